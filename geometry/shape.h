@@ -1,0 +1,99 @@
+// Oriented shapes: solids placed by a centre, three semi-axes and a frame of
+// three unit axes turned by accumulated angles in degrees.
+//
+// Every kind answers two questions: Evaluate, an integer implicit test of a
+// world point (negative inside, 0 on or near the surface, positive outside,
+// in a kind-specific sense), and PointAt, the surface point at parametric
+// coordinates u and v (fractions of half-turns and quarter-turns).
+//
+// Angles: angle1 turns about world z, angle2 about world x, angle3 about
+// world y in the negative sense. Degrees become radians with the factor
+// 0.01745327777778 (3.14159 / 180), not pi / 180, so 90 degrees is not an
+// exact quarter turn and the one-time wrap of 360 degrees is 6.28318 radians.
+//
+// The destructor is deliberately not virtual: shapes own nothing and are
+// never deleted through a base pointer.
+#ifndef MORVANE_GEOMETRY_SHAPE_H
+#define MORVANE_GEOMETRY_SHAPE_H
+
+#include <cstdint>
+
+#include "geometry/vec.h"
+
+namespace morvane {
+
+class Shape {
+public:
+    Vec3 centre{0.0, 0.0, 0.0};
+    double semiAxis1 = 30.0;
+    double semiAxis2 = 30.0;
+    double semiAxis3 = 30.0;
+    double angle1 = 0.0;
+    double angle2 = 0.0;
+    double angle3 = 0.0;
+    Vec3 axis1{1.0, 0.0, 0.0};
+    Vec3 axis2{0.0, 1.0, 0.0};
+    Vec3 axis3{0.0, 0.0, 1.0};
+
+    // centre <- centre + delta.
+    void Translate(const Vec3& delta);
+
+    // Adds the increments to the angles, wraps each sum once when it exceeds
+    // 360, and rebuilds the axes from the accumulated angles. When all three
+    // increments are non-zero, (d1, d2, 0) is applied in full first and then
+    // (0, 0, d3).
+    void Rotate(double d1, double d2, double d3);
+
+    // Multiplies the semi-axes by the factors; signs are kept.
+    void Scale(double f1, double f2, double f3);
+
+    // Sets the semi-axes to the absolute values of a1, a2, a3.
+    void SetSemiAxes(double a1, double a2, double a3);
+
+    // The kind's implicit test of the world point (x, y, z).
+    virtual std::int32_t Evaluate(double x, double y, double z) const = 0;
+
+    // The kind's surface point at (u, v).
+    virtual Vec3 PointAt(double u, double v) const = 0;
+
+protected:
+    Shape() = default;
+    Shape(const Shape&) = default;
+    Shape& operator=(const Shape&) = default;
+    ~Shape() = default;
+};
+
+// Semi-axes along the three axes; u = 0 on the +axis1 side, u from -1 to 1 a
+// full turn of longitude; v = -1 and v = 1 the poles on the -axis3 and
+// +axis3 sides.
+class Ellipsoid final : public Shape {
+public:
+    std::int32_t Evaluate(double x, double y, double z) const override;
+    Vec3 PointAt(double u, double v) const override;
+};
+
+// An elliptic cylinder along axis3, reaching semiAxis3 to either side.
+class Cylinder final : public Shape {
+public:
+    std::int32_t Evaluate(double x, double y, double z) const override;
+    Vec3 PointAt(double u, double v) const override;
+};
+
+// A box reaching the semi-axes to either side; PointAt yields its corners.
+class Box final : public Shape {
+public:
+    std::int32_t Evaluate(double x, double y, double z) const override;
+    Vec3 PointAt(double u, double v) const override;
+};
+
+// An elliptic cone with its apex at the centre, opening along +axis3.
+class Cone final : public Shape {
+public:
+    // Always 1: the cone has no implicit test of its own.
+    std::int32_t Evaluate(double x, double y, double z) const override;
+    Vec3 PointAt(double u, double v) const override;
+};
+
+}  // namespace morvane
+
+#endif  // MORVANE_GEOMETRY_SHAPE_H

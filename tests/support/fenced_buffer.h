@@ -1,0 +1,91 @@
+// Test fixtures that catch a module or a primitive touching memory it was
+// not given.
+//
+// FencedBuffer: a frame buffer whose rows live inside memory that is fenced
+// three ways. Every word that is not a pixel of the rectangle (the row
+// padding when |pitch| > width, and margins before and after the rows)
+// holds a canary value that is checked afterwards; inaccessible guard pages
+// lie right before and after the whole region, so a wild write faults at
+// once. A negative pitch lays the rows out bottom-up: pixels() points at
+// row 0, which is the last row in memory.
+//
+// GuardedFrameData: a FrameData whose first 1476 bytes (all the module may
+// read) sit on read-only memory that ends exactly at a guard page, so a read
+// of byte 1476 or later, or any write, faults.
+#ifndef MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
+#define MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "module/module_abi.h"
+
+namespace morvane::testing {
+
+class FencedBuffer {
+public:
+    static constexpr std::uint32_t kCanary = 0xDEADBEEFu;
+    static constexpr std::size_t kMarginWords = 64;
+
+    // |pitch| must be at least width when width and height are positive
+    // (rows may not overlap). Sizes of 0 or less allocate only the margins.
+    FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t pitch,
+                 std::uint32_t background = 0);
+    ~FencedBuffer();
+    FencedBuffer(const FencedBuffer&) = delete;
+    FencedBuffer& operator=(const FencedBuffer&) = delete;
+
+    std::uint32_t* pixels() const { return pixels_; }
+    std::int32_t width() const { return width_; }
+    std::int32_t height() const { return height_; }
+    std::int32_t pitch() const { return pitch_; }
+
+    // Pixel (x, y) of the rectangle.
+    std::uint32_t& at(std::int32_t x, std::int32_t y) const;
+
+    // Sets every pixel of the rectangle to the value; the fence is untouched.
+    void Fill(std::uint32_t value) const;
+
+    // The rectangle's pixels, row by row, Width words per row.
+    std::vector<std::uint32_t> Pixels() const;
+
+    // Words outside the rectangle that no longer hold the canary.
+    std::size_t CountFenceDamage() const;
+
+private:
+    bool IsInsideRectangle(std::size_t wordIndex) const;
+
+    std::int32_t width_;
+    std::int32_t height_;
+    std::int32_t pitch_;
+    void* mapping_ = nullptr;
+    std::size_t mappingBytes_ = 0;
+    std::uint32_t* region_ = nullptr;  // first word after the leading guard page
+    std::size_t regionWords_ = 0;      // margin + rows + margin
+    std::size_t firstRowWord_ = 0;     // word index of the lowest row in memory
+    std::uint32_t* pixels_ = nullptr;
+};
+
+class GuardedFrameData {
+public:
+    explicit GuardedFrameData(const FrameData& contents);
+    ~GuardedFrameData();
+    GuardedFrameData(const GuardedFrameData&) = delete;
+    GuardedFrameData& operator=(const GuardedFrameData&) = delete;
+
+    // Replaces the readable bytes (the first 1476) with those of contents.
+    void Set(const FrameData& contents);
+
+    const FrameData* get() const { return data_; }
+
+private:
+    void* mapping_ = nullptr;
+    std::size_t mappingBytes_ = 0;
+    std::size_t pageBytes_ = 0;
+    const FrameData* data_ = nullptr;
+};
+
+}  // namespace morvane::testing
+
+#endif  // MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
