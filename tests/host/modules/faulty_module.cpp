@@ -21,7 +21,7 @@ std::int32_t MORVANE_CALL OpenSettings(const char*) {
 }
 
 // 299 letters and a NUL: longer than the 255 bytes a name may have.
-constexpr std::array<char, 300> kLongName = [] {
+[[maybe_unused]] constexpr std::array<char, 300> kLongName = [] {
     std::array<char, 300> name{};
     for (std::size_t i = 0; i + 1 < name.size(); ++i) {
         name[i] = static_cast<char>('a' + i % 26);
