@@ -125,8 +125,11 @@ class StereoSink {
     }
 
     void Convert(const float* stereo, std::size_t frames, bool endOfInput) {
+        // libsamplerate gives no tail for a null input pointer, even with no
+        // input frames: the flush needs a valid pointer.
+        static constexpr float kNoInput[2] = {0.0F, 0.0F};
         SRC_DATA data{};
-        data.data_in = stereo;
+        data.data_in = stereo != nullptr ? stereo : kNoInput;
         data.input_frames = static_cast<long>(frames);
         data.end_of_input = endOfInput ? 1 : 0;
         data.src_ratio = ratio_;

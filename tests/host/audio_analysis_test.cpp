@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct PositionCase {
     int rate;
     std::int64_t expected;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << "frame " << c.frame << " at " << c.fps << " fps, " << c.rate << " Hz";
+}
 
 class FramePositionTable : public ::testing::TestWithParam<PositionCase> {};
 
@@ -99,6 +104,10 @@ struct SineCase {
     int channel;
 };
 
+void PrintTo(const SineCase& c, std::ostream* out) {
+    *out << "bin " << c.bin << " channel " << c.channel;
+}
+
 class SineLightsItsBin : public ::testing::TestWithParam<SineCase> {};
 
 TEST_P(SineLightsItsBin, InItsChannelOnly) {
@@ -147,6 +156,10 @@ struct ConventionCase {
     WaveformBytes convention;
     std::uint8_t silence;
 };
+
+void PrintTo(const ConventionCase& c, std::ostream* out) {
+    *out << (c.convention == WaveformBytes::Offset ? "offset" : "twos complement");
+}
 
 class SilenceBytes : public ::testing::TestWithParam<ConventionCase> {};
 
@@ -201,6 +214,10 @@ struct SampleCase {
     std::uint8_t twos;
     std::uint8_t offset;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << "sample " << c.sample;
+}
 
 class WaveformByteTable : public ::testing::TestWithParam<SampleCase> {};
 
