@@ -82,7 +82,7 @@ Mix MixAt(double bar) {
         mix.bass = 0.25 + 0.1 * rise;
     } else if (bar < 8.0 || bar >= 9.0) {
         mix.pad = 0.24;
-        mix.hats = 0.18;
+        mix.hats = 0.06;
         mix.kick = 0.9;
         mix.bass = 0.38;
         mix.snare = 0.45;
@@ -185,7 +185,7 @@ AudioClip SynthesizeDemoSong() {
         // Snare on beats 2 and 4: a noise burst over a 180 Hz body.
         if (mix.snare > 0.0 && beatInBar % 2 == 1) {
             const double snare =
-                mix.snare * (0.6 * white * std::exp(-18.0 * inBeat) +
+                mix.snare * (0.35 * white * std::exp(-18.0 * inBeat) +
                              0.5 * std::sin(2.0 * kPi * 180.0 * inBeat) * std::exp(-30.0 * inBeat));
             l += snare * 0.9;
             r += snare;
@@ -197,7 +197,7 @@ AudioClip SynthesizeDemoSong() {
             const bool offBeat = eighth % 2 == 1;
             const double since = mix.sixteenthHats ? inSixteenth : inEighth;
             const int step = mix.sixteenthHats ? sixteenth : eighth;
-            const double decay = (mix.sixteenthHats && offBeat && step % 2 == 0) ? 9.0 : 70.0;
+            const double decay = (mix.sixteenthHats && offBeat && step % 2 == 0) ? 25.0 : 70.0;
             const double hat = mix.hats * hiss * std::exp(-decay * since);
             const double pan = step % 2 == 0 ? 0.3 : 0.7;
             l += hat * (1.0 - pan) * 2.0;
