@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/truncate.h"
+
 extern char** environ;
 
 namespace morvane::host {
@@ -40,7 +42,7 @@ constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 std::string Describe(double seconds) {
     if (seconds >= 3600.0 && std::fmod(seconds, 3600.0) == 0.0) {
         const double hours = seconds / 3600.0;
-        return std::to_string(static_cast<long long>(hours)) + (hours == 1.0 ? " hour" : " hours");
+        return std::to_string(TruncateToInt32(hours)) + (hours == 1.0 ? " hour" : " hours");
     }
     std::string text = std::to_string(seconds);
     text.erase(text.find_last_not_of('0') + 1);
@@ -89,6 +91,15 @@ class StereoSink {
             }
             output_.resize(2 * kChunkFrames);
         }
+    }
+
+    // Makes room for a source length already checked against the limit,
+    // so that the clip does not grow by doubling.
+    void Reserve(double sourceFrames) {
+        const auto frames =
+            static_cast<std::size_t>(TruncateToInt32(std::ceil(sourceFrames * ratio_))) + 64;
+        clip_.left.reserve(frames);
+        clip_.right.reserve(frames);
     }
 
     void Push(const float* stereo, std::size_t frames) {
@@ -184,6 +195,9 @@ bool DecodeWithSndfile(const std::filesystem::path& file, const DecodeLimits& li
     }
 
     StereoSink sink(info.samplerate, limits, clip);
+    if (lengthIsExact && info.frames > 0) {
+        sink.Reserve(static_cast<double>(info.frames));
+    }
     const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<float> interleaved(kChunkFrames * channels);
     std::vector<float> stereo(kChunkFrames * 2);

@@ -18,7 +18,10 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <vector>
+
 #include <cstdint>
+#include "geometry/truncate.h"
 
 namespace morvane::host {
 
@@ -118,7 +121,7 @@ double SoftSquare(double phase, int harmonics) {
 
 AudioClip SynthesizeDemoSong() {
     constexpr int rate = kAnalysisRate;
-    const auto frames = static_cast<std::size_t>(kSongSeconds * rate);
+    const auto frames = static_cast<std::size_t>(TruncateToInt32(kSongSeconds * rate));
     AudioClip clip;
     clip.sampleRate = rate;
     clip.left.resize(frames);
@@ -133,14 +136,14 @@ AudioClip SynthesizeDemoSong() {
         const double t = static_cast<double>(i) / rate;
         const double beats = t / kBeatSeconds;
         const double bar = beats / kBeatsPerBar;
-        const auto barIndex = static_cast<std::size_t>(bar);
+        const auto barIndex = static_cast<std::size_t>(TruncateToInt32(bar));
         const double inBar = t - static_cast<double>(barIndex) * kBarSeconds;
         const double inBeat = t - std::floor(beats) * kBeatSeconds;
         const double inEighth = std::fmod(t, kBeatSeconds / 2.0);
         const double inSixteenth = std::fmod(t, kBeatSeconds / 4.0);
-        const auto beatInBar = static_cast<int>(beats) % kBeatsPerBar;
-        const auto eighth = static_cast<int>(beats * 2.0);
-        const auto sixteenth = static_cast<int>(beats * 4.0);
+        const int beatInBar = TruncateToInt32(beats) % kBeatsPerBar;
+        const int eighth = TruncateToInt32(beats * 2.0);
+        const int sixteenth = TruncateToInt32(beats * 4.0);
         const std::array<int, 3>& chord = kChords[barIndex % kChords.size()];
         const Mix mix = MixAt(bar);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/truncate.h"
 #include "host/audio/decode.h"
 #include "host/audio/frame_analysis.h"
 
@@ -73,7 +74,7 @@ void WriteSound(const fs::path& file, int format, int rate, int channels, double
     info.format = format;
     SNDFILE* out = sf_open(file.c_str(), SFM_WRITE, &info);
     ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
-    const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
+    const auto frames = static_cast<std::size_t>(TruncateToInt32(std::round(seconds * rate)));
     std::vector<float> samples(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < channels; ++c) {
@@ -185,7 +186,7 @@ FrameData FrameAt(const AudioClip& clip, double seconds) {
                             100.0 / (0.4 * kLinearSpectrumScale)});
     FrameData data{};
     analyser.Analyse(
-        clip, FramePosition(static_cast<std::int64_t>(seconds * 60.0), 60.0, clip.sampleRate),
+        clip, FramePosition(TruncateToInt32(std::round(seconds * 60.0)), 60.0, clip.sampleRate),
         data);
     return data;
 }
