@@ -18,9 +18,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include <cstdint>
 #include "geometry/truncate.h"
 
 namespace morvane::host {
