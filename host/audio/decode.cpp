@@ -39,6 +39,11 @@ constexpr std::size_t kChunkFrames = 4096;
 // it runs several times faster than the best one (docs/audio-analysis.md).
 constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 
+// strerror without its shared buffer.
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
 std::string Describe(double seconds) {
     if (seconds >= 3600.0 && std::fmod(seconds, 3600.0) == 0.0) {
         const double hours = seconds / 3600.0;
@@ -256,7 +261,7 @@ class FileDescriptor {
 std::pair<FileDescriptor, FileDescriptor> MakePipe() {
     std::array<int, 2> fds{-1, -1};
     if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
-        throw AudioError(std::string("cannot create a pipe: ") + std::strerror(errno));
+        throw AudioError(std::string("cannot create a pipe: ") + ErrnoText(errno));
     }
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
@@ -319,6 +324,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
     std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-f",
                                        "f32le",  "-ac",      "2",  "-ar",   rate, "-"};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -340,7 +346,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
                 "not an audio file libsndfile can read, and the fallback decoder ffmpeg is not "
                 "installed");
         }
-        throw AudioError(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
+        throw AudioError(std::string("cannot start ffmpeg: ") + ErrnoText(spawned));
     }
     Child child(pid);
     outWrite.Close();
@@ -362,7 +368,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
             if (errno == EINTR) {
                 continue;
             }
-            throw AudioError(std::string("reading from ffmpeg failed: ") + std::strerror(errno));
+            throw AudioError(std::string("reading from ffmpeg failed: ") + ErrnoText(errno));
         }
         for (std::size_t which = 0; which < fds.size(); ++which) {
             if (fds[which].revents == 0) {
@@ -422,7 +428,7 @@ AudioClip DecodeAudioFile(const std::filesystem::path& file, const DecodeLimits&
     // Open it once ourselves, so that an unreadable file says why.
     const FileDescriptor probe(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (probe.get() < 0) {
-        throw AudioError(std::strerror(errno));
+        throw AudioError(ErrnoText(errno));
     }
     if (std::filesystem::file_size(file, error) == 0 && !error) {
         throw AudioError("empty file");

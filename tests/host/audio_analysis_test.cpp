@@ -82,11 +82,12 @@ TEST(FramePosition, WholeRatesNeverDrift) {
     }
 }
 
-TEST(FramePosition, RejectsRatesThatAreNotPositive) {
+TEST(FramePosition, RejectsNegativeFramesAndRatesThatAreNotPositive) {
     EXPECT_THROW(FramePosition(1, 0.0, 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, -30.0, 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, std::nan(""), 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, 30.0, 0), std::invalid_argument);
+    EXPECT_THROW(FramePosition(-1, 30.0, 44100), std::invalid_argument);
 }
 
 TEST(FrameAnalyser, TimeStampIsThePositionInMilliseconds) {
