@@ -127,6 +127,7 @@ std::vector<Line> CrossingLines() {
 std::vector<Line> FarOutsideEnds() {
     Random random(0xC0FFEE03u);
     std::vector<Line> lines;
+    lines.reserve(200);
     for (int k = 0; k < 200; ++k) {
         lines.push_back({random.Uniform(-20000, 20000), random.Uniform(-20000, 20000),
                          random.Uniform(-20000, 20000), random.Uniform(-20000, 20000)});

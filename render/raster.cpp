@@ -144,8 +144,8 @@ inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch
     }
 
     const std::int64_t d = minor.to - minor.from;
-    // Quotient and remainder of the numerator at the first step. A line that
-    // starts inside needs no division: step 0 has numerator n * from.
+    // Quotient and remainder of the numerator at the first step walked; a
+    // walk from step 0 needs no division, its numerator being n * from.
     std::int64_t m = minor.from;
     std::int64_t r = 0;
     if (first != 0) {
