@@ -4,11 +4,14 @@ namespace morvane {
 
 Camera::Camera(double x, double y, double z) {
     // An eye on the target would leave the frame undefined; the origin is
-    // the target here, so fall back to looking from +y.
+    // the target here, so fall back to looking from +y. The whole point is
+    // replaced (not just y), so that negative zeros in x and z do not carry
+    // into eyeOffset and right.
+    Vec3 eye(x, y, z);
     if (x == 0.0 && y == 0.0 && z == 0.0) {
-        y = 1.0;
+        eye = Vec3(0.0, 1.0, 0.0);
     }
-    LookFrom(x, y, z);
+    LookFrom(eye);
 }
 
 int Camera::LookFrom(const Vec3& eye) {
