@@ -131,6 +131,7 @@ struct ProjectionCase {
     Vec3 point;
     Vec2 parallel;
     Vec2 perspective;
+    Vec3 target{0.0, 0.0, 0.0};  // the eye is 130 units from it along +y
 };
 
 class CameraProjection : public ::testing::TestWithParam<ProjectionCase> {};
@@ -140,14 +141,16 @@ void ExpectScreen(const Vec2& actual, const Vec2& expected) {
     EXPECT_EQ(actual.y, expected.y);
 }
 
-// The scene's placement: eye at (0, 130, 0), looking at the origin. Every
-// value below is the correctly rounded quotient, so it is exact.
+// The scene's placement: eye 130 units along +y from the target (the origin
+// unless a row says otherwise). Every value below is the correctly rounded
+// quotient, so it is exact.
 TEST_P(CameraProjection, ParallelAndPerspective) {
     const ProjectionCase& c = GetParam();
     Camera parallel(0.0, 1.0, 0.0);
     PerspectiveCamera perspective(0.0, 1.0, 0.0);
-    ASSERT_EQ(parallel.LookAt(Vec3(), Vec3(0.0, 130.0, 0.0)), 1);
-    ASSERT_EQ(perspective.LookAt(Vec3(), Vec3(0.0, 130.0, 0.0)), 1);
+    const Vec3 eye = c.target + Vec3(0.0, 130.0, 0.0);
+    ASSERT_EQ(parallel.LookAt(c.target, eye), 1);
+    ASSERT_EQ(perspective.LookAt(c.target, eye), 1);
     const Vec3& p = c.point;
 
     ExpectScreen(Vec2(parallel.ScreenX(p), parallel.ScreenY(p)), c.parallel);
@@ -171,7 +174,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // Halfway to the eye: enlarged twice.
                       ProjectionCase{"HalfwayToTheEye", {0, 65, 10}, {0, 10}, {0, 20}},
                       // On the target plane both projections agree.
-                      ProjectionCase{"OnTheTargetPlane", {-7, 0, 3}, {7, 3}, {7, 3}}),
+                      ProjectionCase{"OnTheTargetPlane", {-7, 0, 3}, {7, 3}, {7, 3}},
+                      // Everything is measured from the target.
+                      ProjectionCase{"ShiftedTarget", {5, -3, 2}, {0, 0}, {0, 0}, {5, -3, 2}},
+                      ProjectionCase{"ShiftedTargetBehindThePlane",
+                                     {15, 17, 7},
+                                     {-10, 5},
+                                     {-130.0 / 11, 65.0 / 11},
+                                     {5, -3, 2}}),
     CaseName());
 
 // (k * Dot(d, right)) / (k - Dot(E, d)) with k = Dot(E, E), in this order.

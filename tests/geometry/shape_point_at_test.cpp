@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 
 #include "geometry/shape.h"
@@ -79,10 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Exact order: every term scales its axis by the listed factors one after
 // another, and the terms are summed in a fixed order. The shape below (turned
-// to (131, 245, 251) degrees, semi-axes (38, 37, 15), centre (48, -10, 15.5),
-// sampled at u = 0.77, v = 0.56) is chosen so that regrouping the factors or
-// moving the centre to the other end of the sum changes at least one
-// component. Each test first shows that, then checks the kind.
+// to (131, 245, 251) degrees, semi-axes (38, 37, 15), centre (48, -10, 15.5))
+// and each kind's (u, v) are chosen so that every single slip (one term's
+// factors regrouped or swapped, the centre added at the other end, two terms
+// summed first) changes at least one component. Each test first shows that
+// for every slip it lists, then checks the kind against the exact sum.
 template <typename ShapeKind>
 ShapeKind TurnedShape() {
     ShapeKind shape;
@@ -92,10 +94,7 @@ ShapeKind TurnedShape() {
     return shape;
 }
 
-constexpr double kU = 0.77;
-constexpr double kV = 0.56;
-
-// One component of each vector; the tests compute x, y and z alike.
+// One component of each vector; the rules below compute x, y and z alike.
 struct Parts {
     double axis1;
     double axis2;
@@ -114,129 +113,177 @@ Vec3 ByComponent(const Shape& s, Rule rule) {
     return Vec3(rule(Component(s, 0)), rule(Component(s, 1)), rule(Component(s, 2)));
 }
 
+struct Slip {
+    const char* what;
+    Vec3 point;
+};
+
+void ExpectEverySlipShows(const Vec3& exact, std::initializer_list<Slip> slips) {
+    for (const Slip& slip : slips) {
+        EXPECT_FALSE(SameBits(slip.point, exact)) << slip.what << " gives the same bits";
+    }
+}
+
 TEST(EllipsoidPointAt, MultipliesLeftToRightAndAddsTheCentreLast) {
     const Ellipsoid shape = TurnedShape<Ellipsoid>();
-    const double lon = kU * 3.14159265359;
-    const double lat = kV * 1.570796326795;
-    const double cosLon = std::cos(lon);
-    const double sinLon = std::sin(lon);
-    const double cosLat = std::cos(lat);
-    const double sinLat = std::sin(lat);
+    const double u = -0.95;
+    const double v = 0.39;
+    const double cL = std::cos(u * 3.14159265359);
+    const double sL = std::sin(u * 3.14159265359);
+    const double cB = std::cos(v * 1.570796326795);
+    const double sB = std::sin(v * 1.570796326795);
     const double a1 = shape.semiAxis1;
     const double a2 = shape.semiAxis2;
     const double a3 = shape.semiAxis3;
+    const auto t1 = [&](Parts p) { return p.axis1 * cL * cB * a1; };
+    const auto t2 = [&](Parts p) { return p.axis2 * sL * cB * a2; };
+    const auto t3 = [&](Parts p) { return p.axis3 * sB * a3; };
 
-    const Vec3 exact = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * cosLon * cosLat * a1 + p.axis2 * sinLon * cosLat * a2) +
-                p.axis3 * sinLat * a3) +
-               p.centre;
-    });
-    const Vec3 factorsFirst = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * (cosLon * cosLat * a1) + p.axis2 * (sinLon * cosLat * a2)) +
-                p.axis3 * (sinLat * a3)) +
-               p.centre;
-    });
-    const Vec3 latitudeWithSemiAxis = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * cosLon * (cosLat * a1) + p.axis2 * sinLon * cosLat * a2) +
-                p.axis3 * sinLat * a3) +
-               p.centre;
-    });
-    const Vec3 centreFirst = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * cosLon * cosLat * a1) + p.axis2 * sinLon * cosLat * a2) +
-               p.axis3 * sinLat * a3;
-    });
-    const Vec3 lastTermsFirst = ByComponent(shape, [&](Parts p) {
-        return (p.axis1 * cosLon * cosLat * a1 +
-                (p.axis2 * sinLon * cosLat * a2 + p.axis3 * sinLat * a3)) +
-               p.centre;
-    });
-    ASSERT_FALSE(SameBits(factorsFirst, exact));
-    ASSERT_FALSE(SameBits(latitudeWithSemiAxis, exact));
-    ASSERT_FALSE(SameBits(centreFirst, exact));
-    ASSERT_FALSE(SameBits(lastTermsFirst, exact));
+    const Vec3 exact =
+        ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; });
+    ExpectEverySlipShows(
+        exact,
+        {{"T1 factors first", ByComponent(shape,
+                                          [&](Parts p) {
+                                              return ((p.axis1 * (cL * cB * a1) + t2(p)) + t3(p)) +
+                                                     p.centre;
+                                          })},
+         {"T1 cos B times semi-axis first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((p.axis1 * cL * (cB * a1) + t2(p)) + t3(p)) + p.centre; })},
+         {"T2 factors first", ByComponent(shape,
+                                          [&](Parts p) {
+                                              return ((t1(p) + p.axis2 * (sL * cB * a2)) + t3(p)) +
+                                                     p.centre;
+                                          })},
+         {"T2 cos B times semi-axis first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((t1(p) + p.axis2 * sL * (cB * a2)) + t3(p)) + p.centre; })},
+         {"T3 factors first",
+          ByComponent(shape,
+                      [&](Parts p) { return ((t1(p) + t2(p)) + p.axis3 * (sB * a3)) + p.centre; })},
+         {"centre first",
+          ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); })},
+         {"T2 + T3 first",
+          ByComponent(shape, [&](Parts p) { return (t1(p) + (t2(p) + t3(p))) + p.centre; })},
+         {"T3 + centre first",
+          ByComponent(shape, [&](Parts p) { return (t1(p) + t2(p)) + (t3(p) + p.centre); })}});
 
-    EXPECT_TRUE(SameBits(shape.PointAt(kU, kV), exact));
+    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
 }
 
 TEST(CylinderPointAt, MultipliesLeftToRightAndAddsTheCentreLast) {
     const Cylinder shape = TurnedShape<Cylinder>();
-    const double a = kU * 3.14159;
-    const double cosA = std::cos(a);
-    const double sinA = std::sin(a);
+    const double u = -0.94;
+    const double v = -0.98;
+    const double cA = std::cos(u * 3.14159);
+    const double sA = std::sin(u * 3.14159);
     const double a1 = shape.semiAxis1;
     const double a2 = shape.semiAxis2;
     const double a3 = shape.semiAxis3;
+    const auto t1 = [&](Parts p) { return p.axis1 * cA * a1; };
+    const auto t2 = [&](Parts p) { return p.axis2 * sA * a2; };
+    const auto t3 = [&](Parts p) { return p.axis3 * v * a3; };
 
-    const Vec3 exact = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * cosA * a1 + p.axis2 * sinA * a2) + p.axis3 * kV * a3) + p.centre;
-    });
-    const Vec3 factorsFirst = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * (cosA * a1) + p.axis2 * (sinA * a2)) + p.axis3 * (kV * a3)) + p.centre;
-    });
-    const Vec3 centreFirst = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * cosA * a1) + p.axis2 * sinA * a2) + p.axis3 * kV * a3;
-    });
-    const Vec3 lastTermsFirst = ByComponent(shape, [&](Parts p) {
-        return (p.axis1 * cosA * a1 + (p.axis2 * sinA * a2 + p.axis3 * kV * a3)) + p.centre;
-    });
-    ASSERT_FALSE(SameBits(factorsFirst, exact));
-    ASSERT_FALSE(SameBits(centreFirst, exact));
-    ASSERT_FALSE(SameBits(lastTermsFirst, exact));
+    const Vec3 exact =
+        ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; });
+    ExpectEverySlipShows(
+        exact,
+        {{"T1 factors first",
+          ByComponent(shape,
+                      [&](Parts p) { return ((p.axis1 * (cA * a1) + t2(p)) + t3(p)) + p.centre; })},
+         {"T2 factors first",
+          ByComponent(shape,
+                      [&](Parts p) { return ((t1(p) + p.axis2 * (sA * a2)) + t3(p)) + p.centre; })},
+         {"T3 factors first",
+          ByComponent(shape,
+                      [&](Parts p) { return ((t1(p) + t2(p)) + p.axis3 * (v * a3)) + p.centre; })},
+         {"centre first",
+          ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); })},
+         {"T2 + T3 first",
+          ByComponent(shape, [&](Parts p) { return (t1(p) + (t2(p) + t3(p))) + p.centre; })},
+         {"T3 + centre first",
+          ByComponent(shape, [&](Parts p) { return (t1(p) + t2(p)) + (t3(p) + p.centre); })}});
 
-    EXPECT_TRUE(SameBits(shape.PointAt(kU, kV), exact));
+    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
 }
 
 TEST(ConePointAt, MultipliesLeftToRightAndStartsFromTheCentre) {
     const Cone shape = TurnedShape<Cone>();
-    const double a = kU * 3.14159;
-    const double w = std::fabs(kV);
-    const double cosA = std::cos(a);
-    const double sinA = std::sin(a);
+    const double u = -0.98;
+    const double v = -0.87;
+    const double w = std::fabs(v);
+    const double cA = std::cos(u * 3.14159);
+    const double sA = std::sin(u * 3.14159);
     const double a1 = shape.semiAxis1;
     const double a2 = shape.semiAxis2;
     const double a3 = shape.semiAxis3;
+    const auto t1 = [&](Parts p) { return p.axis1 * cA * a1 * w; };
+    const auto t2 = [&](Parts p) { return p.axis2 * sA * a2 * w; };
+    const auto t3 = [&](Parts p) { return p.axis3 * w * a3; };
 
-    const Vec3 exact = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * cosA * a1 * w) + p.axis2 * sinA * a2 * w) + p.axis3 * w * a3;
-    });
-    const Vec3 factorsFirst = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * (cosA * a1 * w)) + p.axis2 * (sinA * a2 * w)) +
-               p.axis3 * (w * a3);
-    });
-    const Vec3 heightFactorsSwapped = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * cosA * a1 * w) + p.axis2 * sinA * a2 * w) + p.axis3 * a3 * w;
-    });
-    const Vec3 centreLast = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * cosA * a1 * w + p.axis2 * sinA * a2 * w) + p.axis3 * w * a3) + p.centre;
-    });
-    ASSERT_FALSE(SameBits(factorsFirst, exact));
-    ASSERT_FALSE(SameBits(heightFactorsSwapped, exact));
-    ASSERT_FALSE(SameBits(centreLast, exact));
+    const Vec3 exact =
+        ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); });
+    ExpectEverySlipShows(
+        exact,
+        {{"T1 factors first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((p.centre + p.axis1 * (cA * a1 * w)) + t2(p)) + t3(p); })},
+         {"T1 semi-axis times w first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((p.centre + p.axis1 * cA * (a1 * w)) + t2(p)) + t3(p); })},
+         {"T2 factors first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((p.centre + t1(p)) + p.axis2 * (sA * a2 * w)) + t3(p); })},
+         {"T2 semi-axis times w first",
+          ByComponent(
+              shape,
+              [&](Parts p) { return ((p.centre + t1(p)) + p.axis2 * sA * (a2 * w)) + t3(p); })},
+         {"T3 factors first",
+          ByComponent(shape,
+                      [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + p.axis3 * (w * a3); })},
+         {"T3 factors swapped",
+          ByComponent(shape,
+                      [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + p.axis3 * a3 * w; })},
+         {"centre last",
+          ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; })},
+         {"T1 + T2 first",
+          ByComponent(shape, [&](Parts p) { return (p.centre + (t1(p) + t2(p))) + t3(p); })},
+         {"T2 + T3 first",
+          ByComponent(shape, [&](Parts p) { return (p.centre + t1(p)) + (t2(p) + t3(p)); })}});
 
-    EXPECT_TRUE(SameBits(shape.PointAt(kU, kV), exact));
-    EXPECT_TRUE(SameBits(shape.PointAt(kU, -kV), exact));
+    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
+    EXPECT_TRUE(SameBits(shape.PointAt(u, -v), exact));
 }
 
-// The corner (A, B, S) = (1, -1, 1) of u = 0.5, v = 1.
+// The corner (A, B, S) = (-1, -1, 1) of u = 1, v = 1. The signs are exact
+// factors, so only the order of the sum can slip.
 TEST(BoxPointAt, StartsFromTheCentreAndAddsTheAxesInOrder) {
     const Box shape = TurnedShape<Box>();
     const double a1 = shape.semiAxis1;
     const double a2 = shape.semiAxis2;
     const double a3 = shape.semiAxis3;
+    const auto t1 = [&](Parts p) { return p.axis1 * -1.0 * a1; };
+    const auto t2 = [&](Parts p) { return p.axis2 * -1.0 * a2; };
+    const auto t3 = [&](Parts p) { return p.axis3 * 1.0 * a3; };
 
-    const Vec3 exact = ByComponent(shape, [&](Parts p) {
-        return ((p.centre + p.axis1 * 1.0 * a1) + p.axis2 * -1.0 * a2) + p.axis3 * 1.0 * a3;
-    });
-    const Vec3 centreLast = ByComponent(shape, [&](Parts p) {
-        return ((p.axis1 * 1.0 * a1 + p.axis2 * -1.0 * a2) + p.axis3 * 1.0 * a3) + p.centre;
-    });
-    const Vec3 lastTermsFirst = ByComponent(shape, [&](Parts p) {
-        return (p.centre + p.axis1 * 1.0 * a1) + (p.axis2 * -1.0 * a2 + p.axis3 * 1.0 * a3);
-    });
-    ASSERT_FALSE(SameBits(centreLast, exact));
-    ASSERT_FALSE(SameBits(lastTermsFirst, exact));
+    const Vec3 exact =
+        ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); });
+    ExpectEverySlipShows(
+        exact, {{"centre last",
+                 ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; })},
+                {"T1 + T2 first",
+                 ByComponent(shape, [&](Parts p) { return (p.centre + (t1(p) + t2(p))) + t3(p); })},
+                {"T2 + T3 first", ByComponent(shape, [&](Parts p) {
+                     return (p.centre + t1(p)) + (t2(p) + t3(p));
+                 })}});
 
-    EXPECT_TRUE(SameBits(shape.PointAt(0.5, 1.0), exact));
+    EXPECT_TRUE(SameBits(shape.PointAt(1.0, 1.0), exact));
 }
 
 // A negative semi-axis (possible after Scale) reverses its term.
