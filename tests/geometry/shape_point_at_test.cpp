@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         PointCase{"ConeApex", Kind::kCone, 0.3, 0.0, {0, 0, 0}, 0.0},
         PointCase{"ConeApexAnyU", Kind::kCone, -0.9, 0.0, {0, 0, 0}, 0.0},
         PointCase{"ConeHalfway", Kind::kCone, 0.3, 0.5, {8.816788445, 12.135247897, 15}, kAbout},
-        PointCase{"ConeNegativeVMirrorsNothing",
+        PointCase{"ConeNegativeVGivesTheSamePoint",
                   Kind::kCone,
                   0.3,
                   -0.5,
