@@ -53,6 +53,9 @@ std::string Expand(std::string text, const std::filesystem::path& dir) {
     for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
         text.replace(at, 5, dir.string());
     }
+    for (std::size_t at; (at = text.find("{leaf}")) != std::string::npos;) {
+        text.replace(at, 6, dir.filename().string());
+    }
     return text;
 }
 
@@ -163,6 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "{dir}/out/a.mp4",
                   ".webm"},
+        ErrorCase{"OutputOverTheInput",
+                  {"render", "{dir}/tone.wav", "-o",
+                   "{dir}/../" + std::string("{leaf}") + "/tone.wav", "--module", kRecording},
+                  2,
+                  "{dir}/../{leaf}/tone.wav",
+                  "audio input itself"},
         ErrorCase{"SnapshotPastTheEnd",
                   {"snapshot", "{dir}/tone.wav", "--at", "3", "-o", "{dir}/out/a.png", "--module",
                    kRecording},
