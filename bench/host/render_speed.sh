@@ -16,8 +16,13 @@
 # Speeds are "times real time" (60 s of audio / wall-clock seconds); the
 # ratio floor / morvane is how much the host's rendering and the pipe cost.
 #
+# Each run is repeated REPEAT times, the repeats interleaved, and the
+# fastest time kept: on a shared machine other work lands on the pinned
+# cores now and then, and only ever makes a run slower.
+#
 # Usage: bench/host/render_speed.sh [BUILD_DIR]   (default build/release)
-# Environment: CORES (taskset list, default 0,1), PRESET (default medium),
+# Environment: CORES (taskset list, default 0,1), PRESET (default veryfast),
+#              REPEAT (default 3),
 #              SIZES (default "1920x1080 1280x720"), SECONDS_OF_AUDIO (60),
 #              WORK (scratch folder; needs about 45 GB for the 1080p BGRA floor,
 #              default a new folder under /var/tmp), SKIP_BGRA_FLOOR=1 to skip it.
@@ -27,7 +32,8 @@ cd "$(dirname "$0")/../.."
 build=${1:-build/release}
 morvane=$(realpath "$build/host/morvane")
 cores=${CORES:-0,1}
-preset=${PRESET:-medium}
+preset=${PRESET:-veryfast}
+repeat=${REPEAT:-3}
 crf=18
 fps=60
 sizes=${SIZES:-"1920x1080 1280x720"}
@@ -75,28 +81,37 @@ speed() { ratio "$duration" "$1" 2; }
 
 encoder_args=(-c:v libx264 -preset "$preset" -crf "$crf" -pix_fmt yuv420p -c:a aac -b:a 192k)
 
-echo "cores: $cores ($(echo "$cores" | tr ',' '\n' | wc -l) of $(nproc)); preset $preset; crf $crf; ${duration} s at $fps fps"
+echo "cores: $cores ($(taskset -c "$cores" nproc) of $(nproc)); preset $preset; crf $crf; ${duration} s at $fps fps; best of $repeat; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %-16s %8s %8s\n' size run seconds speed
 for size in $sizes; do
   declare -A took=()
-  took[morvane_yuv]=$(seconds_of pinned "$morvane" render "$audio" -o "$work/m.mp4" --size "$size" \
-    --fps $fps --preset "$preset" --crf $crf --quiet --pipe-format yuv420p)
-  took[morvane_bgra]=$(seconds_of pinned "$morvane" render "$audio" -o "$work/m.mp4" --size "$size" \
-    --fps $fps --preset "$preset" --crf $crf --quiet --pipe-format bgra)
-  took[showwaves]=$(seconds_of pinned ffmpeg -hide_banner -loglevel error -y -i "file:$audio" \
-    -filter_complex "[0:a]showwaves=s=$size:rate=$fps:mode=line,format=yuv420p[v]" \
-    -map "[v]" -map 0:a "${encoder_args[@]}" "file:$work/s.mp4")
+  # Keeps the smaller of the time so far and a new one.
+  record() { took[$1]=$(awk -v a="${took[$1]:-1e30}" -v b="$2" 'BEGIN { print (b < a ? b : a) }'); }
 
   formats="yuv420p"
   [ "${SKIP_BGRA_FLOOR:-0}" = 1 ] || formats="yuv420p bgra"
   for format in $formats; do
-    raw="$work/frames.$format"
-    MORVANE_BENCH_RAW="$raw" PATH="$fake_bin:$PATH" "$morvane" render "$audio" -o "$work/raw.mp4" \
-      --size "$size" --fps $fps --quiet --pipe-format "$format"
-    took[floor_$format]=$(seconds_of pinned ffmpeg -hide_banner -loglevel error -y \
-      -f rawvideo -pix_fmt "$format" -video_size "$size" -framerate $fps -i "file:$raw" \
-      -i "file:$audio" -map 0:v:0 -map 1:a:0 "${encoder_args[@]}" "file:$work/f.mp4")
-    rm -f "$raw"
+    MORVANE_BENCH_RAW="$work/frames.$format" PATH="$fake_bin:$PATH" "$morvane" render "$audio" \
+      -o "$work/raw.mp4" --size "$size" --fps $fps --quiet --pipe-format "$format"
+  done
+
+  for ((round = 1; round <= repeat; round++)); do
+    record morvane_yuv "$(seconds_of pinned "$morvane" render "$audio" -o "$work/m.mp4" \
+      --size "$size" --fps $fps --preset "$preset" --crf $crf --quiet --pipe-format yuv420p)"
+    record morvane_bgra "$(seconds_of pinned "$morvane" render "$audio" -o "$work/m.mp4" \
+      --size "$size" --fps $fps --preset "$preset" --crf $crf --quiet --pipe-format bgra)"
+    record showwaves "$(seconds_of pinned ffmpeg -hide_banner -loglevel error -y -i "file:$audio" \
+      -filter_complex "[0:a]showwaves=s=$size:rate=$fps:mode=line,format=yuv420p[v]" \
+      -map "[v]" -map 0:a "${encoder_args[@]}" "file:$work/s.mp4")"
+    for format in $formats; do
+      record "floor_$format" "$(seconds_of pinned ffmpeg -hide_banner -loglevel error -y \
+        -f rawvideo -pix_fmt "$format" -video_size "$size" -framerate $fps \
+        -i "file:$work/frames.$format" -i "file:$audio" -map 0:v:0 -map 1:a:0 \
+        "${encoder_args[@]}" "file:$work/f.mp4")"
+    done
+  done
+  for format in $formats; do
+    rm -f "$work/frames.$format"
   done
 
   for run in morvane_yuv morvane_bgra showwaves floor_yuv420p floor_bgra; do
