@@ -34,7 +34,7 @@ struct DecodeLimits {
 // limits. what() is the cause alone, without the file name, e.g.
 // "not an audio file libsndfile or ffmpeg can read".
 class AudioError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
