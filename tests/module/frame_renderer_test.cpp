@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "geometry/truncate.h"
 #include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
 
@@ -139,6 +140,106 @@ TEST(RenderFrame, EveryLineStartsAtThePointJustPlaced) {
         EXPECT_EQ(lines[LeftLine(i)].y1, lines[LeftLine(i - 1)].y0) << i;
         EXPECT_EQ(lines[RightLine(i)].x1, lines[RightLine(i - 1)].x0) << i;
         EXPECT_EQ(lines[RightLine(i)].y1, lines[RightLine(i - 1)].y0) << i;
+    }
+}
+
+// The whole frame computed again, step by step, from the lattice
+// parameters as the rules list them (not accumulated) and the band sums
+// counted bin by bin.
+std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& camera,
+                                    const FrameSettings& settings, std::int32_t width,
+                                    std::int32_t height, const FrameData& frame) {
+    const double us[10] = {0.0, 0.2, 0.4, 0.6000000000000001, 0.8,
+                           1.0, 1.2, 1.4, 1.5999999999999999, 1.7999999999999998};
+    const double vs[11] = {-1.0,
+                           -0.8,
+                           -0.6000000000000001,
+                           -0.4000000000000001,
+                           -0.20000000000000007,
+                           -5.551115123125783e-17,
+                           0.19999999999999996,
+                           0.39999999999999997,
+                           0.6,
+                           0.8,
+                           1.0};
+    int sums[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+        for (int bin = 0; bin < 256; ++bin) {
+            if ((bin >= 32 && bin <= 47) || (bin >= 64 && bin <= 95) ||
+                (bin >= 128 && bin <= 191)) {
+                sums[c] += frame.Spectrum[c][bin];
+            }
+        }
+    }
+    const double dL = sums[0] * 0.01 - 2.0;
+    const double dR = sums[1] * 0.01 - 1.2;
+    ball.Rotate(0.0, dL, dR);
+    double s = height * settings.drawScale;
+    if (settings.strechBall != 0) {
+        s = s * std::log((dL + dR) + 6.2);
+    }
+    const double t = frame.TimeStamp * 0.0006666666666666666;
+    struct Point {
+        std::int32_t x, y;
+    };
+    const auto place = [&](double u, double v) {
+        const Vec3 p = ball.PointAt(u, v);
+        const std::int64_t x = std::int64_t{TruncateToInt32(camera.ScreenX(p) * s)} + width / 2;
+        const std::int64_t y = std::int64_t{TruncateToInt32(camera.ScreenY(p) * s)} + height / 2;
+        return Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    };
+    std::vector<LineCall> lines;
+    const auto line = [&](Point a, Point b, std::uint32_t colour) {
+        lines.push_back(LineCall{kNoPixels, width, height, width, a.x, a.y, b.x, b.y, colour});
+    };
+    Point lattice[10][11];
+    for (int m = 0; m < 10; ++m) {
+        for (int j = 0; j <= 10; ++j) {
+            lattice[m][j] = place(us[m], vs[j]);
+        }
+        for (int j = 1; j <= 10; ++j) {
+            line(lattice[m][j], lattice[m][j - 1], settings.ballColour);
+        }
+    }
+    for (int j = 1; j <= 8; ++j) {
+        for (int m = 0; m < 9; ++m) {
+            line(lattice[m + 1][j], lattice[m][j], settings.ballColour);
+        }
+        line(lattice[0][j], lattice[9][j], settings.ballColour);
+    }
+    const auto leftV = [&](int i) {
+        return t + std::sin(frame.Waveform[0][i] * 0.012271846303085938) * (1.0 / 3.0);
+    };
+    const auto rightV = [&](int i) {
+        return std::sin(frame.Waveform[1][i] * 0.012271846303085938) * (1.0 / 3.0) - t;
+    };
+    Point left = place(0.0, leftV(0));
+    Point right = place(0.0, rightV(0));
+    for (int i = 1; i < 512; ++i) {
+        const Point nextLeft = place(i / 256.0, leftV(i));
+        line(nextLeft, left, settings.leftColour);
+        left = nextLeft;
+        const Point nextRight = place(i / 256.0, rightV(i));
+        line(nextRight, right, settings.rightColour);
+        right = nextRight;
+    }
+    return lines;
+}
+
+TEST(RenderFrame, EqualsTheStepByStepComputation) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        ReferenceScene scene = OpenedScene();
+        // A few frames first, so that the ball has turned.
+        for (std::uint32_t k = 0; k < seed; ++k) {
+            Record(scene.ball, scene.camera, Colours(1, 0.0045), 640, 480, 640,
+                   testing::MakeFrame(100 + k));
+        }
+        const FrameSettings settings = Colours(seed % 2, 0.0045 * seed);
+        const FrameData frame = testing::MakeFrame(seed);
+        const std::vector<LineCall> expected =
+            ExpectedLines(scene.ball, scene.camera, settings, 640, 480, frame);
+        EXPECT_EQ(Record(scene.ball, scene.camera, settings, 640, 480, 640, frame), expected)
+            << "seed " << seed;
     }
 }
 

@@ -60,13 +60,15 @@ TEST(ModuleSymbols, HasNoUniqueSymbols) {
     }
 }
 
-bool IsSanitizerRuntime(const std::string& name) {
+// What sanitizer instrumentation adds to a sanitized build: the runtimes,
+// and the function-type information that the function-call check compares.
+bool IsSanitizerImport(const std::string& name) {
     for (const char* prefix : {"__asan_", "__ubsan_", "__sanitizer_", "__lsan_"}) {
         if (name.rfind(prefix, 0) == 0) {
             return true;
         }
     }
-    return false;
+    return name == "_ZTVN10__cxxabiv120__function_type_infoE";
 }
 
 // What the module may take from the system: reading one file (OpenSettings),
@@ -85,7 +87,7 @@ TEST(ModuleSymbols, ImportsOnlyFromTheAllowlist) {
                                            "_ITM_registerTMCloneTable",
                                            "_ITM_deregisterTMCloneTable"};
     for (const Symbol& symbol : DynamicSymbols("--undefined-only")) {
-        if (MORVANE_SANITIZED && IsSanitizerRuntime(symbol.name)) {
+        if (MORVANE_SANITIZED && IsSanitizerImport(symbol.name)) {
             continue;
         }
         EXPECT_TRUE(allowed.count(symbol.name) == 1) << "unexpected import " << symbol.name;
