@@ -84,6 +84,27 @@ StepRange ShortAxisSteps(std::int64_t n, const Axis& b) {
     return {first, last};
 }
 
+// The stepping loop proper, steps first to last of n. Step is int32_t when
+// n < 2^30, so that r + d < 2n fits: on 32-bit targets the loop then runs
+// in single registers instead of register pairs.
+template <typename Step, typename Plot>
+inline void Walk(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
+                 std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t d,
+                 std::int64_t r, bool reversed, Plot& plot) {
+    const auto stepCount = static_cast<Step>(n);
+    const auto shortAxisDelta = static_cast<Step>(d);
+    auto remainder = static_cast<Step>(r);
+    for (auto i = static_cast<Step>(first); i <= static_cast<Step>(last); ++i) {
+        plot(offset, std::int64_t{reversed ? stepCount - i : i});
+        offset += majorStep;
+        remainder += shortAxisDelta;
+        if (remainder >= stepCount) {
+            remainder -= stepCount;
+            offset += minorStep;
+        }
+    }
+}
+
 // Walks the steps of the line that fall inside the buffer and hands each
 // one's word offset and step index (counted from (x0, y0)) to plot.
 template <typename Plot>
@@ -123,23 +144,25 @@ inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch
     }
 
     const std::int64_t d = minor.to - minor.from;
-    // The literal numerator at the first step; both products fit in int64.
-    const std::int64_t numerator = (n - first) * minor.from + first * minor.to;
-    std::int64_t r = numerator % n;
-    const std::int64_t m = numerator / n;
+    // Quotient and remainder of the numerator at the first step walked; a
+    // walk from step 0 needs no division, its numerator being n * from.
+    std::int64_t m = minor.from;
+    std::int64_t r = 0;
+    if (first != 0) {
+        // Both products fit in int64: |(n - i) * b0| + |i * b1| <= n * 2^31.
+        const std::int64_t numerator = (n - first) * minor.from + first * minor.to;
+        m = numerator / n;
+        r = numerator % n;
+    }
     const std::int64_t s = major.to > major.from ? 1 : -1;
     std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(major.from + s * first) * major.stride +
                             static_cast<std::ptrdiff_t>(m) * minor.stride;
     const std::ptrdiff_t majorStep = s > 0 ? major.stride : -major.stride;
     const std::ptrdiff_t minorStep = minor.stride;
-    for (std::int64_t i = first; i <= last; ++i) {
-        plot(offset, reversed ? n - i : i);
-        offset += majorStep;
-        r += d;
-        if (r >= n) {
-            r -= n;
-            offset += minorStep;
-        }
+    if (n < (std::int64_t{1} << 30)) {
+        Walk<std::int32_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+    } else {
+        Walk<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
     }
 }
 

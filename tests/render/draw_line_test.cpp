@@ -116,6 +116,7 @@ TEST(DrawLine, FullRangeLineWritesOnlyItsVisibleStretch) {
     const FencedBuffer buffer(640, 480, 640, kBackground);
     Draw(buffer, {kMin, 5, kMax, 7});
     std::vector<Pixel> row6;
+    row6.reserve(640);
     for (std::int32_t x = 0; x < 640; ++x) {
         row6.push_back({x, 6});
     }

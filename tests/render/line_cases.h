@@ -116,6 +116,14 @@ class LineGenerator {
             }
         }
         lines.push_back({kMin, 5, kMax, 7});
+        // Either side of n = 2^30, where the stepper changes integer width.
+        for (const std::int32_t n : {(1 << 30) - 1, 1 << 30}) {
+            const std::int32_t a0 = -(1 << 29) + Uniform(0, 3);
+            lines.push_back({a0, Uniform(-3, h + 2), a0 + n, Uniform(-3, h + 2)});
+            lines.push_back({Uniform(-3, w + 2), a0 + n, Uniform(-3, w + 2), a0});
+            lines.push_back({a0, a0, a0 + n, a0 + n});
+            lines.push_back({a0 + n, a0, a0, a0 + n});
+        }
         return lines;
     }
 
