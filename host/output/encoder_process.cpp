@@ -134,6 +134,9 @@ void EncoderProcess::Finish() {
     close(input_);
     input_ = -1;
     const int status = Wait();
+    // A stop requested while the encoder was finishing the file wins: the
+    // file may be complete, but the user asked for nothing to be kept.
+    ThrowIfStopRequested();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::string cause = DescribeStatus(program_, status);
         if (const std::string line = LastErrorLine(); !line.empty()) {
@@ -160,6 +163,11 @@ int EncoderProcess::Wait() {
         if (errno != EINTR) {
             status = 0;
             break;
+        }
+        // Interrupted by SIGINT/SIGTERM: stop the encoder rather than wait
+        // for it to flush.
+        if (StopRequested() != 0) {
+            kill(pid_, SIGKILL);
         }
     }
     pid_ = -1;
