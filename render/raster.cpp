@@ -1,9 +1,9 @@
 #include "render/raster.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/portable_math.h"
 #include "geometry/truncate.h"
 
 namespace morvane {
@@ -80,8 +80,8 @@ void DrawCircle(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
     std::int32_t py = 0;
     do {
         theta = theta + kRingStep;
-        const std::int32_t qx = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t qy = TruncateToInt32(radius * std::sin(theta));
+        const std::int32_t qx = TruncateToInt32(radius * Cosine(theta));
+        const std::int32_t qy = TruncateToInt32(radius * Sine(theta));
         DrawLine(pixels, width, height, pitch, cx + px, cy + py, cx + qx, cy + qy, colour);
         DrawLine(pixels, width, height, pitch, cx - px, cy - py, cx - qx, cy - qy, colour);
         px = qx;
@@ -94,10 +94,10 @@ void DrawTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t 
                         std::int32_t length, std::uint32_t colour) {
     double theta = 0.0;
     do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-length * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
+        const std::int32_t a = TruncateToInt32(radius * Cosine(theta));
+        const std::int32_t b = TruncateToInt32(radius * Sine(theta));
+        const std::int32_t c = TruncateToInt32(-length * Sine(theta));
+        const std::int32_t d = TruncateToInt32(length * Cosine(theta));
         DrawLine(pixels, width, height, pitch, cx + a + c, cy + b + d, cx + a, cy + b, colour);
         DrawLine(pixels, width, height, pitch, cx - a - c, cy - b - d, cx - a, cy - b, colour);
         theta = theta + kRingStep;
@@ -116,10 +116,10 @@ void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::
                                 std::uint32_t innerColour, std::uint32_t outerColour) {
     double theta = 0.0;
     do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-length * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
+        const std::int32_t a = TruncateToInt32(radius * Cosine(theta));
+        const std::int32_t b = TruncateToInt32(radius * Sine(theta));
+        const std::int32_t c = TruncateToInt32(-length * Sine(theta));
+        const std::int32_t d = TruncateToInt32(length * Cosine(theta));
         DrawGradientLine(pixels, width, height, pitch, cx + a, cy + b, cx + a + c, cy + b + d,
                          innerColour, outerColour);
         DrawGradientLine(pixels, width, height, pitch, cx - a, cy - b, cx - a - c, cy - b - d,
