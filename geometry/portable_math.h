@@ -30,7 +30,7 @@
 // Accuracy: the double-double result is good to about 80 bits before the
 // final rounding, so the returned double is the correctly rounded value
 // unless the exact value lies extremely close to the midpoint between two
-// doubles. No such argument was found among 210 000 tried against a
+// doubles. No such argument was found among 550 000 tried against a
 // 300-bit reference, the renderer's arguments included (largest error
 // 0.5000 ulp; see docs/windows.md). This holds for
 //   Sine, Cosine: |x| < 4.2e8 (n below 2^28). Larger finite arguments give
