@@ -7,7 +7,8 @@
 #   cmake -DNM=<nm> -DMODULE=<Morvane.svp> [-DSANITIZE=ON] -P check_linux_module.cmake
 #
 # SANITIZE=ON also allows the sanitizer runtimes' entry points, which an
-# instrumented build calls.
+# instrumented build calls, and the C++ type-information tables that the
+# undefined-behaviour sanitizer's checks of indirect calls refer to.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${MODULE}")
@@ -33,7 +34,7 @@ foreach(line IN LISTS undefined_lines)
   if(line MATCHES "^ *[UwWv] ([^@ ]+)")
     set(symbol "${CMAKE_MATCH_1}")
     list(FIND allowed "${symbol}" at)
-    if(at EQUAL -1 AND NOT (SANITIZE AND symbol MATCHES "^__(asan|ubsan|sanitizer|lsan)_"))
+    if(at EQUAL -1 AND NOT (SANITIZE AND symbol MATCHES "^(__(asan|ubsan|sanitizer|lsan)_|_ZTVN10__cxxabiv1)"))
       list(APPEND faults "needs ${symbol}, which is not on the allowlist")
     endif()
   endif()
