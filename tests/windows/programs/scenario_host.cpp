@@ -540,6 +540,8 @@ void PlayAll(const ModuleInfo& info, const Output& output) {
         {"unit-scale.ini", "DrawRatio=100000\r\n"},
         {"zero-scale.ini", "DrawRatio=0\r\n"},
         {"large-scale.ini", "DrawRatio=300000\r\nStrechBall=0\r\n"},
+        // The largest scale: most lines run far outside the buffer.
+        {"huge-scale.ini", "DrawRatio=4294967295\r\n"},
         {"all-keys.ini",
          "BallColour=1\r\nLeftColour=2\r\nRightColour=3\r\nDrawRatio=333\r\nStrechBall=1\r\n"},
     };
