@@ -24,11 +24,8 @@ int main(int argc, char** argv) {
     const auto height = static_cast<std::int32_t>(std::atoi(argv[3]));
     const auto seed = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
     module.OpenSettings(argv[1]);
-    morvane::testing::PlainImage image(width, height, 0);
-    const FrameData frame = morvane::testing::MakeFrame(seed);
-    if (module.Render(image.pixels.data(), width, height, width, frame) != 1) {
-        return 1;
-    }
+    const morvane::testing::PlainImage image = morvane::testing::RenderModuleFrame(
+        module, width, height, morvane::testing::MakeFrame(seed), 0);
     const std::size_t bytes = image.pixels.size() * sizeof(std::uint32_t);
     const auto* data = reinterpret_cast<const char*>(image.pixels.data());
     std::size_t written = 0;

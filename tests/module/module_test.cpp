@@ -63,9 +63,7 @@ class ModuleTest : public ::testing::Test {
 
     PlainImage ModuleFrame(std::int32_t width, std::int32_t height, const FrameData& frame,
                            std::uint32_t background = kBackground) {
-        PlainImage image(width, height, background);
-        EXPECT_EQ(module->Render(image.pixels.data(), width, height, width, frame), 1);
-        return image;
+        return RenderModuleFrame(*module, width, height, frame, background);
     }
 
     static PlainImage ReferenceFrame(ReferenceScene& scene, const FrameSettings& settings,
@@ -103,11 +101,12 @@ TEST_F(ModuleTest, EntryPointsSitInTheirSlots) {
     info.Initialize();
     EXPECT_EQ(info.OpenSettings(ini.c_str()), 1);
     EXPECT_EQ(info.SaveSettings(), 1);
-    PlainImage image(9, 7, kBackground);
-    const FrameData frame = SilentFrame();
-    EXPECT_EQ(info.Render(image.pixels.data(), 9, 7, 9, &frame), 1);
-    EXPECT_EQ(image.pixels[3 * 9 + 4], 77u);
-    EXPECT_EQ(CountColour(image.pixels, kBackground), 9u * 7u - 1u);
+    const FencedBuffer buffer(9, 7, 9, kBackground);
+    const GuardedFrameData frame(SilentFrame());
+    EXPECT_EQ(info.Render(buffer.pixels(), 9, 7, 9, frame.get()), 1);
+    EXPECT_EQ(buffer.at(4, 3), 77u);
+    EXPECT_EQ(CountColour(buffer.Pixels(), kBackground), 9u * 7u - 1u);
+    EXPECT_EQ(buffer.CountFenceDamage(), 0u);
 }
 
 TEST_F(ModuleTest, InitializeAndSaveSettingsChangeNothing) {

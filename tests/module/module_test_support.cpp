@@ -129,10 +129,42 @@ PlainImage::PlainImage(std::int32_t width_, std::int32_t height_, std::uint32_t 
       height(height_),
       pixels(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), background) {}
 
+void CopyInto(const PlainImage& image, const FencedBuffer& buffer) {
+    for (std::int32_t y = 0; y < image.height; ++y) {
+        for (std::int32_t x = 0; x < image.width; ++x) {
+            buffer.at(x, y) =
+                image.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                             static_cast<std::size_t>(x)];
+        }
+    }
+}
+
 void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
                      const FrameData& frame) {
-    RenderFrame(scene.ball, scene.camera, settings, image.pixels.data(), image.width, image.height,
-                image.width, frame);
+    const FencedBuffer buffer(image.width, image.height, image.width);
+    CopyInto(image, buffer);
+    const GuardedFrameData data(frame);
+    RenderFrame(scene.ball, scene.camera, settings, buffer.pixels(), image.width, image.height,
+                image.width, *data.get());
+    if (buffer.CountFenceDamage() != 0) {
+        throw std::runtime_error("the reference frame wrote outside its buffer");
+    }
+    image.pixels = buffer.Pixels();
+}
+
+PlainImage RenderModuleFrame(const LoadedModule& module, std::int32_t width, std::int32_t height,
+                             const FrameData& frame, std::uint32_t background) {
+    const FencedBuffer buffer(width, height, width, background);
+    const GuardedFrameData data(frame);
+    if (module.Render(buffer.pixels(), width, height, width, *data.get()) != 1) {
+        throw std::runtime_error("Render did not return 1");
+    }
+    if (buffer.CountFenceDamage() != 0) {
+        throw std::runtime_error("Render wrote outside the buffer");
+    }
+    PlainImage image(width, height, background);
+    image.pixels = buffer.Pixels();
+    return image;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) {

@@ -14,6 +14,7 @@
 #include "geometry/shape.h"
 #include "module/module_abi.h"
 #include "render/frame_renderer.h"
+#include "tests/support/fenced_buffer.h"
 
 namespace morvane::testing {
 
@@ -98,9 +99,19 @@ struct PlainImage {
     std::vector<std::uint32_t> pixels;
 };
 
-// Draws one frame of the reference scene into a plain image.
+// Draws one frame of the reference scene over the image's pixels (through
+// a fenced buffer and guarded frame data; throws if anything strays).
 void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
                      const FrameData& frame);
+
+// Copies the image's pixels into the buffer's rectangle (same size).
+void CopyInto(const PlainImage& image, const FencedBuffer& buffer);
+
+// One frame of the loaded module into a fenced buffer filled with
+// `background`, from guarded frame data; throws when Render does not return
+// 1 or writes outside the rectangle.
+PlainImage RenderModuleFrame(const LoadedModule& module, std::int32_t width, std::int32_t height,
+                             const FrameData& frame, std::uint32_t background);
 
 struct ProcessResult {
     int exitStatus = -1;  // the exit code, or -1 when the child did not exit normally
