@@ -1,0 +1,110 @@
+// The frame's lines, drawn into the buffer with the stepping rule of
+// DrawLine (render/raster.h), with a shortcut for the common case.
+//
+// Almost every line of a frame lies wholly inside the buffer: then no step
+// needs a clipping test, every numerator is non-negative (so truncation is
+// plain flooring), and the walk is the textbook one: one pixel along the
+// long axis per step, and one along the short axis whenever the carried
+// remainder of the short axis's numerator reaches n. The carry is taken
+// without a branch, since on the diagonal-ish lines of a ball it is
+// unpredictable. Every other line goes to DrawLine, which clips exactly.
+//
+// The shortcut writes exactly DrawLine's pixels: the walk starts from the
+// end with the smaller short-axis coordinate (step i from A is step n - i
+// from B, and no two steps of a line share a pixel, so the direction does
+// not matter), and when |dx| equals |dy| x counts as the long axis, as in
+// DrawLine (on the diagonal either choice gives the same pixels).
+#ifndef MORVANE_RENDER_FRAME_LINES_H
+#define MORVANE_RENDER_FRAME_LINES_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "render/raster.h"
+
+namespace morvane {
+
+class FrameLines {
+  public:
+    FrameLines(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch)
+        : pixels_(pixels), width_(width), height_(height), pitch_(pitch) {}
+
+    // False when the buffer has no pixel at all (width or height 0 or
+    // less): then no line can write anything.
+    bool HasPixels() const { return width_ > 0 && height_ > 0; }
+
+    void operator()(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                    std::uint32_t colour) const {
+        if (Inside(x0, y0) && Inside(x1, y1)) {
+            DrawInside(x0, y0, x1, y1, colour);
+        } else {
+            DrawLine(pixels_, width_, height_, pitch_, x0, y0, x1, y1, colour);
+        }
+    }
+
+  private:
+    // Requires HasPixels() for the unsigned comparison to mean 0 <= x < width.
+    bool Inside(std::int32_t x, std::int32_t y) const {
+        return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
+               static_cast<std::uint32_t>(y) < static_cast<std::uint32_t>(height_);
+    }
+
+    // Both ends inside the buffer: no difference overflows and no step
+    // leaves the buffer.
+    void DrawInside(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                    std::uint32_t colour) const {
+        const std::int32_t dx = x1 - x0;
+        const std::int32_t dy = y1 - y0;
+        const std::int32_t absDx = dx < 0 ? -dx : dx;
+        const std::int32_t absDy = dy < 0 ? -dy : dy;
+        std::int32_t n = 0;
+        std::int32_t shortDelta = 0;
+        std::ptrdiff_t longStep = 0;
+        std::ptrdiff_t shortStep = 0;
+        std::int32_t startX = x0;
+        std::int32_t startY = y0;
+        if (absDx >= absDy) {
+            // x is the long axis; walk so that y grows.
+            n = absDx;
+            shortDelta = absDy;
+            const bool fromSecond = dy < 0;
+            startX = fromSecond ? x1 : x0;
+            startY = fromSecond ? y1 : y0;
+            longStep = (fromSecond ? -dx : dx) < 0 ? -1 : 1;
+            shortStep = pitch_;
+        } else {
+            // y is the long axis; walk so that x grows.
+            n = absDy;
+            shortDelta = absDx;
+            const bool fromSecond = dx < 0;
+            startX = fromSecond ? x1 : x0;
+            startY = fromSecond ? y1 : y0;
+            longStep = (fromSecond ? -dy : dy) < 0 ? -static_cast<std::ptrdiff_t>(pitch_)
+                                                   : static_cast<std::ptrdiff_t>(pitch_);
+            shortStep = 1;
+        }
+        // Word offsets rather than pointers: the step after the last one may
+        // point outside the buffer, which only an integer may do.
+        std::ptrdiff_t offset =
+            static_cast<std::ptrdiff_t>(startX) +
+            static_cast<std::ptrdiff_t>(startY) * static_cast<std::ptrdiff_t>(pitch_);
+        std::int32_t remainder = 0;
+        for (std::int32_t i = 0; i <= n; ++i) {
+            pixels_[offset] = colour;
+            offset += longStep;
+            remainder += shortDelta;
+            const bool carry = remainder >= n;
+            remainder -= carry ? n : 0;
+            offset += carry ? shortStep : 0;
+        }
+    }
+
+    std::uint32_t* pixels_;
+    std::int32_t width_;
+    std::int32_t height_;
+    std::int32_t pitch_;
+};
+
+}  // namespace morvane
+
+#endif  // MORVANE_RENDER_FRAME_LINES_H
