@@ -1,0 +1,486 @@
+// Render on music-like frame sequences, and the host's per-frame clearing.
+//
+// Render/<size>/<audio>/<variant> draws a run of 16 consecutive frames
+// (the ball turning from frame to frame) into one buffer; the time per
+// frame is the counter "per_frame". Variants:
+//   Module            the module's renderer (render/frame_renderer.h);
+//   ModuleViaDrawLine the same with every line drawn by DrawLine (no
+//                     shortcut for lines inside the buffer);
+//   Literal           the literal renderer (tests/support/reference_renderer.h):
+//                     every point's trigonometry afresh, two divisions per
+//                     line step;
+//   Floor             the same pixels stored at precomputed addresses, plus
+//                     the trigonometry no renderer can avoid: the ball's
+//                     turn, the swelling's logarithm, and the sine and
+//                     cosine of each distinct latitude of each curve.
+// The worst cases are the loud run with DrawRatio 4294967295 and the run of
+// the scene as loaded (before any OpenSettings, the eye inside the ball).
+//
+// A run writes the same pixels in the same order every time it starts from
+// the same ball, so after any number of iterations the buffer holds what one
+// run of the literal renderer leaves; every benchmark compares its digest.
+//
+// HostClear/* and HostPresent/* measure what the host spends on a frame
+// besides Render: clearing the whole buffer, or only what the last frame
+// drew, and finding that out.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/render_frames.h"
+#include "geometry/portable_math.h"
+#include "render/frame_renderer.h"
+#include "render/raster.h"
+#include "tests/support/reference_raster.h"
+#include "tests/support/reference_renderer.h"
+
+namespace morvane::bench {
+namespace {
+
+constexpr int kFramesPerRun = 16;
+constexpr std::uint64_t kSeed = 0x4D6F7276616E65ull;
+
+enum class Worst { kNone, kDrawRatioMax, kBeforeOpenSettings };
+
+// One line of a frame, as the renderer asked for it.
+struct LineCall {
+    std::int32_t x0, y0, x1, y1;
+    std::uint32_t colour;
+};
+
+std::vector<LineCall>* recordedLines = nullptr;
+
+void RecordLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                std::uint32_t colour) {
+    recordedLines->push_back({x0, y0, x1, y1, colour});
+    reference::DrawLineLongAxisWindow(pixels, width, height, pitch, x0, y0, x1, y1, colour);
+}
+
+// The word offsets that the literal rule writes for one line, in step order.
+void AppendOffsets(const LineCall& l, std::int32_t width, std::int32_t height,
+                   std::vector<std::uint32_t>& offsets) {
+    const std::int64_t dx = std::int64_t{l.x1} - l.x0;
+    const std::int64_t dy = std::int64_t{l.y1} - l.y0;
+    const std::int64_t adx = dx < 0 ? -dx : dx;
+    const std::int64_t ady = dy < 0 ? -dy : dy;
+    const std::int64_t n = std::max(adx, ady);
+    const bool alongX = adx >= ady;
+    const std::int64_t from = alongX ? l.x0 : l.y0;
+    const std::int64_t size = alongX ? width : height;
+    const bool rising = (alongX ? dx : dy) >= 0;
+    const std::int64_t first = std::max<std::int64_t>(0, rising ? -from : from - (size - 1));
+    const std::int64_t last = std::min<std::int64_t>(n, rising ? size - 1 - from : from);
+    for (std::int64_t i = first; i <= last; ++i) {
+        const std::int64_t x = n == 0 ? l.x0 : ((n - i) * l.x0 + i * l.x1) / n;
+        const std::int64_t y = n == 0 ? l.y0 : ((n - i) * l.y0 + i * l.y1) / n;
+        if (x >= 0 && x < width && y >= 0 && y < height) {
+            offsets.push_back(static_cast<std::uint32_t>(x + y * width));
+        }
+    }
+}
+
+// What the floor does for one frame besides storing pixels.
+struct FloorFrame {
+    double dL;
+    double dR;
+    std::size_t firstLatitude;  // into Run::latitudes
+    std::size_t latitudeCount;
+    std::size_t firstSegment;  // into Run::segments
+    std::size_t segmentCount;
+};
+
+struct Segment {
+    std::uint32_t colour;
+    std::size_t count;  // consecutive offsets written in this colour
+};
+
+struct Run {
+    std::int32_t width;
+    std::int32_t height;
+    FrameSettings settings;
+    Scene start;
+    std::vector<FrameData> frames;
+    std::uint64_t oracleDigest = 0;
+    // The floor's input.
+    std::vector<std::uint32_t> offsets;
+    std::vector<Segment> segments;
+    std::vector<double> latitudes;
+    std::vector<FloorFrame> floorFrames;
+};
+
+// The distinct latitudes of one curve in one frame.
+void AppendLatitudes(const std::uint8_t* waveform, double t, bool left,
+                     std::vector<double>& latitudes) {
+    bool seen[256] = {};
+    for (int i = 0; i < MORVANE_WAVEFORM_SAMPLES; ++i) {
+        const std::uint8_t b = waveform[i];
+        if (seen[b]) {
+            continue;
+        }
+        seen[b] = true;
+        const double displacement =
+            Sine(static_cast<double>(b) * 0.012271846303085938) * 0.3333333333333333;
+        const double v = left ? t + displacement : displacement - t;
+        latitudes.push_back(v * 1.570796326795);
+    }
+}
+
+std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness loudness,
+                              Worst worst) {
+    auto run = std::make_unique<Run>();
+    run->width = width;
+    run->height = height;
+    run->settings = worst == Worst::kDrawRatioMax ? HugeScaleSettings() : DefaultSettings();
+    run->start = worst == Worst::kBeforeOpenSettings ? LoadedScene() : OpenedScene();
+    run->frames =
+        MusicFrames(loudness, kFramesPerRun, kSeed + static_cast<std::uint64_t>(loudness));
+
+    // The oracle: the literal renderer, lines drawn literally where that is
+    // affordable (points billions of pixels away make 2^32-step lines; the
+    // long-axis window writes the same pixels).
+    FrameBufferStorage oracle(width, height);
+    Scene scene = run->start;
+    const DrawLineFunction literalLine =
+        worst == Worst::kNone ? reference::DrawLine : reference::DrawLineLongAxisWindow;
+    for (const FrameData& frame : run->frames) {
+        reference::RenderFrame(scene.ball, scene.camera, run->settings, oracle.pixels(), width,
+                               height, width, frame, literalLine);
+    }
+    run->oracleDigest = Digest(oracle);
+
+    // The floor's stores and trigonometry, frame by frame.
+    scene = run->start;
+    FrameBufferStorage scratch(width, height);
+    for (const FrameData& frame : run->frames) {
+        std::vector<LineCall> lines;
+        recordedLines = &lines;
+        const Ellipsoid before = scene.ball;
+        reference::RenderFrame(scene.ball, scene.camera, run->settings, scratch.pixels(), width,
+                               height, width, frame, RecordLine);
+        recordedLines = nullptr;
+        FloorFrame floor{};
+        floor.dL = scene.ball.angle2 - before.angle2;  // only used to turn a copy
+        floor.dR = scene.ball.angle3 - before.angle3;
+        floor.firstLatitude = run->latitudes.size();
+        const double t = static_cast<double>(frame.TimeStamp) * 0.0006666666666666666;
+        AppendLatitudes(frame.Waveform[0], t, true, run->latitudes);
+        AppendLatitudes(frame.Waveform[1], t, false, run->latitudes);
+        floor.latitudeCount = run->latitudes.size() - floor.firstLatitude;
+        floor.firstSegment = run->segments.size();
+        for (const LineCall& l : lines) {
+            const std::size_t before_ = run->offsets.size();
+            AppendOffsets(l, width, height, run->offsets);
+            const std::size_t added = run->offsets.size() - before_;
+            if (added == 0) {
+                continue;
+            }
+            if (run->segments.size() > floor.firstSegment &&
+                run->segments.back().colour == l.colour) {
+                run->segments.back().count += added;
+            } else {
+                run->segments.push_back({l.colour, added});
+            }
+        }
+        floor.segmentCount = run->segments.size() - floor.firstSegment;
+        run->floorFrames.push_back(floor);
+    }
+    return run;
+}
+
+const Run& GetRun(std::int32_t width, std::int32_t height, Loudness loudness, Worst worst) {
+    static std::map<std::tuple<std::int32_t, std::int32_t, Loudness, Worst>, std::unique_ptr<Run>>
+        runs;
+    auto& slot = runs[{width, height, loudness, worst}];
+    if (!slot) {
+        slot = BuildRun(width, height, loudness, worst);
+    }
+    return *slot;
+}
+
+enum class Variant { kModule, kModuleViaDrawLine, kLiteral, kFloor };
+
+// Rotate, the logarithm and the latitudes' sines and cosines of one frame:
+// the trigonometry every renderer must do.
+double UnavoidableTrigonometry(Ellipsoid& ball, const Run& run, const FloorFrame& f) {
+    double sink = 0.0;
+    ball.Rotate(0.0, f.dL, f.dR);
+    if (run.settings.strechBall != 0) {
+        sink += NaturalLog((f.dL + f.dR) + 6.2);
+    }
+    for (std::size_t k = 0; k < f.latitudeCount; ++k) {
+        const double latitude = run.latitudes[f.firstLatitude + k];
+        sink += Sine(latitude) + Cosine(latitude);
+    }
+    return sink;
+}
+
+void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height, Loudness loudness,
+               Worst worst, Variant variant) {
+    const Run& run = GetRun(width, height, loudness, worst);
+    FrameBufferStorage buffer(width, height);
+    std::uint32_t* pixels = buffer.pixels();
+    for (auto _ : state) {
+        Scene scene = run.start;
+        switch (variant) {
+            case Variant::kModule:
+                for (const FrameData& frame : run.frames) {
+                    RenderFrame(scene.ball, scene.camera, run.settings, pixels, width, height,
+                                width, frame);
+                }
+                break;
+            case Variant::kModuleViaDrawLine:
+                for (const FrameData& frame : run.frames) {
+                    RenderFrame(scene.ball, scene.camera, run.settings, pixels, width, height,
+                                width, frame, DrawLine);
+                }
+                break;
+            case Variant::kLiteral:
+                for (const FrameData& frame : run.frames) {
+                    reference::RenderFrame(scene.ball, scene.camera, run.settings, pixels, width,
+                                           height, width, frame);
+                }
+                break;
+            case Variant::kFloor: {
+                const std::uint32_t* offset = run.offsets.data();
+                for (const FloorFrame& f : run.floorFrames) {
+                    benchmark::DoNotOptimize(UnavoidableTrigonometry(scene.ball, run, f));
+                    for (std::size_t s = 0; s < f.segmentCount; ++s) {
+                        const Segment& segment = run.segments[f.firstSegment + s];
+                        for (std::size_t k = 0; k < segment.count; ++k) {
+                            pixels[*offset++] = segment.colour;
+                        }
+                    }
+                }
+                break;
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    if (Digest(buffer) != run.oracleDigest) {
+        state.SkipWithError("output differs from the literal renderer's");
+    }
+    state.counters["per_frame"] = benchmark::Counter(
+        kFramesPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pixels"] =
+        static_cast<double>(run.offsets.size()) / static_cast<double>(kFramesPerRun);
+}
+
+struct Size {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+constexpr Size kSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+constexpr Loudness kLoudness[] = {Loudness::kQuiet, Loudness::kLoud, Loudness::kNoisy};
+
+std::string SizeName(Size s) {
+    return std::to_string(s.width) + "x" + std::to_string(s.height);
+}
+
+// ---------------------------------------------------------------------------
+// The host's clearing.
+
+// One frame of the given audio drawn over a background of 0.
+struct DrawnFrame {
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<std::uint32_t> pixels;
+    // Per row, the first and one past the last column that differ from the
+    // background (first == last: nothing drawn in that row).
+    std::vector<std::int32_t> first;
+    std::vector<std::int32_t> last;
+    std::int32_t boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;
+};
+
+// Finds the drawn span of each row: from the left to the first drawn pixel,
+// from the right to the last. Rows stay in the cache between the two.
+void ScanRowSpans(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                  std::uint32_t background, std::int32_t* first, std::int32_t* last) {
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
+        std::int32_t a = 0;
+        while (a < width && row[a] == background) {
+            ++a;
+        }
+        std::int32_t b = width;
+        while (b > a && row[b - 1] == background) {
+            --b;
+        }
+        first[y] = a;
+        last[y] = b;
+    }
+}
+
+const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudness loudness) {
+    static std::map<std::tuple<std::int32_t, std::int32_t, Loudness>, std::unique_ptr<DrawnFrame>>
+        frames;
+    auto& slot = frames[{width, height, loudness}];
+    if (!slot) {
+        slot = std::make_unique<DrawnFrame>();
+        DrawnFrame& d = *slot;
+        d.width = width;
+        d.height = height;
+        d.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+        Scene scene = OpenedScene();
+        const std::vector<FrameData> data = MusicFrames(loudness, 1, kSeed);
+        RenderFrame(scene.ball, scene.camera, DefaultSettings(), d.pixels.data(), width, height,
+                    width, data[0]);
+        d.first.resize(static_cast<std::size_t>(height));
+        d.last.resize(static_cast<std::size_t>(height));
+        ScanRowSpans(d.pixels.data(), width, height, 0u, d.first.data(), d.last.data());
+        d.boxLeft = width;
+        d.boxTop = height;
+        for (std::int32_t y = 0; y < height; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            if (d.first[row] < d.last[row]) {
+                d.boxLeft = std::min(d.boxLeft, d.first[row]);
+                d.boxRight = std::max(d.boxRight, d.last[row]);
+                d.boxTop = std::min(d.boxTop, y);
+                d.boxBottom = y + 1;
+            }
+        }
+    }
+    return *slot;
+}
+
+enum class Clear { kFill, kMemset, kRowSpans, kBoundingBox, kScan, kCopy, kCopyAndTrack };
+
+void BM_Host(benchmark::State& state, std::int32_t width, std::int32_t height, Loudness loudness,
+             Clear clear) {
+    const DrawnFrame& drawn = GetDrawnFrame(width, height, loudness);
+    std::vector<std::uint32_t> buffer = drawn.pixels;
+    std::vector<std::uint32_t> copy(buffer.size(), 1u);
+    std::vector<std::int32_t> first(static_cast<std::size_t>(height));
+    std::vector<std::int32_t> last(static_cast<std::size_t>(height));
+    const std::size_t rowWords = static_cast<std::size_t>(width);
+    for (auto _ : state) {
+        switch (clear) {
+            case Clear::kFill:
+                std::fill(buffer.begin(), buffer.end(), 0u);
+                break;
+            case Clear::kMemset:
+                std::memset(buffer.data(), 0, buffer.size() * sizeof(std::uint32_t));
+                break;
+            case Clear::kRowSpans:
+                for (std::size_t y = 0; y < drawn.first.size(); ++y) {
+                    std::uint32_t* row = buffer.data() + y * rowWords;
+                    std::fill(row + drawn.first[y], row + drawn.last[y], 0u);
+                }
+                break;
+            case Clear::kBoundingBox:
+                for (std::int32_t y = drawn.boxTop; y < drawn.boxBottom; ++y) {
+                    std::uint32_t* row = buffer.data() + static_cast<std::size_t>(y) * rowWords;
+                    std::fill(row + drawn.boxLeft, row + drawn.boxRight, 0u);
+                }
+                break;
+            case Clear::kScan:
+                ScanRowSpans(buffer.data(), width, height, 0u, first.data(), last.data());
+                break;
+            case Clear::kCopy:
+                std::memcpy(copy.data(), buffer.data(), buffer.size() * sizeof(std::uint32_t));
+                break;
+            case Clear::kCopyAndTrack:
+                // The host's present pass (here a copy) noting each row's
+                // drawn span while the row is in the cache.
+                for (std::int32_t y = 0; y < height; ++y) {
+                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
+                    std::memcpy(copy.data() + start, buffer.data() + start,
+                                rowWords * sizeof(std::uint32_t));
+                    ScanRowSpans(buffer.data() + start, width, 1, 0u,
+                                 first.data() + static_cast<std::size_t>(y),
+                                 last.data() + static_cast<std::size_t>(y));
+                }
+                break;
+        }
+        benchmark::ClobberMemory();
+    }
+    bool right = true;
+    switch (clear) {
+        case Clear::kFill:
+        case Clear::kMemset:
+        case Clear::kRowSpans:
+        case Clear::kBoundingBox:
+            right =
+                std::all_of(buffer.begin(), buffer.end(), [](std::uint32_t p) { return p == 0; });
+            break;
+        case Clear::kScan:
+            right = first == drawn.first && last == drawn.last;
+            break;
+        case Clear::kCopy:
+            right = copy == buffer;
+            break;
+        case Clear::kCopyAndTrack:
+            right = copy == buffer && first == drawn.first && last == drawn.last;
+            break;
+    }
+    if (!right) {
+        state.SkipWithError("the buffer is not what the strategy should leave");
+    }
+    std::size_t cleared = 0;
+    for (std::size_t y = 0; y < drawn.first.size(); ++y) {
+        cleared += static_cast<std::size_t>(drawn.last[y] - drawn.first[y]);
+    }
+    state.counters["span_words"] = static_cast<double>(cleared);
+}
+
+bool RegisterAll() {
+    const Variant kVariants[] = {Variant::kModule, Variant::kModuleViaDrawLine, Variant::kLiteral,
+                                 Variant::kFloor};
+    const char* kVariantNames[] = {"Module", "ModuleViaDrawLine", "Literal", "Floor"};
+    for (const Size size : kSizes) {
+        for (const Loudness loudness : kLoudness) {
+            for (int v = 0; v < 4; ++v) {
+                const std::string name =
+                    "Render/" + SizeName(size) + "/" + Name(loudness) + "/" + kVariantNames[v];
+                benchmark::RegisterBenchmark(name.c_str(), BM_Render, size.width, size.height,
+                                             loudness, Worst::kNone, kVariants[v]);
+            }
+        }
+    }
+    for (const Size size : kSizes) {
+        benchmark::RegisterBenchmark(
+            ("Render/" + SizeName(size) + "/loud_DrawRatioMax/Module").c_str(), BM_Render,
+            size.width, size.height, Loudness::kLoud, Worst::kDrawRatioMax, Variant::kModule);
+        benchmark::RegisterBenchmark(
+            ("Render/" + SizeName(size) + "/loud_BeforeOpenSettings/Module").c_str(), BM_Render,
+            size.width, size.height, Loudness::kLoud, Worst::kBeforeOpenSettings, Variant::kModule);
+    }
+
+    struct HostCase {
+        const char* name;
+        Clear clear;
+    };
+    const HostCase kHostCases[] = {{"HostClear/FullFill", Clear::kFill},
+                                   {"HostClear/FullMemset", Clear::kMemset},
+                                   {"HostClear/RowSpans", Clear::kRowSpans},
+                                   {"HostClear/BoundingBox", Clear::kBoundingBox},
+                                   {"HostClear/ScanForRowSpans", Clear::kScan},
+                                   {"HostPresent/Copy", Clear::kCopy},
+                                   {"HostPresent/CopyAndTrackRowSpans", Clear::kCopyAndTrack}};
+    for (const Size size : {kSizes[1], kSizes[2]}) {
+        for (const Loudness loudness : {Loudness::kQuiet, Loudness::kLoud}) {
+            for (const HostCase& c : kHostCases) {
+                const std::string name =
+                    std::string(c.name) + "/" + SizeName(size) + "/" + Name(loudness);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Host, size.width, size.height,
+                                             loudness, c.clear);
+            }
+        }
+    }
+    return true;
+}
+
+const bool kRegistered = RegisterAll();
+
+}  // namespace
+}  // namespace morvane::bench
