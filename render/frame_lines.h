@@ -5,9 +5,10 @@
 // needs a clipping test, every numerator is non-negative (so truncation is
 // plain flooring), and the walk is the textbook one: one pixel along the
 // long axis per step, and one along the short axis whenever the carried
-// remainder of the short axis's numerator reaches n. The carry is taken
-// without a branch, since on the diagonal-ish lines of a ball it is
-// unpredictable. Every other line goes to DrawLine, which clips exactly.
+// remainder of the short axis's numerator reaches n. (Computing the carry
+// with masks instead of letting the compiler branch measured slower: the
+// loop is bound by its stores.) Every other line goes to DrawLine, which
+// clips exactly.
 //
 // The shortcut writes exactly DrawLine's pixels: the walk starts from the
 // end with the smaller short-axis coordinate (step i from A is step n - i
