@@ -77,13 +77,15 @@ template <typename LineSink>
 void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera,
                const FrameSettings& settings, double s, std::int32_t width, std::int32_t height,
                const FrameData& frame, const LineSink& line) {
-    FramePoints points;
+    // Every entry of these tables is written before it is read; clearing
+    // them first would only add work to every frame.
+    FramePoints points;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     ProjectFramePoints(ball, camera, frame, points);
     const std::int32_t halfWidth = width / 2;
     const std::int32_t halfHeight = height / 2;
-    PixelPoints lattice;
-    PixelPoints left;
-    PixelPoints right;
+    PixelPoints lattice;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PixelPoints left;     // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PixelPoints right;    // NOLINT(cppcoreguidelines-pro-type-member-init)
     ToPixels(points.lattice, kLatticePoints, s, halfWidth, halfHeight, lattice);
     ToPixels(points.left, kCurveSamples, s, halfWidth, halfHeight, left);
     ToPixels(points.right, kCurveSamples, s, halfWidth, halfHeight, right);
