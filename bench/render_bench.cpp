@@ -20,9 +20,10 @@
 // the same ball, so after any number of iterations the buffer holds what one
 // run of the literal renderer leaves; every benchmark compares its digest.
 //
-// HostClear/* and HostPresent/* measure what the host spends on a frame
+// HostClear/* and HostTrack/* measure what the host spends on a frame
 // besides Render: clearing the whole buffer, or only what the last frame
-// drew, and finding that out.
+// drew (its bounding box, or each row's drawn span), finding that out, and
+// doing both during the pass over the frame that the host makes anyway.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -290,36 +291,59 @@ std::string SizeName(Size s) {
 // ---------------------------------------------------------------------------
 // The host's clearing.
 
-// One frame of the given audio drawn over a background of 0.
-struct DrawnFrame {
-    std::int32_t width;
-    std::int32_t height;
-    std::vector<std::uint32_t> pixels;
-    // Per row, the first and one past the last column that differ from the
-    // background (first == last: nothing drawn in that row).
-    std::vector<std::int32_t> first;
-    std::vector<std::int32_t> last;
-    std::int32_t boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;
+// The host's side: each row's drawn span, at the granularity of blocks of
+// 16 words (64 bytes, one cache line), is what a host can note while it
+// reads the frame anyway (to show or encode it); it then needs to clear only
+// those spans before the next Render, since the module writes only the
+// pixels of its lines.
+constexpr std::int32_t kBlockWords = 16;
+
+// True when a block of 16 words holds anything but the background. The
+// fixed trip count lets the compiler use vector instructions.
+inline bool BlockDrawn(const std::uint32_t* block, std::uint32_t background) {
+    std::uint32_t differs = 0;
+    for (std::int32_t k = 0; k < kBlockWords; ++k) {
+        differs |= block[k] ^ background;
+    }
+    return differs != 0;
+}
+
+struct Span {
+    std::int32_t first;  // first word of the first drawn block
+    std::int32_t end;    // one past the last word of the last drawn block
+    bool operator==(const Span&) const = default;
 };
 
-// Finds the drawn span of each row: from the left to the first drawn pixel,
-// from the right to the last. Rows stay in the cache between the two.
-void ScanRowSpans(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                  std::uint32_t background, std::int32_t* first, std::int32_t* last) {
+// The drawn span of a row whose width is a multiple of 16: blocks are read
+// from the left up to the first drawn one and from the right down to the
+// last, so the middle of a drawn row is never read.
+inline Span RowSpan(const std::uint32_t* row, std::int32_t width, std::uint32_t background) {
+    std::int32_t first = 0;
+    while (first < width && !BlockDrawn(row + first, background)) {
+        first += kBlockWords;
+    }
+    std::int32_t end = width;
+    while (end > first && !BlockDrawn(row + end - kBlockWords, background)) {
+        end -= kBlockWords;
+    }
+    return first < end ? Span{first, end} : Span{0, 0};
+}
+
+void ScanSpans(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+               std::uint32_t background, std::vector<Span>& spans) {
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * width;
-        std::int32_t a = 0;
-        while (a < width && row[a] == background) {
-            ++a;
-        }
-        std::int32_t b = width;
-        while (b > a && row[b - 1] == background) {
-            --b;
-        }
-        first[y] = a;
-        last[y] = b;
+        spans[static_cast<std::size_t>(y)] =
+            RowSpan(pixels + static_cast<std::ptrdiff_t>(y) * width, width, background);
     }
 }
+
+// One frame of the given audio drawn over a background of 0, with its rows'
+// drawn spans and their bounding box.
+struct DrawnFrame {
+    std::vector<std::uint32_t> pixels;
+    std::vector<Span> spans;
+    std::int32_t boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;  // words and rows
+};
 
 const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudness loudness) {
     static std::map<std::tuple<std::int32_t, std::int32_t, Loudness>, std::unique_ptr<DrawnFrame>>
@@ -328,23 +352,21 @@ const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudnes
     if (!slot) {
         slot = std::make_unique<DrawnFrame>();
         DrawnFrame& d = *slot;
-        d.width = width;
-        d.height = height;
         d.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
         Scene scene = OpenedScene();
-        const std::vector<FrameData> data = MusicFrames(loudness, 1, kSeed);
+        const std::vector<FrameData> data =
+            MusicFrames(loudness, 1, kSeed + static_cast<std::uint64_t>(loudness));
         RenderFrame(scene.ball, scene.camera, DefaultSettings(), d.pixels.data(), width, height,
                     width, data[0]);
-        d.first.resize(static_cast<std::size_t>(height));
-        d.last.resize(static_cast<std::size_t>(height));
-        ScanRowSpans(d.pixels.data(), width, height, 0u, d.first.data(), d.last.data());
+        d.spans.resize(static_cast<std::size_t>(height));
+        ScanSpans(d.pixels.data(), width, height, 0u, d.spans);
         d.boxLeft = width;
         d.boxTop = height;
         for (std::int32_t y = 0; y < height; ++y) {
-            const auto row = static_cast<std::size_t>(y);
-            if (d.first[row] < d.last[row]) {
-                d.boxLeft = std::min(d.boxLeft, d.first[row]);
-                d.boxRight = std::max(d.boxRight, d.last[row]);
+            const Span span = d.spans[static_cast<std::size_t>(y)];
+            if (span.first < span.end) {
+                d.boxLeft = std::min(d.boxLeft, span.first);
+                d.boxRight = std::max(d.boxRight, span.end);
                 d.boxTop = std::min(d.boxTop, y);
                 d.boxBottom = y + 1;
             }
@@ -353,15 +375,32 @@ const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudnes
     return *slot;
 }
 
-enum class Clear { kFill, kMemset, kRowSpans, kBoundingBox, kScan, kCopy, kCopyAndTrack };
+// The host's own pass over a row, here what a host that encodes or shows
+// RGBA does: swap the red and blue bytes of every pixel.
+inline void ConvertRow(const std::uint32_t* row, std::int32_t width, std::uint32_t* out) {
+    for (std::int32_t x = 0; x < width; ++x) {
+        const std::uint32_t p = row[x];
+        out[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    }
+}
+
+enum class Clear {
+    kFill,
+    kMemset,
+    kBoundingBox,
+    kRowSpans,
+    kScan,
+    kConvert,
+    kConvertAndClear,
+    kConvertScanAndClear
+};
 
 void BM_Host(benchmark::State& state, std::int32_t width, std::int32_t height, Loudness loudness,
              Clear clear) {
     const DrawnFrame& drawn = GetDrawnFrame(width, height, loudness);
     std::vector<std::uint32_t> buffer = drawn.pixels;
     std::vector<std::uint32_t> copy(buffer.size(), 1u);
-    std::vector<std::int32_t> first(static_cast<std::size_t>(height));
-    std::vector<std::int32_t> last(static_cast<std::size_t>(height));
+    std::vector<Span> found(static_cast<std::size_t>(height));
     const std::size_t rowWords = static_cast<std::size_t>(width);
     for (auto _ : state) {
         switch (clear) {
@@ -371,66 +410,91 @@ void BM_Host(benchmark::State& state, std::int32_t width, std::int32_t height, L
             case Clear::kMemset:
                 std::memset(buffer.data(), 0, buffer.size() * sizeof(std::uint32_t));
                 break;
-            case Clear::kRowSpans:
-                for (std::size_t y = 0; y < drawn.first.size(); ++y) {
-                    std::uint32_t* row = buffer.data() + y * rowWords;
-                    std::fill(row + drawn.first[y], row + drawn.last[y], 0u);
-                }
-                break;
             case Clear::kBoundingBox:
                 for (std::int32_t y = drawn.boxTop; y < drawn.boxBottom; ++y) {
                     std::uint32_t* row = buffer.data() + static_cast<std::size_t>(y) * rowWords;
                     std::fill(row + drawn.boxLeft, row + drawn.boxRight, 0u);
                 }
                 break;
+            case Clear::kRowSpans:
+                for (std::size_t y = 0; y < drawn.spans.size(); ++y) {
+                    std::uint32_t* row = buffer.data() + y * rowWords;
+                    std::fill(row + drawn.spans[y].first, row + drawn.spans[y].end, 0u);
+                }
+                break;
             case Clear::kScan:
-                ScanRowSpans(buffer.data(), width, height, 0u, first.data(), last.data());
+                ScanSpans(buffer.data(), width, height, 0u, found);
                 break;
-            case Clear::kCopy:
-                std::memcpy(copy.data(), buffer.data(), buffer.size() * sizeof(std::uint32_t));
-                break;
-            case Clear::kCopyAndTrack:
-                // The host's present pass (here a copy) noting each row's
-                // drawn span while the row is in the cache.
+            case Clear::kConvert:
                 for (std::int32_t y = 0; y < height; ++y) {
                     const std::size_t start = static_cast<std::size_t>(y) * rowWords;
-                    std::memcpy(copy.data() + start, buffer.data() + start,
-                                rowWords * sizeof(std::uint32_t));
-                    ScanRowSpans(buffer.data() + start, width, 1, 0u,
-                                 first.data() + static_cast<std::size_t>(y),
-                                 last.data() + static_cast<std::size_t>(y));
+                    ConvertRow(buffer.data() + start, width, copy.data() + start);
+                }
+                break;
+            case Clear::kConvertAndClear:
+                // The same pass, clearing each whole row right after reading
+                // it, while it is in the cache: no scan, no separate sweep.
+                for (std::int32_t y = 0; y < height; ++y) {
+                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
+                    std::uint32_t* row = buffer.data() + start;
+                    ConvertRow(row, width, copy.data() + start);
+                    std::fill(row, row + width, 0u);
+                }
+                break;
+            case Clear::kConvertScanAndClear:
+                // The same pass, which also finds each row's drawn span and
+                // clears it while the row is still in the cache.
+                for (std::int32_t y = 0; y < height; ++y) {
+                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
+                    std::uint32_t* row = buffer.data() + start;
+                    ConvertRow(row, width, copy.data() + start);
+                    const Span span = RowSpan(row, width, 0u);
+                    found[static_cast<std::size_t>(y)] = span;
+                    std::fill(row + span.first, row + span.end, 0u);
                 }
                 break;
         }
         benchmark::ClobberMemory();
     }
+    const auto clean = [](const std::vector<std::uint32_t>& pixels) {
+        return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p == 0; });
+    };
     bool right = true;
     switch (clear) {
         case Clear::kFill:
         case Clear::kMemset:
-        case Clear::kRowSpans:
         case Clear::kBoundingBox:
-            right =
-                std::all_of(buffer.begin(), buffer.end(), [](std::uint32_t p) { return p == 0; });
+        case Clear::kRowSpans:
+            right = clean(buffer);
             break;
         case Clear::kScan:
-            right = first == drawn.first && last == drawn.last;
+            right = found == drawn.spans;
             break;
-        case Clear::kCopy:
-            right = copy == buffer;
+        case Clear::kConvert: {
+            std::vector<std::uint32_t> expected(buffer.size());
+            ConvertRow(buffer.data(), width * height, expected.data());
+            right = copy == expected;
             break;
-        case Clear::kCopyAndTrack:
-            right = copy == buffer && first == drawn.first && last == drawn.last;
+        }
+        case Clear::kConvertAndClear:
+        case Clear::kConvertScanAndClear: {
+            // The first pass converts the drawn frame, later ones the cleared.
+            std::vector<std::uint32_t> expected(buffer.size());
+            ConvertRow(drawn.pixels.data(), width * height, expected.data());
+            right = clean(buffer) && (state.iterations() == 1 ? copy == expected : clean(copy)) &&
+                    (clear == Clear::kConvertAndClear || found == drawn.spans ||
+                     state.iterations() > 1);
             break;
+        }
     }
     if (!right) {
         state.SkipWithError("the buffer is not what the strategy should leave");
     }
-    std::size_t cleared = 0;
-    for (std::size_t y = 0; y < drawn.first.size(); ++y) {
-        cleared += static_cast<std::size_t>(drawn.last[y] - drawn.first[y]);
+    std::size_t spanWords = 0;
+    for (const Span& span : drawn.spans) {
+        spanWords += static_cast<std::size_t>(span.end - span.first);
     }
-    state.counters["span_words"] = static_cast<double>(cleared);
+    state.counters["span_words"] = static_cast<double>(spanWords);
 }
 
 bool RegisterAll() {
@@ -462,11 +526,12 @@ bool RegisterAll() {
     };
     const HostCase kHostCases[] = {{"HostClear/FullFill", Clear::kFill},
                                    {"HostClear/FullMemset", Clear::kMemset},
-                                   {"HostClear/RowSpans", Clear::kRowSpans},
                                    {"HostClear/BoundingBox", Clear::kBoundingBox},
-                                   {"HostClear/ScanForRowSpans", Clear::kScan},
-                                   {"HostPresent/Copy", Clear::kCopy},
-                                   {"HostPresent/CopyAndTrackRowSpans", Clear::kCopyAndTrack}};
+                                   {"HostClear/RowSpans", Clear::kRowSpans},
+                                   {"HostTrack/ScanForRowSpans", Clear::kScan},
+                                   {"HostTrack/Convert", Clear::kConvert},
+                                   {"HostTrack/ConvertAndClearRows", Clear::kConvertAndClear},
+                                   {"HostTrack/ConvertScanAndClear", Clear::kConvertScanAndClear}};
     for (const Size size : {kSizes[1], kSizes[2]}) {
         for (const Loudness loudness : {Loudness::kQuiet, Loudness::kLoud}) {
             for (const HostCase& c : kHostCases) {
