@@ -1,6 +1,7 @@
 #include "geometry/portable_math.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -8,6 +9,12 @@
 
 namespace morvane {
 namespace {
+
+// An unevaluated sum hi + lo with |lo| <= half an ulp of hi: about 106 bits.
+struct DoubleDouble {
+    double hi;
+    double lo;
+};
 
 constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
@@ -26,35 +33,61 @@ constexpr double kHalfPi4 = 0x1.8a2e030000000p-81;
 constexpr double kHalfPi5 = 0x1.c1cd120000000p-107;
 constexpr double kHalfPiTail = 0x1.2049c1114cf99p-132;
 
-// Minimax coefficients of sin(r) = r + r^3 * (S1 + r^2 * S2 + ...) and
-// cos(r) = 1 - r^2/2 + r^4 * (C1 + r^2 * C2 + ...) on [-pi/4, pi/4]
-// (error below 2^-58), the well-known set published with the freely
-// redistributable fdlibm.
-constexpr double kS1 = -0x1.5555555555549p-3;   // -1.66666666666666324348e-01
-constexpr double kS2 = 0x1.111111110f8a6p-7;    //  8.33333333332248946124e-03
-constexpr double kS3 = -0x1.a01a019c161d5p-13;  // -1.98412698298579493134e-04
-constexpr double kS4 = 0x1.71de357b1fe7dp-19;   //  2.75573137070700676789e-06
-constexpr double kS5 = -0x1.ae5e68a2b9cebp-26;  // -2.50507602534068634195e-08
-constexpr double kS6 = 0x1.5d93a5acfd57cp-33;   //  1.58969099521155010221e-10
-constexpr double kC1 = 0x1.555555555554cp-5;    //  4.16666666666666019037e-02
-constexpr double kC2 = -0x1.6c16c16c15177p-10;  // -1.38888888888741095749e-03
-constexpr double kC3 = 0x1.a01a019cb1590p-16;   //  2.48015872894767294178e-05
-constexpr double kC4 = -0x1.27e4f809c52adp-22;  // -2.75573143513906633035e-07
-constexpr double kC5 = 0x1.1ee9ebdb4b1c4p-29;   //  2.08757232129817482790e-09
-constexpr double kC6 = -0x1.8fae9be8838d4p-37;  // -1.13596475577881948265e-11
-
-// log(1 + f) = f - f^2/2 + s * (f^2/2 + R(s^2)), s = f / (2 + f), with
-// R(z) = Lg1 * z + Lg2 * z^2 + ... (error below 2^-58.45), and ln 2 split so
-// that k * kLn2High is exact for every exponent k.
-constexpr double kLg1 = 0x1.5555555555593p-1;  // 6.666666666666735130e-01
-constexpr double kLg2 = 0x1.999999997fa04p-2;  // 3.999999999940941908e-01
-constexpr double kLg3 = 0x1.2492494229359p-2;  // 2.857142874366239149e-01
-constexpr double kLg4 = 0x1.c71c51d8e78afp-3;  // 2.222219843214978396e-01
-constexpr double kLg5 = 0x1.7466496cb03dep-3;  // 1.818357216161805012e-01
-constexpr double kLg6 = 0x1.39a09d078c69fp-3;  // 1.531383769920937332e-01
-constexpr double kLg7 = 0x1.2f112df3e5244p-3;  // 1.479819860511658591e-01
-constexpr double kLn2High = 0x1.62e42fee00000p-1;
-constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+// Taylor coefficients of sin(r) / r and cos(r) in powers of r^2, and of
+// atanh(s) / s in powers of s^2, each as a double-double (the double
+// nearest the coefficient plus the double nearest the rest). Over the
+// ranges used (|r| <= pi/4, |s| <= 0.1716) the first omitted term is below
+// 2^-86 of the sum (2^-81 for atanh).
+constexpr DoubleDouble kSineSeries[] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},                   // +1/1!
+    {-0x1.5555555555555p-3, -0x1.5555555555555p-57},    // -1/3!
+    {0x1.1111111111111p-7, 0x1.1111111111111p-63},      // +1/5!
+    {-0x1.a01a01a01a01ap-13, -0x1.a01a01a01a01ap-73},   // -1/7!
+    {0x1.71de3a556c734p-19, -0x1.c154f8ddc6c00p-73},    // +1/9!
+    {-0x1.ae64567f544e4p-26, 0x1.c062e06d1f209p-80},    // -1/11!
+    {0x1.6124613a86d09p-33, 0x1.f28e0cc748ebep-87},     // +1/13!
+    {-0x1.ae7f3e733b81fp-41, -0x1.1d8656b0ee8cbp-97},   // -1/15!
+    {0x1.952c77030ad4ap-49, 0x1.ac981465ddc6cp-103},    // +1/17!
+    {-0x1.2f49b46814157p-57, -0x1.2650f61dbdcb4p-112},  // -1/19!
+    {0x1.71b8ef6dcf572p-66, -0x1.d043ae40c4647p-120},   // +1/21!
+    {-0x1.761b41316381ap-75, 0x1.3423c7d91404fp-130},   // -1/23!
+    {0x1.3f3ccdd165fa9p-84, -0x1.58ddadf344487p-139},   // +1/25!
+};
+constexpr DoubleDouble kCosineSeries[] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},                   // +1/0!
+    {-0x1.0000000000000p-1, 0x0.0p+0},                  // -1/2!
+    {0x1.5555555555555p-5, 0x1.5555555555555p-59},      // +1/4!
+    {-0x1.6c16c16c16c17p-10, 0x1.f49f49f49f49fp-65},    // -1/6!
+    {0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-76},     // +1/8!
+    {-0x1.27e4fb7789f5cp-22, -0x1.cbbc05b4fa99ap-76},   // -1/10!
+    {0x1.1eed8eff8d898p-29, -0x1.2aec959e14c06p-83},    // +1/12!
+    {-0x1.93974a8c07c9dp-37, -0x1.05d6f8a2efd1fp-92},   // -1/14!
+    {0x1.ae7f3e733b81fp-45, 0x1.1d8656b0ee8cbp-101},    // +1/16!
+    {-0x1.6827863b97d97p-53, -0x1.eec01221a8b0bp-107},  // -1/18!
+    {0x1.e542ba4020225p-62, 0x1.ea72b4afe3c2fp-120},    // +1/20!
+    {-0x1.0ce396db7f853p-70, 0x1.aebcdbd20331cp-124},   // -1/22!
+    {0x1.f2cf01972f578p-80, -0x1.9ada5fcc1ab14p-135},   // +1/24!
+};
+constexpr DoubleDouble kAtanhSeries[] = {
+    {0x1.0000000000000p+0, 0x0.0p+0},                // 1/1
+    {0x1.5555555555555p-2, 0x1.5555555555555p-56},   // 1/3
+    {0x1.999999999999ap-3, -0x1.999999999999ap-57},  // 1/5
+    {0x1.2492492492492p-3, 0x1.2492492492492p-57},   // 1/7
+    {0x1.c71c71c71c71cp-4, 0x1.c71c71c71c71cp-58},   // 1/9
+    {0x1.745d1745d1746p-4, -0x1.745d1745d1746p-59},  // 1/11
+    {0x1.3b13b13b13b14p-4, -0x1.3b13b13b13b14p-58},  // 1/13
+    {0x1.1111111111111p-4, 0x1.1111111111111p-60},   // 1/15
+    {0x1.e1e1e1e1e1e1ep-5, 0x1.e1e1e1e1e1e1ep-61},   // 1/17
+    {0x1.af286bca1af28p-5, 0x1.af286bca1af28p-59},   // 1/19
+    {0x1.8618618618618p-5, 0x1.8618618618618p-59},   // 1/21
+    {0x1.642c8590b2164p-5, 0x1.642c8590b2164p-60},   // 1/23
+    {0x1.47ae147ae147bp-5, -0x1.eb851eb851eb8p-61},  // 1/25
+    {0x1.2f684bda12f68p-5, 0x1.2f684bda12f68p-59},   // 1/27
+    {0x1.1a7b9611a7b96p-5, 0x1.1a7b9611a7b96p-61},   // 1/29
+    {0x1.0842108421084p-5, 0x1.0842108421084p-60},   // 1/31
+};
+// ln 2 as a double-double.
+constexpr DoubleDouble kLn2 = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -68,23 +101,66 @@ double Magnitude(double x) {
     return x < 0.0 ? -x : x;
 }
 
-// sin(x + y) for |x + y| <= pi/4, y a small correction (0 when x is exact).
-double KernelSin(double x, double y) {
-    const double z = x * x;
-    const double w = z * z;
-    const double r = kS2 + z * (kS3 + z * kS4) + z * w * (kS5 + z * kS6);
-    const double v = z * x;
-    return x - ((z * (0.5 * y - v * r) - y) - v * kS1);
+// Error-free transformations (Knuth, Dekker): exact with round-to-nearest
+// double arithmetic and no fused multiply-add.
+DoubleDouble TwoSum(double a, double b) {
+    const double sum = a + b;
+    const double back = sum - a;
+    return {sum, (a - (sum - back)) + (b - back)};
 }
 
-// cos(x + y) for |x + y| <= pi/4.
-double KernelCos(double x, double y) {
-    const double z = x * x;
-    const double w = z * z;
-    const double r = z * (kC1 + z * (kC2 + z * kC3)) + w * w * (kC4 + z * (kC5 + z * kC6));
-    const double halfZ = 0.5 * z;
-    const double oneMinusHalfZ = 1.0 - halfZ;
-    return oneMinusHalfZ + (((1.0 - oneMinusHalfZ) - halfZ) + (z * r - x * y));
+// TwoSum for |a| >= |b|.
+DoubleDouble FastTwoSum(double a, double b) {
+    const double sum = a + b;
+    return {sum, b - (sum - a)};
+}
+
+// Splits a double into two halves of 26 bits each (Veltkamp).
+DoubleDouble Split(double a) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    const double high = c - (c - a);
+    return {high, a - high};
+}
+
+DoubleDouble TwoProduct(double a, double b) {
+    const double product = a * b;
+    const DoubleDouble x = Split(a);
+    const DoubleDouble y = Split(b);
+    const double error = ((x.hi * y.hi - product) + x.hi * y.lo + x.lo * y.hi) + x.lo * y.lo;
+    return {product, error};
+}
+
+DoubleDouble Add(DoubleDouble x, DoubleDouble y) {
+    DoubleDouble s = TwoSum(x.hi, y.hi);
+    const DoubleDouble t = TwoSum(x.lo, y.lo);
+    s = FastTwoSum(s.hi, s.lo + t.hi);
+    return FastTwoSum(s.hi, s.lo + t.lo);
+}
+
+DoubleDouble Multiply(DoubleDouble x, DoubleDouble y) {
+    const DoubleDouble p = TwoProduct(x.hi, y.hi);
+    return FastTwoSum(p.hi, p.lo + (x.hi * y.lo + x.lo * y.hi));
+}
+
+// c[0] + z * (c[1] + z * (c[2] + ...)), all in double-double.
+template <std::size_t N>
+DoubleDouble Horner(const DoubleDouble (&c)[N], DoubleDouble z) {
+    DoubleDouble sum = c[N - 1];
+    for (std::size_t k = N - 1; k > 0; --k) {
+        sum = Add(Multiply(sum, z), c[k - 1]);
+    }
+    return sum;
+}
+
+// sin(r) and cos(r) for |r| <= pi/4 (r as a double-double), rounded once.
+double KernelSin(DoubleDouble r) {
+    const DoubleDouble result = Multiply(r, Horner(kSineSeries, Multiply(r, r)));
+    return result.hi + result.lo;
+}
+
+double KernelCos(DoubleDouble r) {
+    const DoubleDouble result = Horner(kCosineSeries, Multiply(r, r));
+    return result.hi + result.lo;
 }
 
 // x - n * pi/2 as high + low, and n modulo 4, for pi/4 < |x| < kLargestReducible.
@@ -128,18 +204,18 @@ double Sine(double x) noexcept {
         return kNaN;  // infinity, NaN, or too large to reduce exactly
     }
     if (size <= kQuarterPi) {
-        return BiasedExponent(x) < 0x3ff - 26 ? x : KernelSin(x, 0.0);
+        return BiasedExponent(x) < 0x3ff - 26 ? x : KernelSin({x, 0.0});
     }
     const Reduced r = ReduceQuarterTurns(x);
     switch (r.quadrant) {
         case 0:
-            return KernelSin(r.high, r.low);
+            return KernelSin({r.high, r.low});
         case 1:
-            return KernelCos(r.high, r.low);
+            return KernelCos({r.high, r.low});
         case 2:
-            return -KernelSin(r.high, r.low);
+            return -KernelSin({r.high, r.low});
         default:
-            return -KernelCos(r.high, r.low);
+            return -KernelCos({r.high, r.low});
     }
 }
 
@@ -149,18 +225,18 @@ double Cosine(double x) noexcept {
         return kNaN;
     }
     if (size <= kQuarterPi) {
-        return BiasedExponent(x) < 0x3ff - 27 ? 1.0 : KernelCos(x, 0.0);
+        return BiasedExponent(x) < 0x3ff - 27 ? 1.0 : KernelCos({x, 0.0});
     }
     const Reduced r = ReduceQuarterTurns(x);
     switch (r.quadrant) {
         case 0:
-            return KernelCos(r.high, r.low);
+            return KernelCos({r.high, r.low});
         case 1:
-            return -KernelSin(r.high, r.low);
+            return -KernelSin({r.high, r.low});
         case 2:
-            return -KernelCos(r.high, r.low);
+            return -KernelCos({r.high, r.low});
         default:
-            return KernelSin(r.high, r.low);
+            return KernelSin({r.high, r.low});
     }
 }
 
@@ -188,16 +264,18 @@ double NaturalLog(double x) noexcept {
     const double m =
         std::bit_cast<double>((static_cast<std::uint64_t>(high) << 32) | (bits & 0xffffffffu));
 
+    // ln m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| <= 0.1716; m - 1 is
+    // exact, and s is carried as a double-double.
     const double f = m - 1.0;
-    const double halfSquare = 0.5 * f * f;
-    const double s = f / (2.0 + f);
-    const double z = s * s;
-    const double w = z * z;
-    const double t1 = w * (kLg2 + w * (kLg4 + w * kLg6));
-    const double t2 = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
-    const double r = t2 + t1;
-    const double dk = k;
-    return s * (halfSquare + r) + dk * kLn2Low - halfSquare + f + dk * kLn2High;
+    const DoubleDouble denominator = FastTwoSum(2.0, f);
+    const double quotient = f / denominator.hi;
+    const DoubleDouble back = TwoProduct(quotient, denominator.hi);
+    const double remainder = ((f - back.hi) - back.lo) - quotient * denominator.lo;
+    const DoubleDouble sRatio = FastTwoSum(quotient, remainder / denominator.hi);
+    const DoubleDouble lnM = Multiply(DoubleDouble{2.0 * sRatio.hi, 2.0 * sRatio.lo},
+                                      Horner(kAtanhSeries, Multiply(sRatio, sRatio)));
+    const DoubleDouble result = Add(Multiply(kLn2, DoubleDouble{static_cast<double>(k), 0.0}), lnM);
+    return result.hi + result.lo;
 }
 
 }  // namespace morvane

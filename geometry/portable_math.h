@@ -10,23 +10,29 @@
 // MinGW-w64's sin, cos and log, which run on the x87 unit (fsin, fcos with
 // its 66-bit value of pi, fyl2x). Near multiples of pi their results differ
 // from glibc's by millions of units in the last place (sin(3.14159265359)
-// is -2.06823107110214e-13 on glibc, -2.06823111154747e-13 there), and away
-// from them by one unit in about one case in three; either moves pixels.
+// is -2.06823107110214e-13 on glibc, -2.06823111154747e-13 there), and
+// elsewhere by a unit in the last place in about one case in a hundred;
+// any such difference can move a pixel.
 // These functions replace them on every platform, so Linux and Windows draw
 // the same frames.
 //
-// Method: the classic one. Sine and Cosine reduce x to r = x - n * pi/2 with
-// |r| <= pi/4, carried as a double-double, using pi/2 split into five 25-bit
-// parts so that every product n * part is exact; then evaluate the usual
-// minimax polynomials for sin and cos on [-pi/4, pi/4]. NaturalLog splits x
-// into 2^k * m with m in [sqrt(2)/2, sqrt(2)] and evaluates the usual
-// polynomial in s = (m - 1) / (m + 1). Every operation is a double add,
-// subtract, multiply or divide in a fixed order (the build forbids fused
-// multiply-adds and x87 arithmetic), so the results cannot depend on the
-// compiler's or the runtime's maths library.
+// Method. Sine and Cosine reduce x to r = x - n * pi/2 with |r| <= pi/4,
+// carried as a double-double (an unevaluated sum of two doubles, about 106
+// bits), using pi/2 split into five 25-bit parts so that every product
+// n * part is exact; then they sum the Taylor series of sin or cos in
+// double-double arithmetic and round once. NaturalLog splits x into 2^k * m
+// with m in [sqrt(2)/2, sqrt(2)) and sums k * ln 2 + 2 atanh((m - 1) / (m + 1))
+// the same way. Every operation is a double add, subtract, multiply or
+// divide in a fixed order (the build forbids fused multiply-adds and x87
+// arithmetic), so the results cannot depend on the compiler's or the
+// runtime's maths library.
 //
-// Accuracy: within one unit in the last place of the exact value (measured
-// against a 400-bit reference; see docs/windows.md), for
+// Accuracy: the double-double result is good to about 80 bits before the
+// final rounding, so the returned double is the correctly rounded value
+// unless the exact value lies extremely close to the midpoint between two
+// doubles. No such argument was found among 550 000 tried against a
+// 300-bit reference, the renderer's arguments included (largest error
+// 0.5000 ulp; see docs/windows.md). This holds for
 //   Sine, Cosine: |x| < 4.2e8 (n below 2^28). Larger finite arguments give
 //                 NaN: the reduction would no longer be exact, and the
 //                 renderer's arguments stay below 5e6 radians.
