@@ -1,5 +1,6 @@
 #include "render/frame_renderer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -57,14 +58,16 @@ double TurnBall(Ellipsoid& ball, const FrameSettings& settings, std::int32_t hei
 }
 
 // Pixel coordinates of points: truncation first, then the half size.
+template <std::size_t kCount>
 struct PixelPoints {
-    std::int32_t x[kCurveSamples];
-    std::int32_t y[kCurveSamples];
+    std::int32_t x[kCount];
+    std::int32_t y[kCount];
 };
 
-void ToPixels(const ScreenPoint* points, int count, double s, std::int32_t halfWidth,
-              std::int32_t halfHeight, PixelPoints& pixels) {
-    for (int i = 0; i < count; ++i) {
+template <std::size_t kCount>
+void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWidth,
+              std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
+    for (std::size_t i = 0; i < kCount; ++i) {
         pixels.x[i] = SaturatingAdd(TruncateToInt32(points[i].x * s), halfWidth);
         pixels.y[i] = SaturatingAdd(TruncateToInt32(points[i].y * s), halfHeight);
     }
@@ -83,12 +86,12 @@ void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera,
     ProjectFramePoints(ball, camera, frame, points);
     const std::int32_t halfWidth = width / 2;
     const std::int32_t halfHeight = height / 2;
-    PixelPoints lattice;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    PixelPoints left;     // NOLINT(cppcoreguidelines-pro-type-member-init)
-    PixelPoints right;    // NOLINT(cppcoreguidelines-pro-type-member-init)
-    ToPixels(points.lattice, kLatticePoints, s, halfWidth, halfHeight, lattice);
-    ToPixels(points.left, kCurveSamples, s, halfWidth, halfHeight, left);
-    ToPixels(points.right, kCurveSamples, s, halfWidth, halfHeight, right);
+    PixelPoints<kLatticePoints> lattice;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PixelPoints<kCurveSamples> left;      // NOLINT(cppcoreguidelines-pro-type-member-init)
+    PixelPoints<kCurveSamples> right;     // NOLINT(cppcoreguidelines-pro-type-member-init)
+    ToPixels(points.lattice, s, halfWidth, halfHeight, lattice);
+    ToPixels(points.left, s, halfWidth, halfHeight, left);
+    ToPixels(points.right, s, halfWidth, halfHeight, right);
 
     // Meridians, each from row 0 to row 10.
     for (int m = 0; m < kMeridians; ++m) {
