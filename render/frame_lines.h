@@ -5,10 +5,10 @@
 // needs a clipping test, every numerator is non-negative (so truncation is
 // plain flooring), and the walk is the textbook one: one pixel along the
 // long axis per step, and one along the short axis whenever the carried
-// remainder of the short axis's numerator reaches n. (Computing the carry
-// with masks instead of letting the compiler branch measured slower: the
-// loop is bound by its stores.) Every other line goes to DrawLine, which
-// clips exactly.
+// remainder of the short axis's numerator reaches n: by a branch where
+// the slope makes it predictable, by conditional selection elsewhere (which
+// measured a few per cent faster on loud frames, and no slower on quiet
+// ones). Every other line goes to DrawLine, which clips exactly.
 //
 // The shortcut writes exactly DrawLine's pixels: the walk starts from the
 // end with the smaller short-axis coordinate (step i from A is step n - i
@@ -89,14 +89,45 @@ class FrameLines {
         std::ptrdiff_t offset =
             static_cast<std::ptrdiff_t>(startX) +
             static_cast<std::ptrdiff_t>(startY) * static_cast<std::ptrdiff_t>(pitch_);
+        // Slopes near 0 or 1 carry predictably; in between, a branch on the
+        // carry mispredicts often, so the carry is selected instead.
+        const bool predictable = shortDelta * 4 <= n || shortDelta * 4 >= n * 3;
+        if (predictable) {
+            WalkBranching(offset, n, shortDelta, longStep, shortStep, colour);
+        } else {
+            WalkSelecting(offset, n, shortDelta, longStep, shortStep, colour);
+        }
+    }
+
+    void WalkBranching(std::ptrdiff_t offset, std::int32_t n, std::int32_t shortDelta,
+                       std::ptrdiff_t longStep, std::ptrdiff_t shortStep,
+                       std::uint32_t colour) const {
         std::int32_t remainder = 0;
         for (std::int32_t i = 0; i <= n; ++i) {
             pixels_[offset] = colour;
             offset += longStep;
             remainder += shortDelta;
-            const bool carry = remainder >= n;
-            remainder -= carry ? n : 0;
-            offset += carry ? shortStep : 0;
+            if (remainder >= n) {
+                remainder -= n;
+                offset += shortStep;
+            }
+        }
+    }
+
+    // The same walk with the carry chosen by conditional moves; the
+    // remainder's chain is only add, subtract, select.
+    void WalkSelecting(std::ptrdiff_t offset, std::int32_t n, std::int32_t shortDelta,
+                       std::ptrdiff_t longStep, std::ptrdiff_t shortStep,
+                       std::uint32_t colour) const {
+        const std::ptrdiff_t diagonalStep = longStep + shortStep;
+        std::int32_t remainder = 0;
+        for (std::int32_t i = 0; i <= n; ++i) {
+            pixels_[offset] = colour;
+            const std::int32_t next = remainder + shortDelta;
+            const std::int32_t wrapped = next - n;
+            const bool carry = wrapped >= 0;
+            remainder = carry ? wrapped : next;
+            offset += carry ? diagonalStep : longStep;
         }
     }
 
