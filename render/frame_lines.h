@@ -28,7 +28,11 @@ namespace morvane {
 class FrameLines {
   public:
     FrameLines(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch)
-        : pixels_(pixels), width_(width), height_(height), pitch_(pitch) {}
+        : pixels_(pixels),
+          width_(width),
+          height_(height),
+          pitch_(pitch),
+          shortcut_(width < kLargestShortcut && height < kLargestShortcut) {}
 
     // False when the buffer has no pixel at all (width or height 0 or
     // less): then no line can write anything.
@@ -36,7 +40,7 @@ class FrameLines {
 
     void operator()(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                     std::uint32_t colour) const {
-        if (Inside(x0, y0) && Inside(x1, y1)) {
+        if (shortcut_ && Inside(x0, y0) && Inside(x1, y1)) {
             DrawInside(x0, y0, x1, y1, colour);
         } else {
             DrawLine(pixels_, width_, height_, pitch_, x0, y0, x1, y1, colour);
@@ -44,6 +48,11 @@ class FrameLines {
     }
 
   private:
+    // The shortcut's remainder plus its step stays below 2n, which must fit
+    // in 32 bits: lines of 2^30 steps or more (only in buffers that wide or
+    // tall) go to DrawLine.
+    static constexpr std::int32_t kLargestShortcut = std::int32_t{1} << 30;
+
     // Requires HasPixels() for the unsigned comparison to mean 0 <= x < width.
     bool Inside(std::int32_t x, std::int32_t y) const {
         return static_cast<std::uint32_t>(x) < static_cast<std::uint32_t>(width_) &&
@@ -91,7 +100,8 @@ class FrameLines {
             static_cast<std::ptrdiff_t>(startY) * static_cast<std::ptrdiff_t>(pitch_);
         // Slopes near 0 or 1 carry predictably; in between, a branch on the
         // carry mispredicts often, so the carry is selected instead.
-        const bool predictable = shortDelta * 4 <= n || shortDelta * 4 >= n * 3;
+        const std::int64_t quarters = std::int64_t{shortDelta} * 4;
+        const bool predictable = quarters <= n || quarters >= std::int64_t{n} * 3;
         if (predictable) {
             WalkBranching(offset, n, shortDelta, longStep, shortStep, colour);
         } else {
@@ -135,6 +145,7 @@ class FrameLines {
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t pitch_;
+    bool shortcut_;
 };
 
 }  // namespace morvane

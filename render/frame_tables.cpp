@@ -12,12 +12,6 @@ constexpr double kLongitudePerSample = 0.00390625;
 constexpr double kRadiansPerSampleUnit = 0.012271846303085938;
 constexpr double kThird = 0.3333333333333333;
 
-// Dynamic initialisation: runs while the module (or a test binary) is
-// loaded, before any entry point can be called.
-const FrameTables kTables = BuildFrameTables();
-
-}  // namespace
-
 FrameTables BuildFrameTables() {
     FrameTables tables{};
     // u carries on from meridian to meridian, v restarts at -0.8 after the
@@ -48,6 +42,12 @@ FrameTables BuildFrameTables() {
     }
     return tables;
 }
+
+// Dynamic initialisation: runs while the module (or a test binary) is
+// loaded, before any entry point can be called.
+const FrameTables kTables = BuildFrameTables();
+
+}  // namespace
 
 const FrameTables& TheFrameTables() {
     return kTables;

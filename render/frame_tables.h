@@ -42,9 +42,6 @@ struct FrameTables {
 // that no frame, not even the first, spends time on them.
 const FrameTables& TheFrameTables();
 
-// Builds the tables afresh (what the load does); for tests.
-FrameTables BuildFrameTables();
-
 }  // namespace morvane
 
 #endif  // MORVANE_RENDER_FRAME_TABLES_H
