@@ -119,6 +119,18 @@ struct Run {
     std::vector<FloorFrame> floorFrames;
 };
 
+// The band sum of one spectrum channel times 0.01, as the frame turns the
+// ball by it.
+double BandTurn(const std::uint8_t* spectrum) {
+    std::int32_t sum = 0;
+    for (const int start : {32, 64, 128}) {
+        for (int k = start; k < start + start / 2; ++k) {
+            sum += spectrum[k];
+        }
+    }
+    return static_cast<double>(sum) * 0.01;
+}
+
 // The distinct latitudes of one curve in one frame.
 void AppendLatitudes(const std::uint8_t* waveform, double t, bool left,
                      std::vector<double>& latitudes) {
@@ -165,13 +177,12 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
     for (const FrameData& frame : run->frames) {
         std::vector<LineCall> lines;
         recordedLines = &lines;
-        const Ellipsoid before = scene.ball;
         reference::RenderFrame(scene.ball, scene.camera, run->settings, scratch.pixels(), width,
                                height, width, frame, RecordLine);
         recordedLines = nullptr;
         FloorFrame floor{};
-        floor.dL = scene.ball.angle2 - before.angle2;  // only used to turn a copy
-        floor.dR = scene.ball.angle3 - before.angle3;
+        floor.dL = BandTurn(frame.Spectrum[0]) - 2.0;
+        floor.dR = BandTurn(frame.Spectrum[1]) - 1.2;
         floor.firstLatitude = run->latitudes.size();
         const double t = static_cast<double>(frame.TimeStamp) * 0.0006666666666666666;
         AppendLatitudes(frame.Waveform[0], t, true, run->latitudes);
@@ -179,9 +190,9 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
         floor.latitudeCount = run->latitudes.size() - floor.firstLatitude;
         floor.firstSegment = run->segments.size();
         for (const LineCall& l : lines) {
-            const std::size_t before_ = run->offsets.size();
+            const std::size_t written = run->offsets.size();
             AppendOffsets(l, width, height, run->offsets);
-            const std::size_t added = run->offsets.size() - before_;
+            const std::size_t added = run->offsets.size() - written;
             if (added == 0) {
                 continue;
             }
