@@ -181,6 +181,9 @@ foreach(line IN LISTS code_lines)
         fault(calling "${function} has a stdcall-decorated name")
       endif()
     endif()
+  elseif(function MATCHES "^\\.(c|d)tors")
+    # MinGW's linker places the constructor and destructor pointer tables
+    # in .text; their bytes are addresses, not instructions.
   elseif(line MATCHES "^ *[0-9a-f]+:\t(f[a-z0-9]*)( |$)")
     list(FIND x87_moves "${CMAKE_MATCH_1}" at)
     if(at EQUAL -1)

@@ -1,0 +1,126 @@
+#include "render/frame_points.h"
+
+#include <cstdint>
+
+#include "geometry/portable_math.h"
+#include "geometry/vec.h"
+
+namespace morvane {
+namespace {
+
+// Time phase per TimeStamp unit: the double nearest 1/1500.
+constexpr double kTimePhasePerUnit = 0.0006666666666666666;
+
+// PointAt on the ball and the perspective projection, for points given by
+// the sines and cosines of their longitude and latitude.
+class Projector {
+  public:
+    Projector(const Ellipsoid& ball, const PerspectiveCamera& camera)
+        : axis1_(ball.axis1),
+          axis2_(ball.axis2),
+          axis3_(ball.axis3),
+          centre_(ball.centre),
+          semiAxis1_(ball.semiAxis1),
+          semiAxis2_(ball.semiAxis2),
+          semiAxis3_(ball.semiAxis3),
+          right_(camera.right),
+          up_(camera.up),
+          target_(camera.target),
+          eyeOffset_(camera.eyeOffset),
+          k_(camera.eyeOffset.Dot(camera.eyeOffset)) {}
+
+    ScreenPoint Project(double cosLongitude, double sinLongitude, double cosLatitude,
+                        double sinLatitude) const {
+        // Ellipsoid::PointAt: each term scaled left to right, then summed.
+        const Vec3 t1 = axis1_ * cosLongitude * cosLatitude * semiAxis1_;
+        const Vec3 t2 = axis2_ * sinLongitude * cosLatitude * semiAxis2_;
+        const Vec3 t3 = axis3_ * sinLatitude * semiAxis3_;
+        const Vec3 p = t1 + t2 + t3 + centre_;
+        // PerspectiveCamera::ScreenX and ScreenY, sharing their denominator.
+        const Vec3 d = p - target_;
+        const double depth = k_ - eyeOffset_.Dot(d);
+        return ScreenPoint{(k_ * d.Dot(right_)) / depth, (k_ * d.Dot(up_)) / depth};
+    }
+
+  private:
+    Vec3 axis1_;
+    Vec3 axis2_;
+    Vec3 axis3_;
+    Vec3 centre_;
+    double semiAxis1_;
+    double semiAxis2_;
+    double semiAxis3_;
+    Vec3 right_;
+    Vec3 up_;
+    Vec3 target_;
+    Vec3 eyeOffset_;
+    double k_;
+};
+
+// The sine and cosine of one curve's latitude for each byte value that
+// occurs in its waveform this frame, computed on first use.
+class CurveLatitudes {
+  public:
+    // The left curve's v for byte b is t + displacement[b], the right
+    // curve's displacement[b] - t.
+    static CurveLatitudes Left(double t) { return CurveLatitudes(t, true); }
+    static CurveLatitudes Right(double t) { return CurveLatitudes(t, false); }
+
+    void Ensure(std::uint8_t b, const double* displacement) {
+        if (known_[b]) {
+            return;
+        }
+        const double v = left_ ? t_ + displacement[b] : displacement[b] - t_;
+        const double latitude = v * kQuarterTurnPerV;
+        cos_[b] = Cosine(latitude);
+        sin_[b] = Sine(latitude);
+        known_[b] = true;
+    }
+    double Cos(std::uint8_t b) const { return cos_[b]; }
+    double Sin(std::uint8_t b) const { return sin_[b]; }
+
+  private:
+    CurveLatitudes(double t, bool left) : t_(t), left_(left) {}
+
+    double t_;
+    bool left_;
+    bool known_[kByteValues] = {};
+    double cos_[kByteValues] = {};
+    double sin_[kByteValues] = {};
+};
+
+}  // namespace
+
+double TimePhase(const FrameData& frame) {
+    return static_cast<double>(frame.TimeStamp) * kTimePhasePerUnit;
+}
+
+void ProjectFramePoints(const Ellipsoid& ball, const PerspectiveCamera& camera,
+                        const FrameData& frame, FramePoints& points) {
+    const FrameTables& tables = TheFrameTables();
+    const Projector projector(ball, camera);
+
+    for (int m = 0; m < kMeridians; ++m) {
+        for (int j = 0; j < kRowsPerMeridian; ++j) {
+            points.lattice[kRowsPerMeridian * m + j] =
+                projector.Project(tables.latticeCosLongitude[m], tables.latticeSinLongitude[m],
+                                  tables.latticeCosLatitude[j], tables.latticeSinLatitude[j]);
+        }
+    }
+
+    const double t = TimePhase(frame);
+    CurveLatitudes left = CurveLatitudes::Left(t);
+    CurveLatitudes right = CurveLatitudes::Right(t);
+    for (int i = 0; i < kCurveSamples; ++i) {
+        const std::uint8_t bL = frame.Waveform[0][i];
+        const std::uint8_t bR = frame.Waveform[1][i];
+        left.Ensure(bL, tables.displacement);
+        right.Ensure(bR, tables.displacement);
+        points.left[i] = projector.Project(tables.curveCosLongitude[i], tables.curveSinLongitude[i],
+                                           left.Cos(bL), left.Sin(bL));
+        points.right[i] = projector.Project(
+            tables.curveCosLongitude[i], tables.curveSinLongitude[i], right.Cos(bR), right.Sin(bR));
+    }
+}
+
+}  // namespace morvane

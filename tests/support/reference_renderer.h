@@ -1,0 +1,35 @@
+// The literal frame renderer: every step of a frame carried out as the
+// drawing rules state it, one point at a time. Each point asks the ball for
+// PointAt (four sines and cosines) and the camera for ScreenX and ScreenY;
+// each curve sample evaluates its displacement's sine afresh; every line is
+// drawn by the literal rasteriser (two divisions per step). Slow and
+// obviously right: the module's renderer (render/frame_renderer.h) is tested
+// and benchmarked against it.
+//
+// It uses the same sine, cosine and logarithm as the module
+// (geometry/portable_math.h) and the same double-to-integer conversion, so
+// the two must agree on every pixel and on the ball's state after each frame.
+#ifndef MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
+#define MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
+
+#include <cstdint>
+
+#include "geometry/camera.h"
+#include "geometry/shape.h"
+#include "module/module_abi.h"
+#include "render/frame_renderer.h"
+#include "tests/support/reference_raster.h"
+
+namespace morvane::reference {
+
+// One frame, step by step, with every line drawn by `drawLine`: the literal
+// reference::DrawLine by default. reference::DrawLineLongAxisWindow writes
+// the same pixels and keeps frames whose points lie billions of pixels away
+// (huge drawing scales, the camera inside the ball) affordable.
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+                 std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                 const FrameData& frame, DrawLineFunction drawLine = DrawLine);
+
+}  // namespace morvane::reference
+
+#endif  // MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
