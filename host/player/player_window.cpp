@@ -45,7 +45,15 @@ void PlayerWindow::SetTitle(const std::string& title) {
 
 void PlayerWindow::ToggleFullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!fullscreen) {
+        SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // A window manager restores the window's size by itself; a bare X
+    // server leaves the window as large as the screen unless told.
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
 }
 
 PixelSize PlayerWindow::OutputSize() const {

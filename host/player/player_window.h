@@ -67,6 +67,7 @@ class PlayerWindow {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     PixelSize textureSize_;
+    PixelSize windowed_;  // the window's size before fullscreen
     std::string rendererName_;
 };
 

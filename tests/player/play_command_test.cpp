@@ -133,11 +133,12 @@ class PlayCommand : public ::testing::Test {
     RunResult Play(std::vector<std::string> extra) { return Play(std::move(extra), Environment()); }
 
     // The snapshot of the same frame, rendered from frame 0 as a video would.
-    Picture Snapshot(std::int64_t frame, const std::filesystem::path& settings) {
-        const std::filesystem::path out = run_ / ("snapshot-" + FramePng(frame));
+    Picture Snapshot(std::int64_t frame, const std::filesystem::path& settings,
+                     const std::string& size = kSize) {
+        const std::filesystem::path out = run_ / ("snapshot-" + size + "-" + FramePng(frame));
         std::vector<std::string> arguments{"snapshot",  song().string(),
                                            "--at",      SecondsOf(frame),
-                                           "--size",    kSize,
+                                           "--size",    size,
                                            "--fps",     std::to_string(kFramesPerSecond),
                                            "-q",        "-o",
                                            out.string()};
@@ -245,6 +246,24 @@ TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
         EXPECT_EQ(rows[i].position, expected[i]) << "frame " << i;
         EXPECT_EQ(rows[i].paused, (i >= 4 && i < 7) ? 1 : 0) << "frame " << i;
     }
+}
+
+TEST_F(PlayCommand, FullscreenKeysResizeTheFrameToTheScreenAndBack) {
+    WriteText(run_ / "script.txt", "2 key f\n5 key F11\n");
+    const RunResult result =
+        Play({"--test-frames", "8", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 8u);
+    for (const DumpRow& row : rows) {
+        const bool fullscreen = row.frame >= 2 && row.frame < 5;
+        EXPECT_EQ(row.width, fullscreen ? 640 : 320) << "frame " << row.frame;
+        EXPECT_EQ(row.height, fullscreen ? 480 : 240) << "frame " << row.frame;
+    }
+    // The module draws at the size shown, and the ball has turned as it
+    // would have at any size.
+    EXPECT_EQ(DifferingPixels(Dumped(3), Snapshot(3, {}, "640x480")), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(6), Snapshot(6, {})), 0);
 }
 
 struct QuitWay {
