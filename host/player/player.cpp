@@ -62,9 +62,9 @@ void HandleEvents(Controls& controls, FrameSource& source, PlayerWindow& window)
     }
 }
 
-// The canvas for this frame: the output's size, within the canvas's limits
-// (a larger output shows the frame stretched).
-PixelSize CanvasSizeFor(PixelSize output) {
+// The frame's size: the output's, within the host's frame limits (a larger
+// output shows the frame stretched).
+PixelSize FrameSizeFor(PixelSize output) {
     return PixelSize{std::clamp(output.width, 1, kMaxCanvasSide),
                      std::clamp(output.height, 1, kMaxCanvasSide)};
 }
@@ -116,9 +116,6 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
 
     FrameAnalyser analyser(config.analysis);
     FrameData frameData{};
-    PixelSize canvasSize = CanvasSizeFor(window.OutputSize());
-    auto canvas = std::make_unique<FrameCanvas>(canvasSize.width, canvasSize.height,
-                                                config.background, AlphaMode::ForceOpaque);
     std::vector<std::uint32_t> readBack;
     Controls controls;
     bool titlePaused = false;
@@ -145,22 +142,15 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         if (source.Finished()) {
             break;
         }
-        const PixelSize wanted = CanvasSizeFor(window.OutputSize());
-        if (!(wanted == canvasSize)) {
-            canvasSize = wanted;
-            canvas = std::make_unique<FrameCanvas>(canvasSize.width, canvasSize.height,
-                                                   config.background, AlphaMode::ForceOpaque);
-        }
-
         const std::int64_t position = source.Position();
         analyser.Analyse(source.clip(), position, frameData);
         if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
             frameData.TimeStamp = *stamp;
         }
-        canvas->Clear();
-        module.Render(canvas->target(), frameData);
-        canvas->FinishFrame();
-        window.Draw(*canvas);
+        const FrameBuffer target =
+            window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
+        module.Render(target, frameData);
+        window.EndFrame();
         if (dump) {
             const PixelSize size = window.ReadBack(readBack);
             dump->Write(DumpedFrame{frame, position, frameData.TimeStamp, controls.paused}, size,

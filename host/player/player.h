@@ -3,8 +3,9 @@
 // Each pass runs the test script's actions for the frame, handles the
 // window's events (keys below), reloads the settings when the file changed,
 // lets the source feed its device, then analyses the source's audio at its
-// position, clears the canvas, has the module draw and uploads the frame.
-// The canvas follows the window's output size. Frames are presented at the
+// position and has the module draw straight into the window's streaming
+// texture, cleared to the background (PlayerWindow::BeginFrame). The frame
+// follows the window's output size. Frames are presented at the
 // display's refresh (vsync), or paced to framesPerSecond when that is set.
 //
 // Keys: Esc or q quit; space pauses and resumes; left and right seek back

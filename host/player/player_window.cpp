@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "host/player/sdl_session.h"
 
 namespace morvane::host {
@@ -29,9 +31,21 @@ PlayerWindow::PlayerWindow(const std::string& title, PixelSize size, bool vsync)
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr) {
         rendererName_ = info.name;
     }
+    // ARGB8888 holds the module's 0xAARRGGBB words as they are. A window
+    // whose pixels are RGB888 (X's usual depth 24) holds the same words with
+    // the top byte unused; a texture in that format is copied to the window
+    // as it is, where ARGB8888 would have SDL's software renderer convert
+    // every pixel (about 1 ms a frame at 1920x1080). Nothing is blended, so
+    // the alpha byte meant nothing in either.
+    textureFormat_ = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
+                         ? SDL_PIXELFORMAT_RGB888
+                         : SDL_PIXELFORMAT_ARGB8888;
 }
 
 PlayerWindow::~PlayerWindow() {
+    if (locked_) {
+        SDL_UnlockTexture(texture_);
+    }
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
@@ -71,14 +85,40 @@ void PlayerWindow::EnsureTexture(PixelSize size) {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 size.width, size.height);
+    texture_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
     if (texture_ == nullptr) {
         throw DisplayError(SdlErrorText("cannot create a texture"));
     }
     // The frame is opaque: alpha is not blended.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     textureSize_ = size;
+}
+
+FrameBuffer PlayerWindow::BeginFrame(PixelSize size, std::uint32_t background) {
+    EnsureTexture(size);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        throw DisplayError(SdlErrorText("cannot lock the frame's texture"));
+    }
+    locked_ = true;
+    // SDL gives rows of whole 32-bit pixels, so the pitch in bytes divides by 4.
+    const FrameBuffer frame{static_cast<std::uint32_t*>(pixels), size.width, size.height,
+                            pitch / static_cast<int>(sizeof(std::uint32_t))};
+    for (std::int32_t y = 0; y < size.height; ++y) {
+        std::uint32_t* row = frame.Pixels + static_cast<std::ptrdiff_t>(y) * frame.Pitch;
+        std::fill(row, row + size.width, background);
+    }
+    return frame;
+}
+
+void PlayerWindow::EndFrame() {
+    if (locked_) {
+        SDL_UnlockTexture(texture_);
+        locked_ = false;
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 
 void PlayerWindow::Draw(const FrameCanvas& canvas) {

@@ -1,6 +1,7 @@
 // The player's window: an SDL window, a renderer and one streaming texture
-// (ARGB8888, the canvas's 0xAARRGGBB words as they are) that each frame is
-// uploaded into and drawn from, pixel for pixel.
+// (ARGB8888: the module's 0xAARRGGBB words as they are; RGB888, the same
+// words with the top byte unused, when the window's pixels are RGB888) that
+// each frame is drawn into and shown from, pixel for pixel.
 //
 // The window is resizable; the frame size follows the renderer's output
 // size (the drawable area in pixels, which differs from the window size on
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "host/frame/frame_canvas.h"
+#include "module/module_abi.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -48,8 +50,18 @@ class PlayerWindow {
     // The size the next frame should have, in pixels.
     PixelSize OutputSize() const;
 
-    // Uploads the canvas and draws it over the whole output. A canvas of
-    // another size than the output is stretched.
+    // The player's way: locks the streaming texture (made size big) and
+    // hands it out as the frame buffer, every pixel set to background, so
+    // that the module draws straight into the texture; EndFrame unlocks it
+    // and draws it over the whole output. Nothing is copied on the way, and
+    // the alpha bytes need no pass of their own: the texture is drawn
+    // without blending.
+    FrameBuffer BeginFrame(PixelSize size, std::uint32_t background);
+    void EndFrame();
+
+    // Uploads a canvas the way other hosts hold their frame (a copy into
+    // the texture) and draws it; a canvas of another size than the output
+    // is stretched. The benchmark compares it with BeginFrame.
     void Draw(const FrameCanvas& canvas);
     // What Draw left in the renderer's target, read back as 0xAARRGGBB rows
     // (for tests; call before Present).
@@ -67,7 +79,9 @@ class PlayerWindow {
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     PixelSize textureSize_;
-    PixelSize windowed_;  // the window's size before fullscreen
+    bool locked_ = false;
+    std::uint32_t textureFormat_ = 0;  // an SDL_PixelFormatEnum
+    PixelSize windowed_;               // the window's size before fullscreen
     std::string rendererName_;
 };
 

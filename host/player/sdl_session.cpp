@@ -9,6 +9,12 @@ void SetPlayerHints() {
     SDL_SetHint(SDL_HINT_AUDIO_INCLUDE_MONITORS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "morvane");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "morvane");
+    // SDL's software renderer draws into the window surface; by default SDL
+    // puts that surface on an OpenGL texture, which without a GPU (a remote
+    // or virtual display) costs several times the frame itself. The
+    // display's own framebuffer (X11 shared memory) is the fast path there.
+    // Users can still ask for the other with SDL_FRAMEBUFFER_ACCELERATION.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 std::string SdlErrorText(const char* fallback) {

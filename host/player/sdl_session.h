@@ -10,8 +10,9 @@ namespace morvane::host {
 
 // Sets the hints the player relies on; call before any SDL_Init. SDL must
 // not install signal handlers of its own (the command line's handlers turn
-// Ctrl-C into a clean stop), and capture lists include the monitors of
-// playback devices where the sound system offers them.
+// Ctrl-C into a clean stop), capture lists include the monitors of
+// playback devices where the sound system offers them, and the software
+// renderer presents through the display's own framebuffer.
 void SetPlayerHints();
 
 // SDL_GetError() on one line, or fallback when SDL gave no text.
