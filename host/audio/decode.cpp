@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/truncate.h"
+
 extern char** environ;
 
 namespace morvane::host {
@@ -37,10 +39,15 @@ constexpr std::size_t kChunkFrames = 4096;
 // it runs several times faster than the best one (docs/audio-analysis.md).
 constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 
+// strerror without its shared buffer.
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
 std::string Describe(double seconds) {
     if (seconds >= 3600.0 && std::fmod(seconds, 3600.0) == 0.0) {
         const double hours = seconds / 3600.0;
-        return std::to_string(static_cast<long long>(hours)) + (hours == 1.0 ? " hour" : " hours");
+        return std::to_string(TruncateToInt32(hours)) + (hours == 1.0 ? " hour" : " hours");
     }
     std::string text = std::to_string(seconds);
     text.erase(text.find_last_not_of('0') + 1);
@@ -91,6 +98,15 @@ class StereoSink {
         }
     }
 
+    // Makes room for a source length already checked against the limit,
+    // so that the clip does not grow by doubling.
+    void Reserve(double sourceFrames) {
+        const auto frames =
+            static_cast<std::size_t>(TruncateToInt32(std::ceil(sourceFrames * ratio_))) + 64;
+        clip_.left.reserve(frames);
+        clip_.right.reserve(frames);
+    }
+
     void Push(const float* stereo, std::size_t frames) {
         framesIn_ += frames;
         if (static_cast<double>(framesIn_) > maxFrames_) {
@@ -125,8 +141,11 @@ class StereoSink {
     }
 
     void Convert(const float* stereo, std::size_t frames, bool endOfInput) {
+        // libsamplerate gives no tail for a null input pointer, even with no
+        // input frames: the flush needs a valid pointer.
+        static constexpr float kNoInput[2] = {0.0F, 0.0F};
         SRC_DATA data{};
-        data.data_in = stereo;
+        data.data_in = stereo != nullptr ? stereo : kNoInput;
         data.input_frames = static_cast<long>(frames);
         data.end_of_input = endOfInput ? 1 : 0;
         data.src_ratio = ratio_;
@@ -181,6 +200,9 @@ bool DecodeWithSndfile(const std::filesystem::path& file, const DecodeLimits& li
     }
 
     StereoSink sink(info.samplerate, limits, clip);
+    if (lengthIsExact && info.frames > 0) {
+        sink.Reserve(static_cast<double>(info.frames));
+    }
     const auto channels = static_cast<std::size_t>(info.channels);
     std::vector<float> interleaved(kChunkFrames * channels);
     std::vector<float> stereo(kChunkFrames * 2);
@@ -239,7 +261,7 @@ class FileDescriptor {
 std::pair<FileDescriptor, FileDescriptor> MakePipe() {
     std::array<int, 2> fds{-1, -1};
     if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
-        throw AudioError(std::string("cannot create a pipe: ") + std::strerror(errno));
+        throw AudioError(std::string("cannot create a pipe: ") + ErrnoText(errno));
     }
     return {FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
@@ -302,6 +324,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
     std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-f",
                                        "f32le",  "-ac",      "2",  "-ar",   rate, "-"};
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -323,7 +346,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
                 "not an audio file libsndfile can read, and the fallback decoder ffmpeg is not "
                 "installed");
         }
-        throw AudioError(std::string("cannot start ffmpeg: ") + std::strerror(spawned));
+        throw AudioError(std::string("cannot start ffmpeg: ") + ErrnoText(spawned));
     }
     Child child(pid);
     outWrite.Close();
@@ -345,7 +368,7 @@ void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& lim
             if (errno == EINTR) {
                 continue;
             }
-            throw AudioError(std::string("reading from ffmpeg failed: ") + std::strerror(errno));
+            throw AudioError(std::string("reading from ffmpeg failed: ") + ErrnoText(errno));
         }
         for (std::size_t which = 0; which < fds.size(); ++which) {
             if (fds[which].revents == 0) {
@@ -405,7 +428,7 @@ AudioClip DecodeAudioFile(const std::filesystem::path& file, const DecodeLimits&
     // Open it once ourselves, so that an unreadable file says why.
     const FileDescriptor probe(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (probe.get() < 0) {
-        throw AudioError(std::strerror(errno));
+        throw AudioError(ErrnoText(errno));
     }
     if (std::filesystem::file_size(file, error) == 0 && !error) {
         throw AudioError("empty file");

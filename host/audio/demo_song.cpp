@@ -19,6 +19,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "geometry/truncate.h"
 
 namespace morvane::host {
 
@@ -82,7 +85,7 @@ Mix MixAt(double bar) {
         mix.bass = 0.25 + 0.1 * rise;
     } else if (bar < 8.0 || bar >= 9.0) {
         mix.pad = 0.24;
-        mix.hats = 0.18;
+        mix.hats = 0.06;
         mix.kick = 0.9;
         mix.bass = 0.38;
         mix.snare = 0.45;
@@ -118,7 +121,7 @@ double SoftSquare(double phase, int harmonics) {
 
 AudioClip SynthesizeDemoSong() {
     constexpr int rate = kAnalysisRate;
-    const auto frames = static_cast<std::size_t>(kSongSeconds * rate);
+    const auto frames = static_cast<std::size_t>(TruncateToInt32(kSongSeconds * rate));
     AudioClip clip;
     clip.sampleRate = rate;
     clip.left.resize(frames);
@@ -133,14 +136,14 @@ AudioClip SynthesizeDemoSong() {
         const double t = static_cast<double>(i) / rate;
         const double beats = t / kBeatSeconds;
         const double bar = beats / kBeatsPerBar;
-        const auto barIndex = static_cast<std::size_t>(bar);
+        const auto barIndex = static_cast<std::size_t>(TruncateToInt32(bar));
         const double inBar = t - static_cast<double>(barIndex) * kBarSeconds;
         const double inBeat = t - std::floor(beats) * kBeatSeconds;
         const double inEighth = std::fmod(t, kBeatSeconds / 2.0);
         const double inSixteenth = std::fmod(t, kBeatSeconds / 4.0);
-        const auto beatInBar = static_cast<int>(beats) % kBeatsPerBar;
-        const auto eighth = static_cast<int>(beats * 2.0);
-        const auto sixteenth = static_cast<int>(beats * 4.0);
+        const int beatInBar = TruncateToInt32(beats) % kBeatsPerBar;
+        const int eighth = TruncateToInt32(beats * 2.0);
+        const int sixteenth = TruncateToInt32(beats * 4.0);
         const std::array<int, 3>& chord = kChords[barIndex % kChords.size()];
         const Mix mix = MixAt(bar);
 
@@ -185,7 +188,7 @@ AudioClip SynthesizeDemoSong() {
         // Snare on beats 2 and 4: a noise burst over a 180 Hz body.
         if (mix.snare > 0.0 && beatInBar % 2 == 1) {
             const double snare =
-                mix.snare * (0.6 * white * std::exp(-18.0 * inBeat) +
+                mix.snare * (0.35 * white * std::exp(-18.0 * inBeat) +
                              0.5 * std::sin(2.0 * kPi * 180.0 * inBeat) * std::exp(-30.0 * inBeat));
             l += snare * 0.9;
             r += snare;
@@ -197,7 +200,7 @@ AudioClip SynthesizeDemoSong() {
             const bool offBeat = eighth % 2 == 1;
             const double since = mix.sixteenthHats ? inSixteenth : inEighth;
             const int step = mix.sixteenthHats ? sixteenth : eighth;
-            const double decay = (mix.sixteenthHats && offBeat && step % 2 == 0) ? 9.0 : 70.0;
+            const double decay = (mix.sixteenthHats && offBeat && step % 2 == 0) ? 25.0 : 70.0;
             const double hat = mix.hats * hiss * std::exp(-decay * since);
             const double pan = step % 2 == 0 ? 0.3 : 0.7;
             l += hat * (1.0 - pan) * 2.0;

@@ -27,7 +27,7 @@ constexpr std::int64_t RoundedQuotient(std::int64_t num, std::int64_t den) {
     return (num / den) + ((num % den) * 2 >= den ? 1 : 0);
 }
 
-// Rounds a double to the nearest 64-bit integer (halves away from zero),
+// Rounds to the nearest 64-bit integer (halves away from zero),
 // saturating outside the range and giving 0 for NaN, in the spirit of
 // TruncateToInt32.
 std::int64_t RoundToInt64(long double value) {
@@ -91,27 +91,20 @@ std::uint8_t FloorToByte(double value) {
 }  // namespace
 
 std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int sampleRate) {
-    if (!(framesPerSecond > 0.0) || !std::isfinite(framesPerSecond) || sampleRate <= 0) {
-        throw std::invalid_argument("frame rate and sample rate must be positive");
+    if (frameIndex < 0 || !(framesPerSecond > 0.0) || !std::isfinite(framesPerSecond) ||
+        sampleRate <= 0) {
+        throw std::invalid_argument(
+            "frame index must not be negative; frame rate and sample rate must be positive");
     }
-    const bool negative = frameIndex < 0;
-    // Work on the magnitude; rounding is symmetric about zero.
-    const std::int64_t index = negative ? -(frameIndex + 1) + 1 : frameIndex;
-    if (index < 0) {  // INT64_MIN has no magnitude
-        return std::numeric_limits<std::int64_t>::min();
-    }
-
     const RationalRate rate = ExactFrameRate(framesPerSecond);
-    std::int64_t position = 0;
-    // index * sampleRate * denominator must not overflow.
+    // frameIndex * sampleRate * denominator, doubled for the rounding, must fit.
     const std::int64_t perFrame = static_cast<std::int64_t>(sampleRate) * rate.denominator;
-    if (rate.numerator > 0 && index <= std::numeric_limits<std::int64_t>::max() / 2 / perFrame) {
-        position = RoundedQuotient(index * perFrame, rate.numerator);
-    } else {
-        position = RoundToInt64(static_cast<long double>(index) * sampleRate /
-                                static_cast<long double>(framesPerSecond));
+    if (rate.numerator > 0 &&
+        frameIndex <= std::numeric_limits<std::int64_t>::max() / 2 / perFrame) {
+        return RoundedQuotient(frameIndex * perFrame, rate.numerator);
     }
-    return negative ? -position : position;
+    return RoundToInt64(static_cast<long double>(frameIndex) * sampleRate /
+                        static_cast<long double>(framesPerSecond));
 }
 
 struct FrameAnalyser::State {

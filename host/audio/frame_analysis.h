@@ -60,9 +60,10 @@ struct AnalysisOptions {
 };
 
 // Sample position of frame n at the given frame rate: round(n * rate / fps),
-// halves away from zero. Exact integer arithmetic for whole frame rates and
-// for whole numbers over 1001 (29.97, 59.94); long double otherwise. Throws
-// std::invalid_argument unless fps and rate are positive and finite.
+// halves up. Exact integer arithmetic for whole frame rates and for whole
+// numbers over 1001 (29.97, 59.94); long double otherwise. Throws
+// std::invalid_argument for a negative frame index, or unless fps and rate
+// are positive and finite.
 std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int sampleRate);
 
 // Builds FrameData for successive positions of one clip. Keeps the state

@@ -21,6 +21,11 @@ int Report(const std::string& subject, const std::string& cause, ExitStatus stat
     return static_cast<int>(status);
 }
 
+int ReportStop(int signalNumber) {
+    std::fprintf(stderr, "morvane: %s; nothing written\n", Interrupted(signalNumber).what());
+    return 128 + signalNumber;
+}
+
 // CLI11 messages may span lines; the report is one line.
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -75,13 +80,20 @@ int RunCommandLine(int argc, char** argv) {
         const std::string hint =
             command == "usage" ? "morvane --help" : "morvane " + command + " --help";
         return Report(command, OneLine(error.what()) + " (see '" + hint + "')", ExitStatus::Usage);
+    } catch (const Interrupted& error) {
+        return ReportStop(error.signalNumber());
     } catch (const HostError& error) {
+        // A Ctrl-C also reaches a decoder child in the host's process group,
+        // whose failure is then the interrupt's doing, not the file's.
+        if (const int signalNumber = StopRequested(); signalNumber != 0) {
+            return ReportStop(signalNumber);
+        }
         return Report(error.subject(), OneLine(error.what()), error.status());
     } catch (const OutputError& error) {
+        if (const int signalNumber = StopRequested(); signalNumber != 0) {
+            return ReportStop(signalNumber);
+        }
         return Report(error.file().string(), OneLine(error.what()), ExitStatus::Output);
-    } catch (const Interrupted& error) {
-        std::fprintf(stderr, "morvane: %s; nothing written\n", error.what());
-        return 128 + error.signalNumber();
     } catch (const std::bad_alloc&) {
         return Report("memory", "out of memory", ExitStatus::Internal);
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 #include <memory>
+#include <system_error>
 
 #include "host/cli/commands.h"
+#include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
 #include "host/cli/run_setup.h"
 #include "host/cli/video_job.h"
@@ -18,6 +20,13 @@ struct RenderArguments {
 
 void RunRender(const RenderArguments& arguments) {
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
+    // ffmpeg reads the audio track from the input while it writes; renaming
+    // the result over the input would destroy the song.
+    std::error_code error;
+    if (std::filesystem::equivalent(arguments.audio, arguments.output, error)) {
+        throw HostError(ExitStatus::Usage, Subject(arguments.output),
+                        "is the audio input itself; choose another output name");
+    }
     const VideoCodec codec = CodecFor(arguments.output, video);
     LoadedModule module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output);

@@ -119,16 +119,23 @@ std::string CheckModuleInfo(const ModuleInfo* info) {
     if (!InsideLoadedObject(copy.Name)) {
         return "module name points outside any loaded library";
     }
-    std::array<char, kMaxModuleNameLength + 1> name{};
-    const std::size_t readable = probe.Copy(copy.Name, name);
-    const auto* end = static_cast<const char*>(std::memchr(name.data(), '\0', readable));
-    if (end == nullptr) {
-        return readable < name.size()
-                   ? "module name runs into unreadable memory"
-                   : "module name is longer than " + std::to_string(kMaxModuleNameLength) +
-                         " bytes or not NUL-terminated";
+    // One byte at a time up to the NUL: reading further could run past the
+    // end of the string into memory the module does not own.
+    std::size_t length = 0;
+    for (; length <= kMaxModuleNameLength; ++length) {
+        std::array<char, 1> byte{};
+        if (probe.Copy(copy.Name + length, byte) != 1) {
+            return "module name runs into unreadable memory";
+        }
+        if (byte[0] == '\0') {
+            break;
+        }
     }
-    if (end == name.data()) {
+    if (length > kMaxModuleNameLength) {
+        return "module name is longer than " + std::to_string(kMaxModuleNameLength) +
+               " bytes or not NUL-terminated";
+    }
+    if (length == 0) {
         return "module name is empty";
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -50,6 +51,10 @@ struct PositionCase {
     std::int64_t expected;
 };
 
+void PrintTo(const PositionCase& c, std::ostream* out) {
+    *out << "frame " << c.frame << " at " << c.fps << " fps, " << c.rate << " Hz";
+}
+
 class FramePositionTable : public ::testing::TestWithParam<PositionCase> {};
 
 TEST_P(FramePositionTable, RoundsToNearestSample) {
@@ -77,11 +82,12 @@ TEST(FramePosition, WholeRatesNeverDrift) {
     }
 }
 
-TEST(FramePosition, RejectsRatesThatAreNotPositive) {
+TEST(FramePosition, RejectsNegativeFramesAndRatesThatAreNotPositive) {
     EXPECT_THROW(FramePosition(1, 0.0, 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, -30.0, 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, std::nan(""), 44100), std::invalid_argument);
     EXPECT_THROW(FramePosition(1, 30.0, 0), std::invalid_argument);
+    EXPECT_THROW(FramePosition(-1, 30.0, 44100), std::invalid_argument);
 }
 
 TEST(FrameAnalyser, TimeStampIsThePositionInMilliseconds) {
@@ -98,6 +104,10 @@ struct SineCase {
     int bin;
     int channel;
 };
+
+void PrintTo(const SineCase& c, std::ostream* out) {
+    *out << "bin " << c.bin << " channel " << c.channel;
+}
 
 class SineLightsItsBin : public ::testing::TestWithParam<SineCase> {};
 
@@ -147,6 +157,10 @@ struct ConventionCase {
     WaveformBytes convention;
     std::uint8_t silence;
 };
+
+void PrintTo(const ConventionCase& c, std::ostream* out) {
+    *out << (c.convention == WaveformBytes::Offset ? "offset" : "twos complement");
+}
 
 class SilenceBytes : public ::testing::TestWithParam<ConventionCase> {};
 
@@ -201,6 +215,10 @@ struct SampleCase {
     std::uint8_t twos;
     std::uint8_t offset;
 };
+
+void PrintTo(const SampleCase& c, std::ostream* out) {
+    *out << "sample " << c.sample;
+}
 
 class WaveformByteTable : public ::testing::TestWithParam<SampleCase> {};
 

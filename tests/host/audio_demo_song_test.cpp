@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/truncate.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
 
@@ -11,8 +12,8 @@ namespace morvane::host {
 namespace {
 
 double Rms(const std::vector<float>& samples, double fromSeconds, double toSeconds) {
-    const auto from = static_cast<std::size_t>(fromSeconds * kAnalysisRate);
-    const auto to = static_cast<std::size_t>(toSeconds * kAnalysisRate);
+    const auto from = static_cast<std::size_t>(TruncateToInt32(fromSeconds * kAnalysisRate));
+    const auto to = static_cast<std::size_t>(TruncateToInt32(toSeconds * kAnalysisRate));
     double sum = 0.0;
     for (std::size_t i = from; i < to; ++i) {
         sum += static_cast<double>(samples[i]) * static_cast<double>(samples[i]);

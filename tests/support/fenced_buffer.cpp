@@ -49,8 +49,8 @@ void* MapFenced(std::size_t usableBytes, std::size_t* mappingBytes, std::byte** 
     if (mapping == MAP_FAILED) {
         throw std::runtime_error("mmap failed");
     }
-    if (mprotect(static_cast<std::byte*>(mapping) + page, usableRounded,
-                 PROT_READ | PROT_WRITE) != 0) {
+    if (mprotect(static_cast<std::byte*>(mapping) + page, usableRounded, PROT_READ | PROT_WRITE) !=
+        0) {
         throw std::runtime_error("mprotect failed");
     }
 #endif
@@ -80,9 +80,9 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     if (hasRows && rowWords < static_cast<std::size_t>(width)) {
         throw std::invalid_argument("FencedBuffer: |pitch| is smaller than width");
     }
-    const std::size_t rowsWords = hasRows ? rowWords * static_cast<std::size_t>(height - 1) +
-                                                static_cast<std::size_t>(width)
-                                          : 0;
+    const std::size_t rowsWords =
+        hasRows ? rowWords * static_cast<std::size_t>(height - 1) + static_cast<std::size_t>(width)
+                : 0;
     regionWords_ = kMarginWords + rowsWords + kMarginWords;
 
     std::byte* usable = nullptr;
@@ -105,7 +105,9 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     }
 }
 
-FencedBuffer::~FencedBuffer() { Unmap(mapping_, mappingBytes_); }
+FencedBuffer::~FencedBuffer() {
+    Unmap(mapping_, mappingBytes_);
+}
 
 std::uint32_t& FencedBuffer::at(std::int32_t x, std::int32_t y) const {
     return pixels_[static_cast<std::ptrdiff_t>(x) +
@@ -162,11 +164,14 @@ GuardedFrameData::GuardedFrameData(const FrameData& contents) {
     mapping_ = MapFenced(MORVANE_FRAME_DATA_BYTES_READ, &mappingBytes_, &usable);
     const std::size_t usableBytes = mappingBytes_ - 2 * pageBytes_;
     // Byte 1475 is the last byte before the trailing guard page.
-    data_ = reinterpret_cast<const FrameData*>(usable + usableBytes - MORVANE_FRAME_DATA_BYTES_READ);
+    data_ =
+        reinterpret_cast<const FrameData*>(usable + usableBytes - MORVANE_FRAME_DATA_BYTES_READ);
     Set(contents);
 }
 
-GuardedFrameData::~GuardedFrameData() { Unmap(mapping_, mappingBytes_); }
+GuardedFrameData::~GuardedFrameData() {
+    Unmap(mapping_, mappingBytes_);
+}
 
 void GuardedFrameData::Set(const FrameData& contents) {
     std::byte* usable = static_cast<std::byte*>(mapping_) + pageBytes_;

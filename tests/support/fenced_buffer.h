@@ -24,7 +24,7 @@
 namespace morvane::testing {
 
 class FencedBuffer {
-public:
+  public:
     static constexpr std::uint32_t kCanary = 0xDEADBEEFu;
     static constexpr std::size_t kMarginWords = 64;
 
@@ -53,7 +53,7 @@ public:
     // Words outside the rectangle that no longer hold the canary.
     std::size_t CountFenceDamage() const;
 
-private:
+  private:
     bool IsInsideRectangle(std::size_t wordIndex) const;
 
     std::int32_t width_;
@@ -68,7 +68,7 @@ private:
 };
 
 class GuardedFrameData {
-public:
+  public:
     explicit GuardedFrameData(const FrameData& contents);
     ~GuardedFrameData();
     GuardedFrameData(const GuardedFrameData&) = delete;
@@ -79,7 +79,7 @@ public:
 
     const FrameData* get() const { return data_; }
 
-private:
+  private:
     void* mapping_ = nullptr;
     std::size_t mappingBytes_ = 0;
     std::size_t pageBytes_ = 0;
