@@ -131,8 +131,7 @@ unsigned DigitValue(char32_t c) {
 }
 
 std::uint32_t ParseValue(const Text& text, Range value) {
-    const std::size_t end =
-        std::min(value.end, value.begin + std::min(value.size(), kIniValueCharactersParsed));
+    const std::size_t end = value.begin + std::min(value.size(), kIniValueCharactersParsed);
     std::size_t i = value.begin;
     while (i < end && IsBlank(text[i])) {
         ++i;

@@ -25,16 +25,16 @@ namespace morvane::host {
 // output state no exact length).
 struct DecodeLimits {
     int maxChannels = 64;
-    int minSampleRate = 1000;  // the resampler converts by at most 256 times
     int maxSampleRate = 768000;
     double maxSeconds = 4 * 60 * 60;  // four hours
+    int minSampleRate = 1000;         // the resampler converts by at most 256 times
 };
 
 // Thrown for a file that is missing, unreadable, not audio, or beyond the
 // limits. what() is the cause alone, without the file name, e.g.
 // "not an audio file libsndfile or ffmpeg can read".
 class AudioError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -73,7 +73,7 @@ std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int 
 // at most one second of samples; otherwise the frame is unsmoothed. The
 // Linear mapping keeps no state.
 class FrameAnalyser {
-public:
+  public:
     explicit FrameAnalyser(const AnalysisOptions& options = {});
     ~FrameAnalyser();
     FrameAnalyser(const FrameAnalyser&) = delete;
@@ -82,7 +82,7 @@ public:
     // Fills every byte of out (all 1540) for the clip at sample position.
     void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -330,6 +330,24 @@ INSTANTIATE_TEST_SUITE_P(DecodeAudioFile, AwkwardNames,
                          ::testing::Values("-leading dash", "with spaces", "quotes ' and \"",
                                            "ünïcødé 音", "a:colon;semi|pipe$dollar"));
 
+// A relative name that starts with a dash reaches ffmpeg as it is, where
+// an unprotected one would be read as an option.
+TEST(DecodeAudioFile, RelativeNameWithALeadingDash) {
+    if (!HaveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    TempDir dir;
+    WriteWav(dir / "tone.wav", 48000, 2, 0.5, TwoTones);
+    Transcode(dir / "tone.wav", dir / "-y.m4a", "aac");
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path());
+    std::int64_t frames = 0;
+    EXPECT_NO_THROW(frames = DecodeAudioFile("-y.m4a").frames());
+    EXPECT_EQ(ErrorOf("-i"), "no such file");
+    fs::current_path(previous);
+    EXPECT_GT(frames, 20000);
+}
+
 TEST(DecodeAudioFile, FallsBackToFfmpegForM4a) {
     if (!HaveFfmpeg()) {
         GTEST_SKIP() << "ffmpeg is not installed";
