@@ -23,6 +23,7 @@ void ListDevices(int capture) {
 
 void RunDevices() {
     SetPlayerHints();
+    const SdlLibrary sdl;
     const SdlSubsystem audio(SDL_INIT_AUDIO);
     if (!audio.ok()) {
         throw HostError(ExitStatus::Input, "audio", audio.error());

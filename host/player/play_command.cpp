@@ -126,6 +126,7 @@ void RunPlay(const PlayArguments& arguments) {
 
     SetPlayerHints();
     ChooseVideoDrivers();
+    const SdlLibrary sdl;
     const SdlSubsystem video(SDL_INIT_VIDEO);
     if (!video.ok()) {
         const char* display = std::getenv("DISPLAY");

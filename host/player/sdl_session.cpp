@@ -27,6 +27,10 @@ std::string SdlErrorText(const char* fallback) {
     return text.empty() ? fallback : text;
 }
 
+SdlLibrary::~SdlLibrary() {
+    SDL_Quit();
+}
+
 SdlSubsystem::SdlSubsystem(std::uint32_t flags)
     : flags_(flags), ok_(SDL_InitSubSystem(flags) == 0) {
     if (!ok_) {

@@ -18,6 +18,17 @@ void SetPlayerHints();
 // SDL_GetError() on one line, or fallback when SDL gave no text.
 std::string SdlErrorText(const char* fallback);
 
+// Shuts SDL down as a whole (SDL_Quit) when it goes: the subsystems release
+// only their own parts, SDL_Quit also what SDL opened for them (its
+// connection to the session bus). Declare it before the subsystems.
+class SdlLibrary {
+  public:
+    SdlLibrary() = default;
+    ~SdlLibrary();
+    SdlLibrary(const SdlLibrary&) = delete;
+    SdlLibrary& operator=(const SdlLibrary&) = delete;
+};
+
 class SdlSubsystem {
   public:
     // flags: SDL_INIT_VIDEO or SDL_INIT_AUDIO. ok() tells whether it came up;

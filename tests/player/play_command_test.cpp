@@ -119,7 +119,8 @@ class PlayCommand : public ::testing::Test {
                 {"SDL_AUDIODRIVER", "dummy"},
                 {"SDL_RENDER_DRIVER", "software"},
                 {"SDL_VIDEODRIVER", std::nullopt},
-                {"WAYLAND_DISPLAY", std::nullopt}};
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" MORVANE_LSAN_SUPPRESSIONS}};
     }
 
     RunResult Play(std::vector<std::string> extra, const EnvironmentChanges& environment) {
