@@ -306,6 +306,67 @@ TEST_F(PlayCommand, WithoutAnAudioDeviceShowsThePictureAndSaysSoOnce) {
     EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
 }
 
+// Live input through SDL's dummy capture device (silence, at the pace of
+// the dummy driver): the frames follow the newest audio and its time stamp.
+TEST_F(PlayCommand, CaptureShowsTheNewestInputWithACapturedTimeStamp) {
+    const RunResult result = RunMorvane({"play", "--capture", "--size", kSize, "--test-frames", "6",
+                                         "--test-dump", dump().string()},
+                                        Environment());
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, 1024) << "the end of the live window";
+        if (i > 0) {
+            EXPECT_GE(rows[i].timeStamp, rows[i - 1].timeStamp) << "frame " << i;
+        }
+    }
+}
+
+struct CaptureChoice {
+    const char* name;
+    const char* device;
+    int exitStatus;
+};
+
+class PlayCaptureDevice : public PlayCommand,
+                          public ::testing::WithParamInterface<CaptureChoice> {};
+
+TEST_P(PlayCaptureDevice, IsFoundByNameOrNumberOrFailsAsInput) {
+    const RunResult result = RunMorvane({"play", "--capture", GetParam().device, "--size", kSize,
+                                         "--test-frames", "2", "--test-dump", dump().string()},
+                                        Environment());
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.standardError;
+    if (GetParam().exitStatus != 0) {
+        EXPECT_EQ(result.standardError, std::string("morvane: ") + GetParam().device +
+                                            ": no capture device '" + GetParam().device +
+                                            "' (see 'morvane devices' for the list)\n");
+    }
+}
+
+// The dummy driver lists one capture device, "System audio capture device".
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PlayCaptureDevice,
+    ::testing::Values(CaptureChoice{"ByName", "System audio capture device", 0},
+                      CaptureChoice{"ByNumber", "0", 0}, CaptureChoice{"NumberPastTheList", "1", 3},
+                      CaptureChoice{"UnknownName", "Monitor of nothing", 3}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(DevicesCommand, ListsPlaybackAndCaptureDevicesNumbered) {
+    // stdout is not captured by RunMorvane; the dump of a listing goes
+    // through a file instead.
+    const std::filesystem::path folder = MakeTemporaryFolder();
+    const std::filesystem::path listing = folder / "devices.txt";
+    const RunResult result = RunMorvane({"devices"}, {{"SDL_AUDIODRIVER", "dummy"}}, listing);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<std::string> lines = ReadLines(listing);
+    std::filesystem::remove_all(folder);
+    const std::vector<std::string> expected{
+        "Audio driver: dummy", "Playback devices:", "  0  System audio output device",
+        "Capture devices (for play --capture NAME or NUMBER):", "  0  System audio capture device"};
+    EXPECT_EQ(lines, expected);
+}
+
 struct NoDisplay {
     const char* name;
     std::optional<std::string> display;

@@ -98,7 +98,8 @@ XvfbServer::~XvfbServer() {
 }
 
 RunResult RunMorvane(const std::vector<std::string>& arguments,
-                     const EnvironmentChanges& environment) {
+                     const EnvironmentChanges& environment,
+                     const std::filesystem::path& standardOutput) {
     std::vector<std::string> argvStrings{MORVANE_PROGRAM};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = Pointers(argvStrings);
@@ -114,7 +115,9 @@ RunResult RunMorvane(const std::vector<std::string>& arguments,
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::string output = standardOutput.empty() ? "/dev/null" : standardOutput.string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, errorFd, 2);
     pid_t pid = -1;
     const int spawned =

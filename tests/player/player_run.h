@@ -46,8 +46,10 @@ struct RunResult {
 // removes it; the rest of the test's environment is passed on.
 using EnvironmentChanges = std::map<std::string, std::optional<std::string>>;
 
+// Standard output goes to standardOutput when one is given, else nowhere.
 RunResult RunMorvane(const std::vector<std::string>& arguments,
-                     const EnvironmentChanges& environment);
+                     const EnvironmentChanges& environment,
+                     const std::filesystem::path& standardOutput = {});
 
 // A fresh empty folder under the system's temporary folder.
 std::filesystem::path MakeTemporaryFolder();
