@@ -142,6 +142,12 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         if (source.Finished()) {
             break;
         }
+        if (!window.Shown() && !testing) {
+            // Minimised: the sound plays on, but there is nothing to draw,
+            // and presenting would no longer wait for the display.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         const std::int64_t position = source.Position();
         analyser.Analyse(source.clip(), position, frameData);
         if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {

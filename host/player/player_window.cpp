@@ -70,6 +70,10 @@ void PlayerWindow::ToggleFullscreen() {
     SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
 }
 
+bool PlayerWindow::Shown() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 PixelSize PlayerWindow::OutputSize() const {
     PixelSize size;
     if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {

@@ -47,6 +47,8 @@ class PlayerWindow {
 
     void SetTitle(const std::string& title);
     void ToggleFullscreen();
+    // False while minimised or hidden: nothing to draw then.
+    bool Shown() const;
     // The size the next frame should have, in pixels.
     PixelSize OutputSize() const;
 
