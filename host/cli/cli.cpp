@@ -11,6 +11,7 @@
 #include "host/cli/host_error.h"
 #include "host/output/interrupt.h"
 #include "host/output/output_error.h"
+#include "host/player/player_commands.h"
 
 namespace morvane::host {
 namespace {
@@ -58,6 +59,8 @@ int RunCommandLine(int argc, char** argv) {
     AddFramesCommand(app);
     AddInfoCommand(app);
     AddDemoCommand(app);
+    AddPlayCommand(app);
+    AddDevicesCommand(app);
     app.footer(
         "Exit status: 0 success, 2 usage, 3 input (audio or settings file), 4 module, 5 output "
         "(folder, file, ffmpeg), 130/143 stopped by SIGINT/SIGTERM.");

@@ -1,0 +1,176 @@
+#include "host/player/player.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "host/frame/frame_canvas.h"
+#include "host/output/interrupt.h"
+#include "host/player/frame_dump.h"
+#include "host/player/settings_watch.h"
+
+namespace morvane::host {
+namespace {
+
+struct Controls {
+    bool quit = false;
+    bool paused = false;
+};
+
+void HandleKey(const SDL_KeyboardEvent& key, Controls& controls, FrameSource& source,
+               PlayerWindow& window) {
+    const std::int64_t seek = std::int64_t{kSeekSeconds} * source.clip().sampleRate;
+    switch (key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q:
+            controls.quit = true;
+            break;
+        case SDLK_SPACE:
+            if (key.repeat == 0) {
+                controls.paused = !controls.paused;
+                source.SetPaused(controls.paused);
+            }
+            break;
+        case SDLK_LEFT:
+            source.SeekBy(-seek);
+            break;
+        case SDLK_RIGHT:
+            source.SeekBy(seek);
+            break;
+        case SDLK_f:
+        case SDLK_F11:
+            if (key.repeat == 0) {
+                window.ToggleFullscreen();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void HandleEvents(Controls& controls, FrameSource& source, PlayerWindow& window) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (event.type == SDL_QUIT) {
+            controls.quit = true;
+        } else if (event.type == SDL_KEYDOWN) {
+            HandleKey(event.key, controls, source, window);
+        }
+    }
+}
+
+// The frame's size: the output's, within the host's frame limits (a larger
+// output shows the frame stretched).
+PixelSize FrameSizeFor(PixelSize output) {
+    return PixelSize{std::clamp(output.width, 1, kMaxCanvasSide),
+                     std::clamp(output.height, 1, kMaxCanvasSide)};
+}
+
+// Presentation pacing for --fps: the next frame's time on the monotonic
+// clock. What a frame shows still comes from the audio clock; this only
+// decides when to show it.
+class Pacer {
+  public:
+    explicit Pacer(std::optional<int> framesPerSecond) {
+        if (framesPerSecond) {
+            period_ = std::chrono::nanoseconds(1000000000 / *framesPerSecond);
+            next_ = Clock::now() + period_;
+        }
+    }
+    void Wait() {
+        if (period_.count() == 0) {
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now < next_) {
+            std::this_thread::sleep_until(next_);
+            next_ += period_;
+        } else {
+            next_ = now + period_;  // behind: start afresh rather than rush
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    Clock::duration period_{};
+    Clock::time_point next_;
+};
+
+}  // namespace
+
+std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+                       const PlayerConfig& config) {
+    std::optional<SettingsWatch> watch;
+    if (config.settings) {
+        watch.emplace(*config.settings);
+    }
+    std::unique_ptr<FrameDump> dump;
+    if (config.testDump) {
+        dump = std::make_unique<FrameDump>(*config.testDump);
+    }
+    const bool testing = config.testFrames > 0 || dump || !config.testScript.empty();
+    Pacer pacer(testing ? std::nullopt : config.framesPerSecond);
+
+    FrameAnalyser analyser(config.analysis);
+    FrameData frameData{};
+    std::vector<std::uint32_t> readBack;
+    Controls controls;
+    bool titlePaused = false;
+    std::int64_t frame = 0;
+
+    for (;;) {
+        ThrowIfStopRequested();
+        RunTestActions(config.testScript, frame, window.windowId(),
+                       config.settings.value_or(std::filesystem::path()));
+        HandleEvents(controls, source, window);
+        if (controls.quit) {
+            break;
+        }
+        if (controls.paused != titlePaused) {
+            titlePaused = controls.paused;
+            window.SetTitle(titlePaused ? config.title + " (paused)" : config.title);
+        }
+        if (watch && watch->Changed()) {
+            // The module reads the file afresh; the ball keeps its rotation.
+            module.library().info().OpenSettings(watch->file().c_str());
+        }
+
+        source.Update();
+        if (source.Finished()) {
+            break;
+        }
+        if (!window.Shown() && !testing) {
+            // Minimised: the sound plays on, but there is nothing to draw,
+            // and presenting would no longer wait for the display.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        const std::int64_t position = source.Position();
+        analyser.Analyse(source.clip(), position, frameData);
+        if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
+            frameData.TimeStamp = *stamp;
+        }
+        const FrameBuffer target =
+            window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
+        module.Render(target, frameData);
+        window.EndFrame();
+        if (dump) {
+            const PixelSize size = window.ReadBack(readBack);
+            dump->Write(DumpedFrame{frame, position, frameData.TimeStamp, controls.paused}, size,
+                        readBack);
+        }
+        window.Present();
+        source.FramePresented();
+        ++frame;
+        if (config.testFrames > 0 && frame >= config.testFrames) {
+            break;
+        }
+        pacer.Wait();
+    }
+    return frame;
+}
+
+}  // namespace morvane::host

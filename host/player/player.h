@@ -1,0 +1,55 @@
+// The player's loop: one frame per pass, for the audio being heard.
+//
+// Each pass runs the test script's actions for the frame, handles the
+// window's events (keys below), reloads the settings when the file changed,
+// lets the source feed its device, then analyses the source's audio at its
+// position and has the module draw straight into the window's streaming
+// texture, cleared to the background (PlayerWindow::BeginFrame). The frame
+// follows the window's output size. Frames are presented at the
+// display's refresh (vsync), or paced to framesPerSecond when that is set.
+//
+// Keys: Esc or q quit; space pauses and resumes; left and right seek back
+// and forward by kSeekSeconds; f or F11 toggles fullscreen. Closing the
+// window quits too. The run ends when the source has nothing more to show,
+// after testFrames frames when that is set, or on SIGINT/SIGTERM
+// (Interrupted is thrown, as the other commands do).
+#ifndef MORVANE_HOST_PLAYER_PLAYER_H
+#define MORVANE_HOST_PLAYER_PLAYER_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audio/frame_analysis.h"
+#include "host/loader/module_loader.h"
+#include "host/player/frame_source.h"
+#include "host/player/player_window.h"
+#include "host/player/test_script.h"
+
+namespace morvane::host {
+
+inline constexpr int kSeekSeconds = 5;
+
+struct PlayerConfig {
+    std::string title;  // the window's title while playing
+    std::uint32_t background = 0xFF000000u;
+    AnalysisOptions analysis;
+    std::optional<int> framesPerSecond;             // nullopt: present at vsync
+    std::optional<std::filesystem::path> settings;  // watched, reloaded on change
+    // For tests: stop after this many frames (0: no limit), dump every frame,
+    // run a script of actions. With a stepped clock these make a run
+    // reproducible frame for frame.
+    std::int64_t testFrames = 0;
+    std::optional<std::filesystem::path> testDump;
+    std::vector<TestAction> testScript;
+};
+
+// Returns the number of frames presented.
+std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+                       const PlayerConfig& config);
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_PLAYER_PLAYER_H

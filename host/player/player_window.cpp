@@ -1,0 +1,168 @@
+#include "host/player/player_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "host/player/sdl_session.h"
+
+namespace morvane::host {
+
+PlayerWindow::PlayerWindow(const std::string& title, PixelSize size, bool vsync) {
+    window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                         size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+        throw DisplayError(SdlErrorText("cannot open a window"));
+    }
+    const std::uint32_t flags = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    renderer_ = SDL_CreateRenderer(window_, -1, flags);
+    if (renderer_ == nullptr) {
+        // No accelerated renderer (no GPU, a remote display): SDL's own
+        // software renderer draws into the window surface.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | flags);
+    }
+    if (renderer_ == nullptr) {
+        const std::string cause = SdlErrorText("cannot draw into the window");
+        SDL_DestroyWindow(window_);
+        throw DisplayError(cause);
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr) {
+        rendererName_ = info.name;
+    }
+    // ARGB8888 holds the module's 0xAARRGGBB words as they are. A window
+    // whose pixels are RGB888 (X's usual depth 24) holds the same words with
+    // the top byte unused; a texture in that format is copied to the window
+    // as it is, where ARGB8888 would have SDL's software renderer convert
+    // every pixel (about 1 ms a frame at 1920x1080). Nothing is blended, so
+    // the alpha byte meant nothing in either.
+    textureFormat_ = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
+                         ? SDL_PIXELFORMAT_RGB888
+                         : SDL_PIXELFORMAT_ARGB8888;
+}
+
+PlayerWindow::~PlayerWindow() {
+    if (locked_) {
+        SDL_UnlockTexture(texture_);
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    SDL_DestroyRenderer(renderer_);
+    SDL_DestroyWindow(window_);
+}
+
+void PlayerWindow::SetTitle(const std::string& title) {
+    SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void PlayerWindow::ToggleFullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!fullscreen) {
+        SDL_GetWindowSize(window_, &windowed_.width, &windowed_.height);
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(window_, 0);
+    // A window manager restores the window's size by itself; a bare X
+    // server leaves the window as large as the screen unless told.
+    SDL_SetWindowSize(window_, windowed_.width, windowed_.height);
+}
+
+bool PlayerWindow::Shown() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
+PixelSize PlayerWindow::OutputSize() const {
+    PixelSize size;
+    if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
+        SDL_GetWindowSize(window_, &size.width, &size.height);
+    }
+    return size;
+}
+
+void PlayerWindow::EnsureTexture(PixelSize size) {
+    if (texture_ != nullptr && size == textureSize_) {
+        return;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    texture_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
+    if (texture_ == nullptr) {
+        throw DisplayError(SdlErrorText("cannot create a texture"));
+    }
+    // The frame is opaque: alpha is not blended.
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    textureSize_ = size;
+}
+
+FrameBuffer PlayerWindow::BeginFrame(PixelSize size, std::uint32_t background) {
+    EnsureTexture(size);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        throw DisplayError(SdlErrorText("cannot lock the frame's texture"));
+    }
+    locked_ = true;
+    // SDL gives rows of whole 32-bit pixels, so the pitch in bytes divides by 4.
+    const FrameBuffer frame{static_cast<std::uint32_t*>(pixels), size.width, size.height,
+                            pitch / static_cast<int>(sizeof(std::uint32_t))};
+    for (std::int32_t y = 0; y < size.height; ++y) {
+        std::uint32_t* row = frame.Pixels + static_cast<std::ptrdiff_t>(y) * frame.Pitch;
+        std::fill(row, row + size.width, background);
+    }
+    return frame;
+}
+
+void PlayerWindow::EndFrame() {
+    if (locked_) {
+        SDL_UnlockTexture(texture_);
+        locked_ = false;
+    }
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+}
+
+void PlayerWindow::Draw(const FrameCanvas& canvas) {
+    EnsureTexture(PixelSize{canvas.width(), canvas.height()});
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        throw DisplayError(SdlErrorText("cannot upload the frame"));
+    }
+    const auto rowBytes = static_cast<std::size_t>(canvas.width()) * sizeof(std::uint32_t);
+    const std::uint32_t* from = canvas.pixels().data();
+    auto* to = static_cast<unsigned char*>(pixels);
+    if (static_cast<std::size_t>(pitch) == rowBytes) {
+        SDL_memcpy(to, from, rowBytes * static_cast<std::size_t>(canvas.height()));
+    } else {
+        for (std::int32_t y = 0; y < canvas.height(); ++y) {
+            SDL_memcpy(to + static_cast<std::ptrdiff_t>(y) * pitch,
+                       from + static_cast<std::ptrdiff_t>(y) * canvas.width(), rowBytes);
+        }
+    }
+    SDL_UnlockTexture(texture_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+}
+
+PixelSize PlayerWindow::ReadBack(std::vector<std::uint32_t>& pixels) {
+    const PixelSize size = OutputSize();
+    pixels.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                             size.width * static_cast<int>(sizeof(std::uint32_t))) != 0) {
+        throw DisplayError(SdlErrorText("cannot read the frame back"));
+    }
+    return size;
+}
+
+std::uint32_t PlayerWindow::windowId() const {
+    return SDL_GetWindowID(window_);
+}
+
+void PlayerWindow::Present() {
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace morvane::host

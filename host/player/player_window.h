@@ -1,0 +1,92 @@
+// The player's window: an SDL window, a renderer and one streaming texture
+// (ARGB8888: the module's 0xAARRGGBB words as they are; RGB888, the same
+// words with the top byte unused, when the window's pixels are RGB888) that
+// each frame is drawn into and shown from, pixel for pixel.
+//
+// The window is resizable; the frame size follows the renderer's output
+// size (the drawable area in pixels, which differs from the window size on
+// high-density displays), so the module always draws at the resolution
+// shown. With vsync, presenting waits for the display's refresh.
+//
+// Needs SDL's video subsystem. Throws DisplayError when no window can be
+// opened.
+#ifndef MORVANE_HOST_PLAYER_PLAYER_WINDOW_H
+#define MORVANE_HOST_PLAYER_PLAYER_WINDOW_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/frame/frame_canvas.h"
+#include "module/module_abi.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace morvane::host {
+
+class DisplayError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PixelSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const PixelSize&) const = default;
+};
+
+class PlayerWindow {
+  public:
+    PlayerWindow(const std::string& title, PixelSize size, bool vsync);
+    ~PlayerWindow();
+    PlayerWindow(const PlayerWindow&) = delete;
+    PlayerWindow& operator=(const PlayerWindow&) = delete;
+
+    void SetTitle(const std::string& title);
+    void ToggleFullscreen();
+    // False while minimised or hidden: nothing to draw then.
+    bool Shown() const;
+    // The size the next frame should have, in pixels.
+    PixelSize OutputSize() const;
+
+    // The player's way: locks the streaming texture (made size big) and
+    // hands it out as the frame buffer, every pixel set to background, so
+    // that the module draws straight into the texture; EndFrame unlocks it
+    // and draws it over the whole output. Nothing is copied on the way, and
+    // the alpha bytes need no pass of their own: the texture is drawn
+    // without blending.
+    FrameBuffer BeginFrame(PixelSize size, std::uint32_t background);
+    void EndFrame();
+
+    // Uploads a canvas the way other hosts hold their frame (a copy into
+    // the texture) and draws it; a canvas of another size than the output
+    // is stretched. The benchmark compares it with BeginFrame.
+    void Draw(const FrameCanvas& canvas);
+    // What Draw left in the renderer's target, read back as 0xAARRGGBB rows
+    // (for tests; call before Present).
+    PixelSize ReadBack(std::vector<std::uint32_t>& pixels);
+    void Present();
+
+    const std::string& rendererName() const { return rendererName_; }
+    // SDL's id of the window, for events addressed to it.
+    std::uint32_t windowId() const;
+
+  private:
+    void EnsureTexture(PixelSize size);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    PixelSize textureSize_;
+    bool locked_ = false;
+    std::uint32_t textureFormat_ = 0;  // an SDL_PixelFormatEnum
+    PixelSize windowed_;               // the window's size before fullscreen
+    std::string rendererName_;
+};
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_PLAYER_PLAYER_WINDOW_H

@@ -1,0 +1,394 @@
+// End to end: `morvane play` under a virtual X server with SDL's dummy
+// audio driver, driven by its test options.
+//
+// A test run steps its clock one frame period per presented frame
+// (--test-frames), so frame k shows the audio position of frame k of a
+// rendered video at the same frame rate, and the module has drawn exactly
+// the frames 0 to k-1 before it, as `morvane snapshot` does. The dumped
+// frames (read back from the window's renderer) can then be compared with
+// snapshots pixel for pixel. Keys and settings changes come from a script
+// (--test-events); nothing waits on the wall clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+
+#include "host/audio/audio_clip.h"
+#include "host/audio/demo_song.h"
+#include "host/output/wav_writer.h"
+#include "tests/player/player_run.h"
+
+namespace morvane::test {
+namespace {
+
+constexpr int kFramesPerSecond = 20;  // frame k is at k / 20 s: exact in decimal
+constexpr std::int64_t kSamplesPerFrame = 44100 / kFramesPerSecond;
+constexpr std::int64_t kSeekSamples = 5 * 44100;
+const std::string kSize = "320x240";
+
+const char kSettingsA[] = "[Morvane]\nBallColour=0xFFFF0000\nDrawRatio=450\n";
+const char kSettingsB[] =
+    "[Morvane]\nBallColour=0xFF00FF00\nLeftColour=0xFFFFFFFF\nDrawRatio=700\nStrechBall=0\n";
+// B as an editor might leave it half-written: cut inside a key.
+const char kSettingsHalfB[] = "[Morvane]\nBallColour=0xFF00FF00\nLeftCol";
+
+void WriteText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+struct DumpRow {
+    std::int64_t frame = 0;
+    std::int64_t position = 0;
+    std::uint32_t timeStamp = 0;
+    int width = 0;
+    int height = 0;
+    int paused = 0;
+};
+
+std::vector<DumpRow> ReadDump(const std::filesystem::path& folder) {
+    std::vector<DumpRow> rows;
+    const std::vector<std::string> lines = ReadLines(folder / "frames.tsv");
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::istringstream fields(lines[i]);
+        DumpRow row;
+        fields >> row.frame >> row.position >> row.timeStamp >> row.width >> row.height >>
+            row.paused;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string FramePng(std::int64_t frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(frame));
+    return name;
+}
+
+// Frame k's time as --at takes it, in exact decimal (frame 3 is "0.15").
+std::string SecondsOf(std::int64_t frame) {
+    const std::int64_t hundredths = (frame % kFramesPerSecond) * (100 / kFramesPerSecond);
+    std::ostringstream text;
+    text << frame / kFramesPerSecond << '.' << (hundredths < 10 ? "0" : "") << hundredths;
+    return text.str();
+}
+
+// Pixels that differ between two pictures; -1 when their sizes differ or
+// one cannot be read.
+long DifferingPixels(const Picture& a, const Picture& b) {
+    if (a.rgba.empty() || b.rgba.empty() || a.width != b.width || a.height != b.height) {
+        return -1;
+    }
+    long count = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4) {
+        // RGB only: the window holds no alpha.
+        if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] ||
+            a.rgba[i + 2] != b.rgba[i + 2]) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class PlayCommand : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server_ = new XvfbServer(640, 480);
+        folder_ = new std::filesystem::path(MakeTemporaryFolder());
+        // Eight seconds of the demo piece: long enough to seek 5 s forward.
+        host::AudioClip clip = host::SynthesizeDemoSong();
+        clip.left.resize(8 * 44100);
+        clip.right.resize(8 * 44100);
+        host::WriteWav(clip, *folder_ / "song.wav");
+    }
+    static void TearDownTestSuite() {
+        std::filesystem::remove_all(*folder_);
+        delete folder_;
+        delete server_;
+    }
+    void SetUp() override {
+        ASSERT_FALSE(server_->display().empty()) << server_->error();
+        ASSERT_FALSE(folder_->empty());
+        run_ = *folder_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(run_);
+        std::filesystem::create_directories(run_);
+    }
+
+    static EnvironmentChanges Environment() {
+        return {{"DISPLAY", server_->display()},
+                {"SDL_AUDIODRIVER", "dummy"},
+                {"SDL_RENDER_DRIVER", "software"},
+                {"SDL_VIDEODRIVER", std::nullopt},
+                {"WAYLAND_DISPLAY", std::nullopt},
+                {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" MORVANE_LSAN_SUPPRESSIONS}};
+    }
+
+    RunResult Play(std::vector<std::string> extra, const EnvironmentChanges& environment) {
+        std::vector<std::string> arguments{"play",        song().string(),
+                                           "--size",      kSize,
+                                           "--fps",       std::to_string(kFramesPerSecond),
+                                           "--test-dump", dump().string()};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return RunMorvane(arguments, environment);
+    }
+    RunResult Play(std::vector<std::string> extra) { return Play(std::move(extra), Environment()); }
+
+    // The snapshot of the same frame, rendered from frame 0 as a video would.
+    Picture Snapshot(std::int64_t frame, const std::filesystem::path& settings,
+                     const std::string& size = kSize) {
+        const std::filesystem::path out = run_ / ("snapshot-" + size + "-" + FramePng(frame));
+        std::vector<std::string> arguments{"snapshot",  song().string(),
+                                           "--at",      SecondsOf(frame),
+                                           "--size",    size,
+                                           "--fps",     std::to_string(kFramesPerSecond),
+                                           "-q",        "-o",
+                                           out.string()};
+        if (!settings.empty()) {
+            arguments.push_back("--settings");
+            arguments.push_back(settings.string());
+        }
+        const RunResult result = RunMorvane(arguments, {});
+        EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+        return ReadPng(out);
+    }
+    Picture Dumped(std::int64_t frame) { return ReadPng(dump() / FramePng(frame)); }
+
+    std::filesystem::path song() const { return *folder_ / "song.wav"; }
+    std::filesystem::path dump() const { return run_ / "dump"; }
+    std::filesystem::path run_;
+
+    static XvfbServer* server_;
+    static std::filesystem::path* folder_;
+};
+
+XvfbServer* PlayCommand::server_ = nullptr;
+std::filesystem::path* PlayCommand::folder_ = nullptr;
+
+TEST_F(PlayCommand, PresentedFramesEqualSnapshotsOfTheSamePosition) {
+    const RunResult result = Play({"--test-frames", "12"});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 12u);
+    for (const DumpRow& row : rows) {
+        EXPECT_EQ(row.position, row.frame * kSamplesPerFrame) << "frame " << row.frame;
+        EXPECT_EQ(row.timeStamp, static_cast<std::uint32_t>(row.frame * 1000 / kFramesPerSecond));
+        EXPECT_EQ(row.width, 320);
+        EXPECT_EQ(row.height, 240);
+    }
+    for (const std::int64_t frame : {0, 5, 11}) {
+        const Picture snapshot = Snapshot(frame, {});
+        EXPECT_EQ(DifferingPixels(Dumped(frame), snapshot), 0) << "frame " << frame;
+    }
+    // The frames are not all alike, so equality above says something.
+    EXPECT_GT(DifferingPixels(Dumped(5), Dumped(11)), 0);
+}
+
+struct SettingsChange {
+    const char* name;
+    const char* newText;
+};
+
+class PlaySettingsChange : public PlayCommand,
+                           public ::testing::WithParamInterface<SettingsChange> {};
+
+TEST_P(PlaySettingsChange, FramesAfterTheChangeUseTheFileAsItNowReads) {
+    const std::filesystem::path settings = run_ / "morvane.ini";
+    const std::filesystem::path changed = run_ / "changed.ini";
+    const std::filesystem::path before = run_ / "before.ini";
+    WriteText(settings, kSettingsA);
+    WriteText(before, kSettingsA);
+    WriteText(changed, GetParam().newText);
+    WriteText(run_ / "script.txt", "6 settings " + changed.string() + "\n");
+
+    const RunResult result = Play({"--test-frames", "10", "--settings", settings.string(),
+                                   "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    ASSERT_EQ(ReadDump(dump()).size(), 10u);
+
+    // Before the change the old settings, from the change on the new ones;
+    // the ball's rotation carries on, so each frame equals the snapshot that
+    // used those settings from the start.
+    EXPECT_EQ(DifferingPixels(Dumped(5), Snapshot(5, before)), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(6), Snapshot(6, changed)), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(9), Snapshot(9, changed)), 0);
+    EXPECT_GT(DifferingPixels(Snapshot(9, before), Snapshot(9, changed)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PlaySettingsChange,
+                         ::testing::Values(SettingsChange{"Complete", kSettingsB},
+                                           SettingsChange{"HalfWritten", kSettingsHalfB}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
+    WriteText(run_ / "script.txt",
+              "4 key space\n7 key space\n9 key right\n11 key left\n13 key q\n");
+    const RunResult result =
+        Play({"--test-frames", "40", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 13u) << "q quits before frame 13";
+
+    const std::int64_t step = kSamplesPerFrame;
+    // A seek moves from the position the next frame would have shown.
+    const std::vector<std::int64_t> expected{0,
+                                             step,
+                                             2 * step,
+                                             3 * step,
+                                             4 * step,  // paused before frame 4
+                                             4 * step,
+                                             4 * step,
+                                             4 * step,  // resumed before frame 7
+                                             5 * step,
+                                             6 * step + kSeekSamples,  // right: 5 s on
+                                             7 * step + kSeekSamples,
+                                             8 * step,  // left: 5 s back
+                                             9 * step};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, expected[i]) << "frame " << i;
+        EXPECT_EQ(rows[i].paused, (i >= 4 && i < 7) ? 1 : 0) << "frame " << i;
+    }
+}
+
+TEST_F(PlayCommand, FullscreenKeysResizeTheFrameToTheScreenAndBack) {
+    WriteText(run_ / "script.txt", "2 key f\n5 key F11\n");
+    const RunResult result =
+        Play({"--test-frames", "8", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 8u);
+    for (const DumpRow& row : rows) {
+        const bool fullscreen = row.frame >= 2 && row.frame < 5;
+        EXPECT_EQ(row.width, fullscreen ? 640 : 320) << "frame " << row.frame;
+        EXPECT_EQ(row.height, fullscreen ? 480 : 240) << "frame " << row.frame;
+    }
+    // The module draws at the size shown, and the ball has turned as it
+    // would have at any size.
+    EXPECT_EQ(DifferingPixels(Dumped(3), Snapshot(3, {}, "640x480")), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(6), Snapshot(6, {})), 0);
+}
+
+struct QuitWay {
+    const char* name;
+    const char* action;
+};
+
+class PlayQuit : public PlayCommand, public ::testing::WithParamInterface<QuitWay> {};
+
+TEST_P(PlayQuit, StopsAtOnceWithSuccess) {
+    WriteText(run_ / "script.txt", std::string("3 ") + GetParam().action + "\n");
+    const RunResult result =
+        Play({"--test-frames", "40", "--test-events", (run_ / "script.txt").string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(ReadDump(dump()).size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PlayQuit,
+                         ::testing::Values(QuitWay{"Escape", "key Escape"}, QuitWay{"Q", "key q"},
+                                           QuitWay{"CloseWindow", "quit"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(PlayCommand, WithoutAnAudioDeviceShowsThePictureAndSaysSoOnce) {
+    EnvironmentChanges environment = Environment();
+    environment["SDL_AUDIODRIVER"] = "no-such-driver";
+    const RunResult result = Play({"--test-frames", "6"}, environment);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(ReadDump(dump()).size(), 6u);
+    const std::vector<std::string> lines = [&] {
+        std::vector<std::string> all;
+        std::istringstream text(result.standardError);
+        for (std::string line; std::getline(text, line);) {
+            all.push_back(line);
+        }
+        return all;
+    }();
+    ASSERT_EQ(lines.size(), 1u) << result.standardError;
+    EXPECT_EQ(lines[0].rfind("morvane: audio: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
+}
+
+// Live input through SDL's dummy capture device (silence, at the pace of
+// the dummy driver): the frames follow the newest audio and its time stamp.
+TEST_F(PlayCommand, CaptureShowsTheNewestInputWithACapturedTimeStamp) {
+    const RunResult result = RunMorvane({"play", "--capture", "--size", kSize, "--test-frames", "6",
+                                         "--test-dump", dump().string()},
+                                        Environment());
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].position, 1024) << "the end of the live window";
+        if (i > 0) {
+            EXPECT_GE(rows[i].timeStamp, rows[i - 1].timeStamp) << "frame " << i;
+        }
+    }
+}
+
+struct CaptureChoice {
+    const char* name;
+    const char* device;
+    int exitStatus;
+};
+
+class PlayCaptureDevice : public PlayCommand,
+                          public ::testing::WithParamInterface<CaptureChoice> {};
+
+TEST_P(PlayCaptureDevice, IsFoundByNameOrNumberOrFailsAsInput) {
+    const RunResult result = RunMorvane({"play", "--capture", GetParam().device, "--size", kSize,
+                                         "--test-frames", "2", "--test-dump", dump().string()},
+                                        Environment());
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.standardError;
+    if (GetParam().exitStatus != 0) {
+        EXPECT_EQ(result.standardError, std::string("morvane: ") + GetParam().device +
+                                            ": no capture device '" + GetParam().device +
+                                            "' (see 'morvane devices' for the list)\n");
+    }
+}
+
+// The dummy driver lists one capture device, "System audio capture device".
+INSTANTIATE_TEST_SUITE_P(
+    Devices, PlayCaptureDevice,
+    ::testing::Values(CaptureChoice{"ByName", "System audio capture device", 0},
+                      CaptureChoice{"ByNumber", "0", 0}, CaptureChoice{"NumberPastTheList", "1", 3},
+                      CaptureChoice{"UnknownName", "Monitor of nothing", 3}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST(DevicesCommand, ListsPlaybackAndCaptureDevicesNumbered) {
+    // stdout is not captured by RunMorvane; the dump of a listing goes
+    // through a file instead.
+    const std::filesystem::path folder = MakeTemporaryFolder();
+    const std::filesystem::path listing = folder / "devices.txt";
+    const RunResult result = RunMorvane({"devices"}, {{"SDL_AUDIODRIVER", "dummy"}}, listing);
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<std::string> lines = ReadLines(listing);
+    std::filesystem::remove_all(folder);
+    const std::vector<std::string> expected{
+        "Audio driver: dummy", "Playback devices:", "  0  System audio output device",
+        "Capture devices (for play --capture NAME or NUMBER):", "  0  System audio capture device"};
+    EXPECT_EQ(lines, expected);
+}
+
+struct NoDisplay {
+    const char* name;
+    std::optional<std::string> display;
+};
+
+class PlayNoDisplay : public PlayCommand, public ::testing::WithParamInterface<NoDisplay> {};
+
+TEST_P(PlayNoDisplay, FailsWithOneLineAndTheOutputStatus) {
+    EnvironmentChanges environment = Environment();
+    environment["DISPLAY"] = GetParam().display;
+    const RunResult result = Play({"--test-frames", "3"}, environment);
+    EXPECT_EQ(result.exitStatus, 5);
+    EXPECT_EQ(result.standardError.rfind("morvane: display: ", 0), 0u) << result.standardError;
+    EXPECT_EQ(std::count(result.standardError.begin(), result.standardError.end(), '\n'), 1)
+        << result.standardError;
+    EXPECT_FALSE(std::filesystem::exists(dump() / "frames.tsv"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayNoDisplay,
+                         ::testing::Values(NoDisplay{"Unset", std::nullopt},
+                                           NoDisplay{"Unreachable", ":4095"}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
+}  // namespace
+}  // namespace morvane::test
