@@ -49,8 +49,8 @@ void* MapFenced(std::size_t usableBytes, std::size_t* mappingBytes, std::byte** 
     if (mapping == MAP_FAILED) {
         throw std::runtime_error("mmap failed");
     }
-    if (mprotect(static_cast<std::byte*>(mapping) + page, usableRounded,
-                 PROT_READ | PROT_WRITE) != 0) {
+    if (mprotect(static_cast<std::byte*>(mapping) + page, usableRounded, PROT_READ | PROT_WRITE) !=
+        0) {
         throw std::runtime_error("mprotect failed");
     }
 #endif
@@ -72,6 +72,16 @@ void Unmap(void* mapping, std::size_t bytes) {
 
 }  // namespace
 
+std::vector<BufferShape> PitchVariants(std::int32_t width, std::int32_t height) {
+    constexpr std::int32_t kOddPadding = 3;
+    return {
+        {width, height, width},
+        {width, height, width + kOddPadding},
+        {width, height, -width},
+        {width, height, -(width + kOddPadding)},
+    };
+}
+
 FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t pitch,
                            std::uint32_t background)
     : width_(width), height_(height), pitch_(pitch) {
@@ -80,9 +90,9 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     if (hasRows && rowWords < static_cast<std::size_t>(width)) {
         throw std::invalid_argument("FencedBuffer: |pitch| is smaller than width");
     }
-    const std::size_t rowsWords = hasRows ? rowWords * static_cast<std::size_t>(height - 1) +
-                                                static_cast<std::size_t>(width)
-                                          : 0;
+    const std::size_t rowsWords =
+        hasRows ? rowWords * static_cast<std::size_t>(height - 1) + static_cast<std::size_t>(width)
+                : 0;
     regionWords_ = kMarginWords + rowsWords + kMarginWords;
 
     std::byte* usable = nullptr;
@@ -90,9 +100,11 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     // Place the region at the end of the usable pages so that the trailing
     // guard page follows the last canary word directly.
     const std::size_t usableBytes = mappingBytes_ - 2 * PageBytes();
+    usable_ = reinterpret_cast<std::uint32_t*>(usable);
     region_ = reinterpret_cast<std::uint32_t*>(usable + usableBytes) - regionWords_;
-    for (std::size_t i = 0; i < regionWords_; ++i) {
-        region_[i] = kCanary;
+    slackWords_ = static_cast<std::size_t>(region_ - usable_);
+    for (std::size_t i = 0; i < slackWords_ + regionWords_; ++i) {
+        usable_[i] = kCanary;
     }
     firstRowWord_ = kMarginWords;
     if (pitch >= 0 || !hasRows) {
@@ -105,7 +117,9 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     }
 }
 
-FencedBuffer::~FencedBuffer() { Unmap(mapping_, mappingBytes_); }
+FencedBuffer::~FencedBuffer() {
+    Unmap(mapping_, mappingBytes_);
+}
 
 std::uint32_t& FencedBuffer::at(std::int32_t x, std::int32_t y) const {
     return pixels_[static_cast<std::ptrdiff_t>(x) +
@@ -148,6 +162,11 @@ bool FencedBuffer::IsInsideRectangle(std::size_t wordIndex) const {
 
 std::size_t FencedBuffer::CountFenceDamage() const {
     std::size_t damaged = 0;
+    for (std::size_t i = 0; i < slackWords_; ++i) {
+        if (usable_[i] != kCanary) {
+            ++damaged;
+        }
+    }
     for (std::size_t i = 0; i < regionWords_; ++i) {
         if (!IsInsideRectangle(i) && region_[i] != kCanary) {
             ++damaged;
@@ -162,11 +181,14 @@ GuardedFrameData::GuardedFrameData(const FrameData& contents) {
     mapping_ = MapFenced(MORVANE_FRAME_DATA_BYTES_READ, &mappingBytes_, &usable);
     const std::size_t usableBytes = mappingBytes_ - 2 * pageBytes_;
     // Byte 1475 is the last byte before the trailing guard page.
-    data_ = reinterpret_cast<const FrameData*>(usable + usableBytes - MORVANE_FRAME_DATA_BYTES_READ);
+    data_ =
+        reinterpret_cast<const FrameData*>(usable + usableBytes - MORVANE_FRAME_DATA_BYTES_READ);
     Set(contents);
 }
 
-GuardedFrameData::~GuardedFrameData() { Unmap(mapping_, mappingBytes_); }
+GuardedFrameData::~GuardedFrameData() {
+    Unmap(mapping_, mappingBytes_);
+}
 
 void GuardedFrameData::Set(const FrameData& contents) {
     std::byte* usable = static_cast<std::byte*>(mapping_) + pageBytes_;

@@ -9,6 +9,14 @@
 // once. A negative pitch lays the rows out bottom-up: pixels() points at
 // row 0, which is the last row in memory.
 //
+// Everything between the two guard pages that is not a pixel of the
+// rectangle is canary: the margins, the row padding and the slack that
+// rounding the region up to whole pages leaves before the leading margin.
+//
+// PitchVariants(width, height) lists the buffer layouts worth running a
+// drawing under: pitch equal to width, wider by an odd padding, and both of
+// those negative (bottom-up).
+//
 // GuardedFrameData: a FrameData whose first 1476 bytes (all the module may
 // read) sit on read-only memory that ends exactly at a guard page, so a read
 // of byte 1476 or later, or any write, faults.
@@ -23,8 +31,18 @@
 
 namespace morvane::testing {
 
+// One buffer layout: the three sizes that FencedBuffer takes.
+struct BufferShape {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t pitch = 0;
+};
+
+// Pitch = width, width + 3, -width and -(width + 3), in this order.
+std::vector<BufferShape> PitchVariants(std::int32_t width, std::int32_t height);
+
 class FencedBuffer {
-public:
+  public:
     static constexpr std::uint32_t kCanary = 0xDEADBEEFu;
     static constexpr std::size_t kMarginWords = 64;
 
@@ -32,6 +50,8 @@ public:
     // (rows may not overlap). Sizes of 0 or less allocate only the margins.
     FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t pitch,
                  std::uint32_t background = 0);
+    explicit FencedBuffer(const BufferShape& shape, std::uint32_t background = 0)
+        : FencedBuffer(shape.width, shape.height, shape.pitch, background) {}
     ~FencedBuffer();
     FencedBuffer(const FencedBuffer&) = delete;
     FencedBuffer& operator=(const FencedBuffer&) = delete;
@@ -53,7 +73,7 @@ public:
     // Words outside the rectangle that no longer hold the canary.
     std::size_t CountFenceDamage() const;
 
-private:
+  private:
     bool IsInsideRectangle(std::size_t wordIndex) const;
 
     std::int32_t width_;
@@ -61,14 +81,16 @@ private:
     std::int32_t pitch_;
     void* mapping_ = nullptr;
     std::size_t mappingBytes_ = 0;
-    std::uint32_t* region_ = nullptr;  // first word after the leading guard page
+    std::uint32_t* usable_ = nullptr;  // first word after the leading guard page
+    std::size_t slackWords_ = 0;       // canary words from usable_ to region_
+    std::uint32_t* region_ = nullptr;  // the leading margin's first word
     std::size_t regionWords_ = 0;      // margin + rows + margin
     std::size_t firstRowWord_ = 0;     // word index of the lowest row in memory
     std::uint32_t* pixels_ = nullptr;
 };
 
 class GuardedFrameData {
-public:
+  public:
     explicit GuardedFrameData(const FrameData& contents);
     ~GuardedFrameData();
     GuardedFrameData(const GuardedFrameData&) = delete;
@@ -79,7 +101,7 @@ public:
 
     const FrameData* get() const { return data_; }
 
-private:
+  private:
     void* mapping_ = nullptr;
     std::size_t mappingBytes_ = 0;
     std::size_t pageBytes_ = 0;
