@@ -73,9 +73,12 @@ class FencedBuffer {
     // Words outside the rectangle that no longer hold the canary.
     std::size_t CountFenceDamage() const;
 
-  private:
-    bool IsInsideRectangle(std::size_t wordIndex) const;
+    // Whether the address lies in this buffer's mapping, guard pages
+    // included: a fault there is a write outside the rectangle. Only
+    // compares pointers, so a signal handler may call it.
+    bool MappingContains(const void* address) const;
 
+  private:
     std::int32_t width_;
     std::int32_t height_;
     std::int32_t pitch_;
@@ -100,6 +103,10 @@ class GuardedFrameData {
     void Set(const FrameData& contents);
 
     const FrameData* get() const { return data_; }
+
+    // Whether the address lies in this record's mapping: a fault there is a
+    // read past byte 1475 or a write. Safe in a signal handler.
+    bool MappingContains(const void* address) const;
 
   private:
     void* mapping_ = nullptr;
