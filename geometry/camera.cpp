@@ -4,11 +4,14 @@ namespace morvane {
 
 Camera::Camera(double x, double y, double z) {
     // An eye on the target would leave the frame undefined; the origin is
-    // the target here, so fall back to looking from +y.
+    // the target here, so fall back to looking from +y. The whole point is
+    // replaced (not just y), so that negative zeros in x and z do not carry
+    // into eyeOffset and right.
+    Vec3 eye(x, y, z);
     if (x == 0.0 && y == 0.0 && z == 0.0) {
-        y = 1.0;
+        eye = Vec3(0.0, 1.0, 0.0);
     }
-    LookFrom(x, y, z);
+    LookFrom(eye);
 }
 
 int Camera::LookFrom(const Vec3& eye) {
@@ -34,7 +37,9 @@ int Camera::LookFrom(const Vec3& eye) {
     return 1;
 }
 
-int Camera::LookFrom(double x, double y, double z) { return LookFrom(Vec3(x, y, z)); }
+int Camera::LookFrom(double x, double y, double z) {
+    return LookFrom(Vec3(x, y, z));
+}
 
 int Camera::LookAt(const Vec3& newTarget, const Vec3& eye) {
     target = newTarget;
@@ -45,15 +50,21 @@ int Camera::LookAt(double tx, double ty, double tz, double ex, double ey, double
     return LookAt(Vec3(tx, ty, tz), Vec3(ex, ey, ez));
 }
 
-double Camera::ScreenX(Vec3 p) const { return right.Dot(p - target); }
+double Camera::ScreenX(Vec3 p) const {
+    return right.Dot(p - target);
+}
 
-double Camera::ScreenY(Vec3 p) const { return up.Dot(p - target); }
+double Camera::ScreenY(Vec3 p) const {
+    return up.Dot(p - target);
+}
 
 Vec2 Camera::ProjectCoordinates(double x, double y, double z) const {
     return ProjectPoint(Vec3(x, y, z));
 }
 
-Vec2 Camera::ProjectPoint(Vec3 p) const { return Vec2(ScreenX(p), ScreenY(p)); }
+Vec2 Camera::ProjectPoint(Vec3 p) const {
+    return Vec2(ScreenX(p), ScreenY(p));
+}
 
 PerspectiveCamera::PerspectiveCamera(double x, double y, double z) : Camera(x, y, z) {}
 

@@ -15,7 +15,7 @@
 namespace morvane {
 
 class Camera {
-public:
+  public:
     Vec3 right;      // unit vector along which screen x grows
     Vec3 up;         // unit vector along which screen y grows
     Vec3 target;     // the point looked at
@@ -47,7 +47,7 @@ public:
 };
 
 class PerspectiveCamera : public Camera {
-public:
+  public:
     PerspectiveCamera(double x, double y, double z);
 
     // With d = p - target, E = eyeOffset and k = Dot(E, E):

@@ -18,7 +18,9 @@ constexpr double kHalfTurn = 3.14159;
 
 // Written so that NaN fails the test: a NaN increment counts as zero when
 // Rotate decides whether to split the three increments.
-bool IsNonZero(double value) { return value < 0.0 || value > 0.0; }
+bool IsNonZero(double value) {
+    return value < 0.0 || value > 0.0;
+}
 
 // One angle step: add the increment, then wrap once if above 360.
 double AddDegrees(double angle, double increment) {
@@ -40,7 +42,9 @@ std::int32_t BeyondFace(double projection, double semiAxis) {
 
 }  // namespace
 
-void Shape::Translate(const Vec3& delta) { centre = centre + delta; }
+void Shape::Translate(const Vec3& delta) {
+    centre = centre + delta;
+}
 
 void Shape::Rotate(double d1, double d2, double d3) {
     if (IsNonZero(d1) && IsNonZero(d2) && IsNonZero(d3)) {
@@ -155,7 +159,9 @@ Vec3 Box::PointAt(double u, double v) const {
     return centre + axis1 * a * semiAxis1 + axis2 * b * semiAxis2 + axis3 * s * semiAxis3;
 }
 
-std::int32_t Cone::Evaluate(double /*x*/, double /*y*/, double /*z*/) const { return 1; }
+std::int32_t Cone::Evaluate(double /*x*/, double /*y*/, double /*z*/) const {
+    return 1;
+}
 
 Vec3 Cone::PointAt(double u, double v) const {
     const double a = u * kHalfTurn;

@@ -23,7 +23,7 @@
 namespace morvane {
 
 class Shape {
-public:
+  public:
     Vec3 centre{0.0, 0.0, 0.0};
     double semiAxis1 = 30.0;
     double semiAxis2 = 30.0;
@@ -50,13 +50,16 @@ public:
     // Sets the semi-axes to the absolute values of a1, a2, a3.
     void SetSemiAxes(double a1, double a2, double a3);
 
-    // The kind's implicit test of the world point (x, y, z).
+    // The kind's implicit test of the world point (x, y, z). Every
+    // truncation goes through TruncateToInt32, so a zero semi-axis (an
+    // infinite or NaN quotient) or a point far outside the 32-bit range
+    // gives a defined result: values saturate and NaN counts as 0.
     virtual std::int32_t Evaluate(double x, double y, double z) const = 0;
 
     // The kind's surface point at (u, v).
     virtual Vec3 PointAt(double u, double v) const = 0;
 
-protected:
+  protected:
     Shape() = default;
     Shape(const Shape&) = default;
     Shape& operator=(const Shape&) = default;
@@ -67,28 +70,28 @@ protected:
 // full turn of longitude; v = -1 and v = 1 the poles on the -axis3 and
 // +axis3 sides.
 class Ellipsoid final : public Shape {
-public:
+  public:
     std::int32_t Evaluate(double x, double y, double z) const override;
     Vec3 PointAt(double u, double v) const override;
 };
 
 // An elliptic cylinder along axis3, reaching semiAxis3 to either side.
 class Cylinder final : public Shape {
-public:
+  public:
     std::int32_t Evaluate(double x, double y, double z) const override;
     Vec3 PointAt(double u, double v) const override;
 };
 
 // A box reaching the semi-axes to either side; PointAt yields its corners.
 class Box final : public Shape {
-public:
+  public:
     std::int32_t Evaluate(double x, double y, double z) const override;
     Vec3 PointAt(double u, double v) const override;
 };
 
 // An elliptic cone with its apex at the centre, opening along +axis3.
 class Cone final : public Shape {
-public:
+  public:
     // Always 1: the cone has no implicit test of its own.
     std::int32_t Evaluate(double x, double y, double z) const override;
     Vec3 PointAt(double u, double v) const override;

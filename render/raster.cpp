@@ -1,40 +1,208 @@
 #include "render/raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "geometry/truncate.h"
+
+// How DrawLine meets the stepping rule without dividing at every step.
+//
+// Let n = max(|dx|, |dy|) > 0 and call the axis with |d| = n the long axis
+// (x when |dx| == |dy|). Its numerator is n * a0 + i * (+-n), so step i sits
+// at exactly a0 + i or a0 - i: one pixel per step, no division needed. The
+// short axis has the numerator N(i) = (n - i) * b0 + i * b1 = n * b0 + i * d
+// with |d| <= n, and the pixel trunc(N(i) / n).
+//
+// 1. Both coordinates are monotonic in i, so the steps that can land inside
+//    the buffer form one range, found up front: from the long axis directly,
+//    from the short axis by solving N(i) > -n (pixel >= 0) and
+//    N(i) < size * n (pixel < size) for i. Each bound is solved from the end
+//    nearest to it, so its product n * (distance to the edge) stays below
+//    2^63. Only that range is stepped.
+// 2. Step i of the line from A to B is step n - i of the line from B to A
+//    (same numerators), and no two steps share a pixel, so the line can be
+//    walked in whichever direction makes d >= 0.
+// 3. Inside the range the pixel is >= 0, so N(i) > -n. With q = N / n and
+//    r = N % n as C++ computes them (truncating), q is the pixel and
+//    r is in (-n, n): negative only on the stretch where -n < N < 0 and the
+//    pixel is 0. Adding d to r and moving one row or column on when r
+//    reaches n then reproduces trunc(N(i) / n) exactly, including across the
+//    zero crossing, where truncation and flooring part ways: from a negative
+//    r the sum stays below n, so the pixel correctly stays 0.
+//
+// Stores go to precomputed word offsets: the long axis moves the offset by
+// +-1 or +-pitch per step, the short axis by 1 or pitch when r wraps.
 
 namespace morvane {
 namespace {
 
-// Angle step of the ring primitives: a twentieth of 3.14159265359.
 constexpr double kRingStep = 0.1570796326795;
 // The ring loops stop once the accumulated angle reaches 3.0 (not pi).
 constexpr double kRingEnd = 3.0;
 
-// The one place where a pixel is written: every point is clipped on its own.
-inline void Plot(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                 std::int32_t pitch, std::int64_t x, std::int64_t y, std::uint32_t colour) {
-    if (x >= 0 && x < width && y >= 0 && y < height) {
-        pixels[static_cast<std::ptrdiff_t>(x) +
-               static_cast<std::ptrdiff_t>(y) * static_cast<std::ptrdiff_t>(pitch)] = colour;
+struct Axis {
+    std::int64_t from;
+    std::int64_t to;
+    std::int64_t size;      // width or height
+    std::ptrdiff_t stride;  // 1 or pitch: words between neighbouring pixels
+};
+
+struct StepRange {
+    std::int64_t first;
+    std::int64_t last;
+};
+
+std::int64_t Abs64(std::int64_t v) {
+    return v < 0 ? -v : v;
+}
+
+// Steps of the long axis that lie in [0, size).
+StepRange LongAxisSteps(const Axis& a) {
+    if (a.to > a.from) {
+        return {-a.from, a.size - 1 - a.from};
+    }
+    return {a.from - (a.size - 1), a.from};
+}
+
+// Steps of the short axis (from <= to) whose pixel lies in [0, size).
+StepRange ShortAxisSteps(std::int64_t n, const Axis& b) {
+    if (b.to < 0 || b.from >= b.size) {
+        return {1, 0};
+    }
+    const std::int64_t d = b.to - b.from;
+    if (d == 0) {
+        return {0, n};
+    }
+    // Pixel >= 0 iff N(i) > -n iff i * d > n * (-1 - b0); n * (-1 - b0) < 2^63.
+    const std::int64_t first = b.from >= 0 ? 0 : n * (-1 - b.from) / d + 1;
+    // Pixel < size iff N(i) < size * n; with j = n - i, N = n * b1 - j * d,
+    // iff j * d > n * (b1 - size); n * (b1 - size) < 2^63.
+    const std::int64_t last = b.to < b.size ? n : n - (n * (b.to - b.size) / d + 1);
+    return {first, last};
+}
+
+// The stepping loop proper, steps first to last of n. Step is int32_t when
+// n < 2^30, so that r + d < 2n fits: on 32-bit targets the loop then runs
+// in single registers instead of register pairs.
+template <typename Step, typename Plot>
+inline void Walk(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
+                 std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t d,
+                 std::int64_t r, bool reversed, Plot& plot) {
+    const auto stepCount = static_cast<Step>(n);
+    const auto shortAxisDelta = static_cast<Step>(d);
+    auto remainder = static_cast<Step>(r);
+    for (auto i = static_cast<Step>(first); i <= static_cast<Step>(last); ++i) {
+        plot(offset, std::int64_t{reversed ? stepCount - i : i});
+        offset += majorStep;
+        remainder += shortAxisDelta;
+        if (remainder >= stepCount) {
+            remainder -= stepCount;
+            offset += minorStep;
+        }
     }
 }
 
-std::int64_t Abs64(std::int64_t v) { return v < 0 ? -v : v; }
+// Walks the steps of the line that fall inside the buffer and hands each
+// one's word offset and step index (counted from (x0, y0)) to plot.
+template <typename Plot>
+inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch, std::int32_t x0,
+                     std::int32_t y0, std::int32_t x1, std::int32_t y1, Plot plot) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const std::int64_t dx = Abs64(std::int64_t{x1} - x0);
+    const std::int64_t dy = Abs64(std::int64_t{y1} - y0);
+    if (dx == 0 && dy == 0) {
+        // Coincident ends: the one point.
+        if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height) {
+            plot(static_cast<std::ptrdiff_t>(x0) +
+                     static_cast<std::ptrdiff_t>(y0) * static_cast<std::ptrdiff_t>(pitch),
+                 std::int64_t{0});
+        }
+        return;
+    }
+    const std::int64_t n = dx > dy ? dx : dy;
+    const Axis alongX{x0, x1, width, 1};
+    const Axis alongY{y0, y1, height, pitch};
+    Axis major = dx >= dy ? alongX : alongY;
+    Axis minor = dx >= dy ? alongY : alongX;
+    // Walk so that the short axis grows.
+    const bool reversed = minor.to < minor.from;
+    if (reversed) {
+        std::swap(major.from, major.to);
+        std::swap(minor.from, minor.to);
+    }
+    const StepRange a = LongAxisSteps(major);
+    const StepRange b = ShortAxisSteps(n, minor);
+    const std::int64_t first = std::max({std::int64_t{0}, a.first, b.first});
+    const std::int64_t last = std::min({n, a.last, b.last});
+    if (first > last) {
+        return;
+    }
 
-// Byte b of the colour interpolated at step i of n, rounding down.
-std::uint32_t MixColours(std::uint32_t c0, std::uint32_t c1, std::int64_t i, std::int64_t n) {
+    const std::int64_t d = minor.to - minor.from;
+    // Quotient and remainder of the numerator at the first step walked; a
+    // walk from step 0 needs no division, its numerator being n * from.
+    std::int64_t m = minor.from;
+    std::int64_t r = 0;
+    if (first != 0) {
+        // Both products fit in int64: |(n - i) * b0| + |i * b1| <= n * 2^31.
+        const std::int64_t numerator = (n - first) * minor.from + first * minor.to;
+        m = numerator / n;
+        r = numerator % n;
+    }
+    const std::int64_t s = major.to > major.from ? 1 : -1;
+    std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(major.from + s * first) * major.stride +
+                            static_cast<std::ptrdiff_t>(m) * minor.stride;
+    const std::ptrdiff_t majorStep = s > 0 ? major.stride : -major.stride;
+    const std::ptrdiff_t minorStep = minor.stride;
+    if (n < (std::int64_t{1} << 30)) {
+        Walk<std::int32_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+    } else {
+        Walk<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+    }
+}
+
+// The gradient colour of an even step of n: each byte
+// (c0 * (n - even) + c1 * even) / n, rounded down.
+std::uint32_t GradientColourAt(std::uint32_t c0, std::uint32_t c1, std::int64_t even,
+                               std::int64_t n) {
+    if (even == 0) {
+        return c0;
+    }
     std::uint32_t mixed = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const std::int64_t b0 = (c0 >> shift) & 0xFFu;
         const std::int64_t b1 = (c1 >> shift) & 0xFFu;
-        const auto b = static_cast<std::uint32_t>((b0 * (n - i) + b1 * i) / n);
+        const auto b = static_cast<std::uint32_t>((b0 * (n - even) + b1 * even) / n);
         mixed |= b << shift;
     }
     return mixed;
+}
+
+// Vertex sums of the ring primitives wrap in 32-bit two's complement, as a
+// 32-bit machine adds, instead of overflowing (undefined in C++).
+std::int32_t Wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+// The offsets of one tangent stroke at angle theta: (a, b) on the circle,
+// (c, d) along the tangent. -length is taken in double, so a length of
+// INT32_MIN gives +2^31 * sin(theta) rather than an overflowing negation.
+struct StrokeOffsets {
+    std::int32_t a;
+    std::int32_t b;
+    std::int32_t c;
+    std::int32_t d;
+};
+
+StrokeOffsets TangentStroke(std::int32_t radius, std::int32_t length, double theta) {
+    return {TruncateToInt32(radius * std::cos(theta)), TruncateToInt32(radius * std::sin(theta)),
+            TruncateToInt32(-static_cast<double>(length) * std::sin(theta)),
+            TruncateToInt32(length * std::cos(theta))};
 }
 
 }  // namespace
@@ -42,35 +210,25 @@ std::uint32_t MixColours(std::uint32_t c0, std::uint32_t c1, std::int64_t i, std
 void DrawLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
               std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
               std::uint32_t colour) {
-    Plot(pixels, width, height, pitch, x0, y0, colour);
-    const std::int64_t dx = Abs64(std::int64_t{x1} - x0);
-    const std::int64_t dy = Abs64(std::int64_t{y1} - y0);
-    const std::int64_t n = dx > dy ? dx : dy;
-    // 64-bit numerators: |(n - i) * x0 + i * x1| <= n * 2^31 < 2^63.
-    for (std::int64_t i = 1; i <= n; ++i) {
-        const std::int64_t x = ((n - i) * x0 + i * x1) / n;
-        const std::int64_t y = ((n - i) * y0 + i * y1) / n;
-        Plot(pixels, width, height, pitch, x, y, colour);
-    }
+    StepLine(width, height, pitch, x0, y0, x1, y1,
+             [pixels, colour](std::ptrdiff_t offset, std::int64_t) { pixels[offset] = colour; });
 }
 
 void DrawGradientLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                       std::int32_t pitch, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                       std::int32_t y1, std::uint32_t startColour, std::uint32_t endColour) {
-    Plot(pixels, width, height, pitch, x0, y0, startColour);
-    const std::int64_t dx = Abs64(std::int64_t{x1} - x0);
-    const std::int64_t dy = Abs64(std::int64_t{y1} - y0);
-    const std::int64_t n = dx > dy ? dx : dy;
+    const std::int64_t n = std::max(Abs64(std::int64_t{x1} - x0), Abs64(std::int64_t{y1} - y0));
+    // The colour changes on even steps only; it is recomputed once per pair.
+    std::int64_t colourStep = 0;
     std::uint32_t colour = startColour;
-    for (std::int64_t i = 1; i <= n; ++i) {
-        // The colour changes on even steps only.
-        if (i % 2 == 0) {
-            colour = MixColours(startColour, endColour, i, n);
+    StepLine(width, height, pitch, x0, y0, x1, y1, [&](std::ptrdiff_t offset, std::int64_t i) {
+        const std::int64_t even = i - i % 2;
+        if (even != colourStep) {
+            colourStep = even;
+            colour = GradientColourAt(startColour, endColour, even, n);
         }
-        const std::int64_t x = ((n - i) * x0 + i * x1) / n;
-        const std::int64_t y = ((n - i) * y0 + i * y1) / n;
-        Plot(pixels, width, height, pitch, x, y, colour);
-    }
+        pixels[offset] = colour;
+    });
 }
 
 void DrawCircle(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
@@ -82,8 +240,12 @@ void DrawCircle(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
         theta = theta + kRingStep;
         const std::int32_t qx = TruncateToInt32(radius * std::cos(theta));
         const std::int32_t qy = TruncateToInt32(radius * std::sin(theta));
-        DrawLine(pixels, width, height, pitch, cx + px, cy + py, cx + qx, cy + qy, colour);
-        DrawLine(pixels, width, height, pitch, cx - px, cy - py, cx - qx, cy - qy, colour);
+        DrawLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} + px),
+                 Wrap(std::int64_t{cy} + py), Wrap(std::int64_t{cx} + qx),
+                 Wrap(std::int64_t{cy} + qy), colour);
+        DrawLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} - px),
+                 Wrap(std::int64_t{cy} - py), Wrap(std::int64_t{cx} - qx),
+                 Wrap(std::int64_t{cy} - qy), colour);
         px = qx;
         py = qy;
     } while (theta < kRingEnd);
@@ -94,12 +256,13 @@ void DrawTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t 
                         std::int32_t length, std::uint32_t colour) {
     double theta = 0.0;
     do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-length * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
-        DrawLine(pixels, width, height, pitch, cx + a + c, cy + b + d, cx + a, cy + b, colour);
-        DrawLine(pixels, width, height, pitch, cx - a - c, cy - b - d, cx - a, cy - b, colour);
+        const StrokeOffsets o = TangentStroke(radius, length, theta);
+        DrawLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} + o.a + o.c),
+                 Wrap(std::int64_t{cy} + o.b + o.d), Wrap(std::int64_t{cx} + o.a),
+                 Wrap(std::int64_t{cy} + o.b), colour);
+        DrawLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} - o.a - o.c),
+                 Wrap(std::int64_t{cy} - o.b - o.d), Wrap(std::int64_t{cx} - o.a),
+                 Wrap(std::int64_t{cy} - o.b), colour);
         theta = theta + kRingStep;
     } while (theta < kRingEnd);
 }
@@ -112,18 +275,17 @@ void DrawTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t 
 
 void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                                 std::int32_t pitch, std::int32_t cx, std::int32_t cy,
-                                std::int32_t radius, std::int32_t length,
-                                std::uint32_t innerColour, std::uint32_t outerColour) {
+                                std::int32_t radius, std::int32_t length, std::uint32_t innerColour,
+                                std::uint32_t outerColour) {
     double theta = 0.0;
     do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-length * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
-        DrawGradientLine(pixels, width, height, pitch, cx + a, cy + b, cx + a + c, cy + b + d,
-                         innerColour, outerColour);
-        DrawGradientLine(pixels, width, height, pitch, cx - a, cy - b, cx - a - c, cy - b - d,
-                         innerColour, outerColour);
+        const StrokeOffsets o = TangentStroke(radius, length, theta);
+        DrawGradientLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} + o.a),
+                         Wrap(std::int64_t{cy} + o.b), Wrap(std::int64_t{cx} + o.a + o.c),
+                         Wrap(std::int64_t{cy} + o.b + o.d), innerColour, outerColour);
+        DrawGradientLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} - o.a),
+                         Wrap(std::int64_t{cy} - o.b), Wrap(std::int64_t{cx} - o.a - o.c),
+                         Wrap(std::int64_t{cy} - o.b - o.d), innerColour, outerColour);
         theta = theta + kRingStep;
     } while (theta < kRingEnd);
 }

@@ -23,6 +23,13 @@
 // Integer arguments are signed 32-bit and may take any value: the
 // numerators are formed exactly, and steps that can only fall outside the
 // buffer are skipped without changing a single pixel.
+//
+// The ring primitives add their vertex offsets to the centre in 32-bit
+// two's-complement arithmetic: a sum such as cx + radius beyond the 32-bit
+// range wraps around, as on a 32-bit machine, rather than being undefined.
+// The tangent offset -length * sin(theta) negates length in double, so a
+// length of -2147483648 gives 2147483648 * sin(theta), the exact value,
+// instead of negating -2147483648 as an int.
 #ifndef MORVANE_RENDER_RASTER_H
 #define MORVANE_RENDER_RASTER_H
 
@@ -60,8 +67,8 @@ void DrawGradientLine(std::uint32_t* pixels, std::int32_t width, std::int32_t he
 // circle to outerColour at its outer end.
 void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                                 std::int32_t pitch, std::int32_t cx, std::int32_t cy,
-                                std::int32_t radius, std::int32_t length,
-                                std::uint32_t innerColour, std::uint32_t outerColour);
+                                std::int32_t radius, std::int32_t length, std::uint32_t innerColour,
+                                std::uint32_t outerColour);
 // The same with length equal to radius.
 void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                                 std::int32_t pitch, std::int32_t cx, std::int32_t cy,

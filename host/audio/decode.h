@@ -4,8 +4,10 @@
 // not trusting the reported length); anything it cannot read goes to the
 // ffmpeg program as a fallback (AAC/M4A, audio inside video files), spawned
 // with an argument vector. Mono feeds both channels; of more than two
-// channels the first two are used. Limits are checked before anything is
-// allocated.
+// channels the first two are used (in WAV's order front left and front
+// right; ffmpeg mixes its input down to stereo itself). Limits are checked
+// before anything is allocated. Paths go to both decoders as they are, so
+// spaces, quotes, non-ASCII letters and a leading dash need no care.
 #ifndef MORVANE_HOST_AUDIO_DECODE_H
 #define MORVANE_HOST_AUDIO_DECODE_H
 
@@ -18,17 +20,21 @@
 
 namespace morvane::host {
 
+// Checked against what the file's header states before any sample buffer is
+// allocated, and the duration again as samples arrive (MP3 and ffmpeg's
+// output state no exact length).
 struct DecodeLimits {
     int maxChannels = 64;
     int maxSampleRate = 768000;
     double maxSeconds = 4 * 60 * 60;  // four hours
+    int minSampleRate = 1000;         // the resampler converts by at most 256 times
 };
 
 // Thrown for a file that is missing, unreadable, not audio, or beyond the
 // limits. what() is the cause alone, without the file name, e.g.
 // "not an audio file libsndfile or ffmpeg can read".
 class AudioError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

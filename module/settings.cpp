@@ -1,0 +1,88 @@
+#include "module/settings.h"
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cstddef>
+#include <span>
+
+#include "module/ini_file.h"
+#include "module/ini_reader.h"
+#endif
+
+namespace morvane {
+namespace {
+
+#if defined(_WIN32)
+
+// The platform's own reader; it opens the file on every call.
+class SettingsFile {
+  public:
+    explicit SettingsFile(const char* path) : path_(path) {}
+
+    std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
+        // The default travels as an INT and the result comes back as a
+        // UINT: the same 32 bits either way.
+        return GetPrivateProfileIntA(kSettingsSection, key, static_cast<INT>(defaultValue), path_);
+    }
+
+  private:
+    const char* path_;
+};
+
+#else
+
+// The file is loaded once per OpenSettings into this bounded buffer, which
+// lives in zero-initialised storage (untouched pages cost nothing) rather
+// than on the host's stack. OpenSettings calls never overlap, so one buffer
+// serves them all.
+std::byte fileBuffer[kIniFileReadBound];
+
+class SettingsFile {
+  public:
+    explicit SettingsFile(const char* path) : text_(LoadIniFile(path, fileBuffer)) {}
+
+    std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
+        return ReadIniUnsigned(text_, kSettingsSection, key, defaultValue);
+    }
+
+  private:
+    std::span<const std::byte> text_;
+};
+
+#endif
+
+}  // namespace
+
+Settings ReadSettings(const char* iniPath) {
+    const SettingsFile file(iniPath);
+    Settings settings{};
+    settings.BallColour = file.Read("BallColour", kDefaultBallColour);
+    settings.LeftColour = file.Read("LeftColour", kDefaultLeftColour);
+    settings.RightColour = file.Read("RightColour", kDefaultRightColour);
+    // Unsigned to double is exact, so the top bit never makes it negative.
+    settings.DrawScale =
+        static_cast<double>(file.Read("DrawRatio", kDefaultDrawRatio)) * kDrawScalePerRatioUnit;
+    settings.StrechBall = file.Read("StrechBall", kDefaultStrechBall);
+    return settings;
+}
+
+void OpenSettingsFrom(const char* iniPath, Settings& settings, PerspectiveCamera& camera,
+                      Ellipsoid& ball) {
+    settings = ReadSettings(iniPath);
+    camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
+    ball.SetSemiAxes(45.0, 22.0, 20.0);
+}
+
+FrameSettings ToFrameSettings(const Settings& settings) {
+    return FrameSettings{settings.LeftColour, settings.RightColour, settings.BallColour,
+                         settings.StrechBall, settings.DrawScale};
+}
+
+}  // namespace morvane

@@ -1,0 +1,179 @@
+#include "render/frame_renderer.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "geometry/truncate.h"
+#include "render/raster.h"
+#include "render/sum_bytes.h"
+
+namespace morvane {
+namespace {
+
+// Time phase per TimeStamp unit: the double nearest 1/1500.
+constexpr double kTimePhasePerUnit = 0.0006666666666666666;
+// Degrees of turn per unit of band sum, and the resting offsets that make a
+// quiet ball turn slowly one way.
+constexpr double kDegreesPerBandUnit = 0.01;
+constexpr double kLeftRestingTurn = 2.0;
+constexpr double kRightRestingTurn = 1.2;
+// ln((dL + dR) + 6.2) = ln(3.0 + 0.01 * (SL + SR)): never below ln 3.
+constexpr double kSwellOffset = 6.2;
+// Sample index to longitude: i / 256, exact.
+constexpr double kLongitudePerSample = 0.00390625;
+// Sample byte to angle: 3.14159265359 / 256; the sine is scaled by 1/3.
+constexpr double kRadiansPerSampleUnit = 0.012271846303085938;
+constexpr double kThird = 0.3333333333333333;
+
+constexpr int kMeridians = 10;
+constexpr int kRowsPerMeridian = 11;
+constexpr int kLatticePoints = kMeridians * kRowsPerMeridian;
+constexpr int kParallels = 8;  // rows 1 to 8; row 9 and the poles get none
+
+// Three bands of one spectrum channel: the lower halves of the octaves
+// starting at bins 32, 64 and 128.
+std::int32_t BandSum(const std::uint8_t* spectrum) {
+    return SumBytes(spectrum + 32, 16) + SumBytes(spectrum + 64, 32) + SumBytes(spectrum + 128, 64);
+}
+
+struct PixelPoint {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// Everything a call needs to turn a surface point into a pixel and draw.
+struct FrameContext {
+    const Ellipsoid& ball;
+    const PerspectiveCamera& camera;
+    double scale;
+    std::int32_t halfWidth;
+    std::int32_t halfHeight;
+    std::uint32_t* pixels;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t pitch;
+    DrawLineFunction drawLine;
+
+    // Projects, scales, truncates and then centres the point; truncation
+    // comes before the half size is added.
+    PixelPoint Place(double u, double v) const {
+        const Vec3 p = ball.PointAt(u, v);
+        const double screenX = camera.PerspectiveCamera::ScreenX(p);
+        const double screenY = camera.PerspectiveCamera::ScreenY(p);
+        return PixelPoint{SaturatingAdd(TruncateToInt32(screenX * scale), halfWidth),
+                          SaturatingAdd(TruncateToInt32(screenY * scale), halfHeight)};
+    }
+
+    void Line(PixelPoint from, PixelPoint to, std::uint32_t colour) const {
+        drawLine(pixels, width, height, pitch, from.x, from.y, to.x, to.y, colour);
+    }
+};
+
+}  // namespace
+
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
+    const std::int64_t sum = std::int64_t{a} + std::int64_t{b};
+    if (sum > std::numeric_limits<std::int32_t>::max()) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (sum < std::numeric_limits<std::int32_t>::min()) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(sum);
+}
+
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+                 std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                 const FrameData& frame, DrawLineFunction drawLine) {
+    // Step 1: the centre and the drawing factor, which depends on the
+    // height alone.
+    const std::int32_t halfWidth = width / 2;
+    const std::int32_t halfHeight = height / 2;
+    double s = static_cast<double>(height) * settings.drawScale;
+
+    // Step 2: the time phase of the curves.
+    const double t = static_cast<double>(frame.TimeStamp) * kTimePhasePerUnit;
+
+    // Steps 3 to 5: band energy turns the ball.
+    const std::int32_t sumLeft = BandSum(frame.Spectrum[0]);
+    const std::int32_t sumRight = BandSum(frame.Spectrum[1]);
+    const double dL = static_cast<double>(sumLeft) * kDegreesPerBandUnit - kLeftRestingTurn;
+    const double dR = static_cast<double>(sumRight) * kDegreesPerBandUnit - kRightRestingTurn;
+    ball.Rotate(0.0, dL, dR);
+
+    // Step 6: the swelling.
+    if (settings.strechBall != 0) {
+        s = s * std::log((dL + dR) + kSwellOffset);
+    }
+
+    const FrameContext context{ball,   camera, s,      halfWidth, halfHeight,
+                               pixels, width,  height, pitch,     drawLine};
+
+    // Step 7: meridians. u and v are accumulated by repeated addition, never
+    // computed as multiples of 0.2: the rounding of the sums is part of the
+    // picture.
+    std::int32_t latticeX[kLatticePoints];
+    std::int32_t latticeY[kLatticePoints];
+    double u = 0.0;
+    for (int m = 0; m < kMeridians; ++m) {
+        const int first = kRowsPerMeridian * m;
+        const PixelPoint pole = context.Place(u, -1.0);
+        latticeX[first] = pole.x;
+        latticeY[first] = pole.y;
+        double v = -0.8;
+        for (int j = 1; j < kRowsPerMeridian; ++j) {
+            const PixelPoint point = context.Place(u, v);
+            latticeX[first + j] = point.x;
+            latticeY[first + j] = point.y;
+            context.Line(point, PixelPoint{latticeX[first + j - 1], latticeY[first + j - 1]},
+                         settings.ballColour);
+            v = v + 0.2;
+        }
+        u = u + 0.2;
+    }
+
+    // Step 8: parallels, from the stored points; each ring is closed by a
+    // line from meridian 0 to meridian 9.
+    for (int j = 1; j <= kParallels; ++j) {
+        for (int m = 0; m < kMeridians - 1; ++m) {
+            const int higher = kRowsPerMeridian * (m + 1) + j;
+            const int lower = kRowsPerMeridian * m + j;
+            context.Line(PixelPoint{latticeX[higher], latticeY[higher]},
+                         PixelPoint{latticeX[lower], latticeY[lower]}, settings.ballColour);
+        }
+        const int last = kRowsPerMeridian * (kMeridians - 1) + j;
+        context.Line(PixelPoint{latticeX[j], latticeY[j]},
+                     PixelPoint{latticeX[last], latticeY[last]}, settings.ballColour);
+    }
+
+    // Step 9: the two curves; the left one drifts up with t, the right one
+    // down. The right line of each sample is drawn after the left one.
+    const auto leftLatitude = [&](int i) {
+        const double sample = frame.Waveform[0][i];
+        return t + std::sin(sample * kRadiansPerSampleUnit) * kThird;
+    };
+    const auto rightLatitude = [&](int i) {
+        const double sample = frame.Waveform[1][i];
+        return std::sin(sample * kRadiansPerSampleUnit) * kThird - t;
+    };
+    PixelPoint previousLeft = context.Place(0.0, leftLatitude(0));
+    PixelPoint previousRight = context.Place(0.0, rightLatitude(0));
+    for (int i = 1; i < MORVANE_WAVEFORM_SAMPLES; ++i) {
+        const double ui = static_cast<double>(i) * kLongitudePerSample;
+        const PixelPoint left = context.Place(ui, leftLatitude(i));
+        context.Line(left, previousLeft, settings.leftColour);
+        previousLeft = left;
+        const PixelPoint right = context.Place(ui, rightLatitude(i));
+        context.Line(right, previousRight, settings.rightColour);
+        previousRight = right;
+    }
+}
+
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+                 std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                 const FrameData& frame) {
+    RenderFrame(ball, camera, settings, pixels, width, height, pitch, frame, DrawLine);
+}
+
+}  // namespace morvane

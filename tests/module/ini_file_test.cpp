@@ -1,0 +1,94 @@
+#include "module/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/module/module_test_support.h"
+
+namespace morvane {
+namespace {
+
+using testing::TempDir;
+
+std::string Loaded(const char* path, std::size_t bufferBytes = 4096) {
+    std::vector<std::byte> buffer(bufferBytes);
+    const std::span<const std::byte> text = LoadIniFile(path, buffer);
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
+}
+
+// A reader that blocked would stop the test here instead of hanging it.
+class LoadIniFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override { alarm(20); }
+    void TearDown() override { alarm(0); }
+    TempDir dir;
+};
+
+TEST_F(LoadIniFileTest, ReadsARegularFile) {
+    const std::string path = dir.Write("host.ini", "[Morvane]\nBallColour=1\n");
+    EXPECT_EQ(Loaded(path.c_str()), "[Morvane]\nBallColour=1\n");
+}
+
+TEST_F(LoadIniFileTest, StopsAtTheBufferSize) {
+    const std::string path = dir.Write("host.ini", "0123456789abcdef");
+    EXPECT_EQ(Loaded(path.c_str(), 10), "0123456789");
+    EXPECT_EQ(kIniFileReadBound, 1048576u);
+}
+
+TEST_F(LoadIniFileTest, RelativePathIsTakenFromTheWorkingFolder) {
+    dir.Write("relative.ini", "here");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string text = Loaded("relative.ini");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(text, "here");
+}
+
+TEST_F(LoadIniFileTest, FollowsSymbolicLinksToRegularFiles) {
+    const std::string target = dir.Write("target.ini", "linked");
+    std::filesystem::create_symlink(target, dir.PathOf("link.ini"));
+    EXPECT_EQ(Loaded(dir.PathOf("link.ini").c_str()), "linked");
+}
+
+TEST_F(LoadIniFileTest, MissingAndNullPathsGiveNothing) {
+    EXPECT_EQ(Loaded(dir.PathOf("absent.ini").c_str()), "");
+    EXPECT_EQ(Loaded(nullptr), "");
+    EXPECT_EQ(Loaded(""), "");
+}
+
+TEST_F(LoadIniFileTest, DirectoryGivesNothing) {
+    std::filesystem::create_directory(dir.PathOf("folder.ini"));
+    EXPECT_EQ(Loaded(dir.PathOf("folder.ini").c_str()), "");
+}
+
+TEST_F(LoadIniFileTest, DevicesGiveNothingAtOnce) {
+    EXPECT_EQ(Loaded("/dev/zero", kIniFileReadBound), "");
+    EXPECT_EQ(Loaded("/dev/null"), "");
+    std::filesystem::create_symlink("/dev/zero", dir.PathOf("zero.ini"));
+    EXPECT_EQ(Loaded(dir.PathOf("zero.ini").c_str()), "");
+}
+
+TEST_F(LoadIniFileTest, FifoWithoutWriterGivesNothingAtOnce) {
+    const std::string path = dir.PathOf("fifo.ini");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EQ(Loaded(path.c_str()), "");
+}
+
+TEST_F(LoadIniFileTest, UnreadableFileGivesNothing) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads files whatever their mode";
+    }
+    const std::string path = dir.Write("locked.ini", "[Morvane]\n");
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    EXPECT_EQ(Loaded(path.c_str()), "");
+}
+
+}  // namespace
+}  // namespace morvane

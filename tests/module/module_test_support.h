@@ -1,0 +1,127 @@
+// Helpers for the module's tests: loading Morvane.svp the way a host does,
+// scratch folders for INI files, deterministic frame data, a reference
+// scene driven through the renderer directly, and running a child process.
+#ifndef MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
+#define MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/camera.h"
+#include "geometry/shape.h"
+#include "module/module_abi.h"
+#include "render/frame_renderer.h"
+#include "tests/support/fenced_buffer.h"
+
+namespace morvane::testing {
+
+// The built module file (set by the build).
+const char* ModulePath();
+
+// dlopen(RTLD_NOW | RTLD_LOCAL) of the module, then QueryModule; dlclose at
+// destruction. Since the module can be unloaded, each instance made after
+// the previous one is destroyed gets a freshly loaded module.
+class LoadedModule {
+  public:
+    explicit LoadedModule(const char* path = ModulePath());
+    ~LoadedModule();
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    bool loaded() const { return info_ != nullptr; }
+    const ModuleInfo& info() const { return *info_; }
+    QueryModuleFn query() const { return query_; }
+    // The dlerror() text when loading failed.
+    const std::string& error() const { return error_; }
+
+    // Convenience wrappers around the entry points.
+    std::int32_t Render(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                        std::int32_t pitch, const FrameData& frame) const;
+    std::int32_t OpenSettings(const std::string& path) const;
+
+  private:
+    void* handle_ = nullptr;
+    QueryModuleFn query_ = nullptr;
+    const ModuleInfo* info_ = nullptr;
+    std::string error_;
+};
+
+// True while some copy of the module is mapped into the process.
+bool ModuleIsMapped(const char* path = ModulePath());
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds at destruction.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes the bytes to the named file and returns its full path.
+    std::string Write(const std::string& name, std::string_view contents) const;
+    std::string PathOf(const std::string& name) const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Reads a whole file (for checking that nothing changed it).
+std::string ReadFileBytes(const std::string& path);
+
+// Frame data filled from a seed with a fixed pseudo-random sequence.
+FrameData MakeFrame(std::uint32_t seed);
+// Frame data with every byte 0.
+FrameData SilentFrame();
+
+// The scene the module sets up, driven through the renderer directly.
+struct ReferenceScene {
+    Ellipsoid ball;
+    PerspectiveCamera camera{0.0, 1.0, 0.0};
+
+    // What OpenSettings does to the scene: eye at (0, 130, 0), semi-axes
+    // 45, 22, 20.
+    void Open();
+};
+
+// The module's defaults, as the renderer takes them.
+FrameSettings DefaultFrameSettings();
+
+// A frame buffer of width * height pixels with pitch == width.
+struct PlainImage {
+    PlainImage(std::int32_t width, std::int32_t height, std::uint32_t background);
+    std::int32_t width;
+    std::int32_t height;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Draws one frame of the reference scene over the image's pixels (through
+// a fenced buffer and guarded frame data; throws if anything strays).
+void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
+                     const FrameData& frame);
+
+// Copies the image's pixels into the buffer's rectangle (same size).
+void CopyInto(const PlainImage& image, const FencedBuffer& buffer);
+
+// One frame of the loaded module into a fenced buffer filled with
+// `background`, from guarded frame data; throws when Render does not return
+// 1 or writes outside the rectangle.
+PlainImage RenderModuleFrame(const LoadedModule& module, std::int32_t width, std::int32_t height,
+                             const FrameData& frame, std::uint32_t background);
+
+struct ProcessResult {
+    int exitStatus = -1;  // the exit code, or -1 when the child did not exit normally
+    std::string output;   // everything the child wrote to its standard output
+};
+
+// Runs the program with the argument vector (no shell) and collects its
+// standard output.
+ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+}  // namespace morvane::testing
+
+#endif  // MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
