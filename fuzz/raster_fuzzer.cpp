@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/fuzz_buffer_shape.h"
+#include "fuzz/fuzz_buffer_layout.h"
 #include "render/raster.h"
 #include "tests/support/fenced_buffer.h"
 
@@ -78,7 +78,7 @@ void CheckGradient(const FencedBuffer& buffer, const std::vector<std::uint32_t>&
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const morvane::testing::BufferShape shape = morvane::fuzz::ConsumeBufferShape(input);
+    const morvane::testing::BufferLayout shape = morvane::fuzz::ConsumeBufferLayout(input);
     FencedBuffer buffer(shape, 0x5A5A5A5Au);
     std::uint32_t* const px = buffer.pixels();
     const std::int32_t w = buffer.width();

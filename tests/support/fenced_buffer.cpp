@@ -79,7 +79,7 @@ void Unmap(void* mapping, std::size_t bytes) {
 
 }  // namespace
 
-std::vector<BufferShape> PitchVariants(std::int32_t width, std::int32_t height) {
+std::vector<BufferLayout> PitchVariants(std::int32_t width, std::int32_t height) {
     constexpr std::int32_t kOddPadding = 3;
     return {
         {width, height, width},

@@ -32,14 +32,14 @@
 namespace morvane::testing {
 
 // One buffer layout: the three sizes that FencedBuffer takes.
-struct BufferShape {
+struct BufferLayout {
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t pitch = 0;
 };
 
 // Pitch = width, width + 3, -width and -(width + 3), in this order.
-std::vector<BufferShape> PitchVariants(std::int32_t width, std::int32_t height);
+std::vector<BufferLayout> PitchVariants(std::int32_t width, std::int32_t height);
 
 class FencedBuffer {
   public:
@@ -50,7 +50,7 @@ class FencedBuffer {
     // (rows may not overlap). Sizes of 0 or less allocate only the margins.
     FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t pitch,
                  std::uint32_t background = 0);
-    explicit FencedBuffer(const BufferShape& shape, std::uint32_t background = 0)
+    explicit FencedBuffer(const BufferLayout& shape, std::uint32_t background = 0)
         : FencedBuffer(shape.width, shape.height, shape.pitch, background) {}
     ~FencedBuffer();
     FencedBuffer(const FencedBuffer&) = delete;

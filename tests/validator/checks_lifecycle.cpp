@@ -10,8 +10,8 @@
 namespace morvane::validator {
 namespace {
 
-constexpr BufferShape kSmall{64, 48, 64};
-constexpr BufferShape kPadded{80, 60, 83};
+constexpr BufferLayout kSmall{64, 48, 64};
+constexpr BufferLayout kPadded{80, 60, 83};
 
 // A fixed run of calls whose pixels a fresh process can reproduce: frames
 // before any OpenSettings, the settings, then more frames.
@@ -55,8 +55,9 @@ void RenderBeforeOpenSettings(Session& session) {
     if (!session.Load()) {
         return;
     }
-    for (const BufferShape shape : {kSmall, BufferShape{1, 1, 1}, BufferShape{0, 0, 0},
-                                    BufferShape{640, 480, -640}, BufferShape{1920, 1080, 1921}}) {
+    for (const BufferLayout shape :
+         {kSmall, BufferLayout{1, 1, 1}, BufferLayout{0, 0, 0}, BufferLayout{640, 480, -640},
+          BufferLayout{1920, 1080, 1921}}) {
         for (int i = 0; i < 3; ++i) {
             session.Render(shape, session.RandomFrame());
         }

@@ -39,7 +39,7 @@ void RandomFrames(Session& session) {
 }
 
 void ExtremeSizes(Session& session) {
-    static constexpr BufferShape kShapes[] = {
+    static constexpr BufferLayout kShapes[] = {
         {0, 0, 0},          {1, 1, 1},
         {1, 1, -1},         {1, 1, 2},
         {2, 1, 2},          {1, 2, 1},
@@ -62,7 +62,7 @@ void ExtremeSizes(Session& session) {
         if (!ini.empty()) {
             session.OpenSettings(ini);
         }
-        for (const BufferShape& shape : kShapes) {
+        for (const BufferLayout& shape : kShapes) {
             session.Render(shape, session.RandomFrame());
         }
     }

@@ -12,7 +12,7 @@
 namespace morvane::validator {
 namespace {
 
-constexpr BufferShape kFrame{96, 72, 101};
+constexpr BufferLayout kFrame{96, 72, 101};
 
 void OpenAndDraw(Session& session, const std::string& path) {
     session.OpenSettings(path);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using morvane::testing::BufferShape;
+using morvane::testing::BufferLayout;
 using morvane::testing::FencedBuffer;
 using morvane::testing::GuardedFrameData;
 using morvane::testing::PitchVariants;
@@ -19,15 +19,15 @@ using morvane::testing::PitchVariants;
 }  // namespace
 
 namespace morvane::testing {
-void PrintTo(const BufferShape& s, std::ostream* out) {
+void PrintTo(const BufferLayout& s, std::ostream* out) {
     *out << s.width << "x" << s.height << " pitch " << s.pitch;
 }
 }  // namespace morvane::testing
 
 namespace {
 
-std::string ShapeName(const testing::TestParamInfo<BufferShape>& info) {
-    const BufferShape& s = info.param;
+std::string ShapeName(const testing::TestParamInfo<BufferLayout>& info) {
+    const BufferLayout& s = info.param;
     return std::to_string(s.width) + "x" + std::to_string(s.height) + "_pitch" +
            (s.pitch < 0 ? "Minus" + std::to_string(-std::int64_t{s.pitch})
                         : std::to_string(s.pitch));
@@ -35,14 +35,14 @@ std::string ShapeName(const testing::TestParamInfo<BufferShape>& info) {
 
 // Word addresses, relative to pixel (0, 0), of the first and the last pixel
 // of the rectangle in memory.
-std::ptrdiff_t LowestPixel(const BufferShape& s) {
+std::ptrdiff_t LowestPixel(const BufferLayout& s) {
     return s.pitch >= 0 ? 0 : std::ptrdiff_t{s.pitch} * (s.height - 1);
 }
-std::ptrdiff_t HighestPixel(const BufferShape& s) {
+std::ptrdiff_t HighestPixel(const BufferLayout& s) {
     return (s.pitch >= 0 ? std::ptrdiff_t{s.pitch} * (s.height - 1) : 0) + s.width - 1;
 }
 
-class FencedBufferLayout : public testing::TestWithParam<BufferShape> {};
+class FencedBufferLayout : public testing::TestWithParam<BufferLayout> {};
 
 TEST_P(FencedBufferLayout, PixelsOfTheRectangleAreNoDamage) {
     const FencedBuffer buffer(GetParam());
@@ -61,7 +61,7 @@ TEST_P(FencedBufferLayout, PixelsOfTheRectangleAreNoDamage) {
 }
 
 TEST_P(FencedBufferLayout, EachWordAroundTheRectangleIsCounted) {
-    const BufferShape shape = GetParam();
+    const BufferLayout shape = GetParam();
     const FencedBuffer buffer(shape);
     std::vector<std::ptrdiff_t> outside = {
         LowestPixel(shape) - 1,   // just before the rectangle in memory
@@ -88,7 +88,7 @@ TEST_P(FencedBufferLayout, EachWordAroundTheRectangleIsCounted) {
 }
 
 TEST_P(FencedBufferLayout, WriteBeyondTheTrailingMarginFaults) {
-    const BufferShape shape = GetParam();
+    const BufferLayout shape = GetParam();
     const FencedBuffer buffer(shape);
     std::uint32_t* guard = buffer.pixels() + HighestPixel(shape) + 1 +
                            static_cast<std::ptrdiff_t>(FencedBuffer::kMarginWords);
@@ -97,8 +97,8 @@ TEST_P(FencedBufferLayout, WriteBeyondTheTrailingMarginFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pitches, FencedBufferLayout, testing::ValuesIn([] {
-                             std::vector<BufferShape> shapes = PitchVariants(7, 5);
-                             for (const BufferShape& s : PitchVariants(1, 1)) {
+                             std::vector<BufferLayout> shapes = PitchVariants(7, 5);
+                             for (const BufferLayout& s : PitchVariants(1, 1)) {
                                  shapes.push_back(s);
                              }
                              shapes.push_back({1030, 3, 1030});  // rows cross page ends
@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Pitches, FencedBufferLayout, testing::ValuesIn([] {
                          ShapeName);
 
 TEST(FencedBuffer, EmptyRectangleHasOnlyFence) {
-    for (const BufferShape shape : {BufferShape{0, 0, 0}, BufferShape{-3, 5, INT_MIN},
-                                    BufferShape{5, -3, INT_MAX}, BufferShape{INT_MAX, 0, 1}}) {
+    for (const BufferLayout shape : {BufferLayout{0, 0, 0}, BufferLayout{-3, 5, INT_MIN},
+                                     BufferLayout{5, -3, INT_MAX}, BufferLayout{INT_MAX, 0, 1}}) {
         const FencedBuffer buffer(shape);
         EXPECT_TRUE(buffer.Pixels().empty());
         EXPECT_EQ(buffer.CountFenceDamage(), 0u);
@@ -118,7 +118,7 @@ TEST(FencedBuffer, EmptyRectangleHasOnlyFence) {
 }
 
 TEST(FencedBuffer, PitchVariantsCoverEveryLayout) {
-    const std::vector<BufferShape> shapes = PitchVariants(10, 4);
+    const std::vector<BufferLayout> shapes = PitchVariants(10, 4);
     ASSERT_EQ(shapes.size(), 4u);
     EXPECT_EQ(shapes[0].pitch, 10);
     EXPECT_GT(shapes[1].pitch, 10);

@@ -63,7 +63,7 @@ std::uint64_t SplitMix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-std::string Describe(const BufferShape& shape) {
+std::string Describe(const BufferLayout& shape) {
     return std::to_string(shape.width) + "x" + std::to_string(shape.height) + ", pitch " +
            std::to_string(shape.pitch);
 }
@@ -150,11 +150,11 @@ std::int64_t Session::RandomIn(std::int64_t low, std::int64_t high) {
     return std::uniform_int_distribution<std::int64_t>(low, high)(rng_);
 }
 
-BufferShape Session::RandomShape() {
+BufferLayout Session::RandomShape() {
     auto withPitch = [this](std::int32_t width, std::int32_t height) {
         const auto padding = static_cast<std::int32_t>(RandomIn(0, 1) == 0 ? 0 : RandomIn(1, 7));
         const std::int32_t pitch = width + padding;
-        return BufferShape{width, height, RandomIn(0, 1) == 0 ? pitch : -pitch};
+        return BufferLayout{width, height, RandomIn(0, 1) == 0 ? pitch : -pitch};
     };
     const std::int64_t kind = RandomIn(0, 199);
     if (kind < 140) {
@@ -173,13 +173,13 @@ BufferShape Session::RandomShape() {
         if (width > 0 && height > 0) {
             height = -height;
         }
-        return BufferShape{width, height, static_cast<std::int32_t>(Random32())};
+        return BufferLayout{width, height, static_cast<std::int32_t>(Random32())};
     }
     if (kind < 198) {
         return withPitch(static_cast<std::int32_t>(RandomIn(65, 640)),
                          static_cast<std::int32_t>(RandomIn(1, 480)));
     }
-    static constexpr BufferShape kLarge[] = {
+    static constexpr BufferLayout kLarge[] = {
         {1920, 1080, 1920}, {4096, 3, 4099}, {3, 4096, -3}, {2000, 2000, -2001}};
     return kLarge[RandomIn(0, 3)];
 }
@@ -239,7 +239,7 @@ void Session::OpenSettings(const std::string& path) {
     CheckFiles("after OpenSettings(\"" + path + "\")");
 }
 
-std::vector<std::uint32_t> Session::Render(const BufferShape& shape, const FrameData& frame,
+std::vector<std::uint32_t> Session::Render(const BufferLayout& shape, const FrameData& frame,
                                            std::uint32_t background) {
     ++renders_;
     FencedBuffer buffer(shape, background);

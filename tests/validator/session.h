@@ -32,7 +32,7 @@
 
 namespace morvane::validator {
 
-using morvane::testing::BufferShape;
+using morvane::testing::BufferLayout;
 
 struct SessionPaths {
     std::string module;
@@ -63,7 +63,7 @@ class Session {
     FrameData RandomFrame() { return MakeRandomFrame(rng_); }
     // Mostly small rectangles with every kind of pitch, some empty or
     // negative ones with any pitch, and now and then a large one.
-    BufferShape RandomShape();
+    BufferLayout RandomShape();
 
     // --- the module
     bool Load();    // [load] on failure; false then
@@ -76,7 +76,7 @@ class Session {
     void OpenSettings(const std::string& path);
     // Renders into a fresh fenced buffer filled with background; returns the
     // rectangle's pixels row by row.
-    std::vector<std::uint32_t> Render(const BufferShape& shape, const FrameData& frame,
+    std::vector<std::uint32_t> Render(const BufferLayout& shape, const FrameData& frame,
                                       std::uint32_t background = 0x00102030u);
 
     // --- files the module must leave alone

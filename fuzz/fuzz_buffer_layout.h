@@ -5,8 +5,8 @@
 // zero, odd row padding, bottom-up rows (negative pitch), wide single rows
 // and tall single columns. When the rectangle is empty the pitch is an
 // arbitrary 32-bit value, since nothing may be written through it.
-#ifndef MORVANE_FUZZ_FUZZ_BUFFER_SHAPE_H
-#define MORVANE_FUZZ_FUZZ_BUFFER_SHAPE_H
+#ifndef MORVANE_FUZZ_FUZZ_BUFFER_LAYOUT_H
+#define MORVANE_FUZZ_FUZZ_BUFFER_LAYOUT_H
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,8 +18,8 @@ namespace morvane::fuzz {
 
 inline constexpr std::int64_t kMaxPixels = 1 << 16;
 
-inline morvane::testing::BufferShape ConsumeBufferShape(FuzzedDataProvider& input) {
-    morvane::testing::BufferShape shape;
+inline morvane::testing::BufferLayout ConsumeBufferLayout(FuzzedDataProvider& input) {
+    morvane::testing::BufferLayout shape;
     shape.width = input.ConsumeIntegralInRange<std::int32_t>(-3, 2048);
     shape.height = input.ConsumeIntegralInRange<std::int32_t>(-3, 2048);
     const auto padding = input.ConsumeIntegralInRange<std::int32_t>(0, 7);
@@ -40,4 +40,4 @@ inline morvane::testing::BufferShape ConsumeBufferShape(FuzzedDataProvider& inpu
 
 }  // namespace morvane::fuzz
 
-#endif  // MORVANE_FUZZ_FUZZ_BUFFER_SHAPE_H
+#endif  // MORVANE_FUZZ_FUZZ_BUFFER_LAYOUT_H
