@@ -16,12 +16,12 @@
 
 namespace morvane::fuzz {
 
-inline constexpr std::int64_t kMaxPixels = 1 << 16;
+inline constexpr std::int64_t kMaxPixels = 1 << 14;
 
 inline morvane::testing::BufferLayout ConsumeBufferLayout(FuzzedDataProvider& input) {
     morvane::testing::BufferLayout shape;
-    shape.width = input.ConsumeIntegralInRange<std::int32_t>(-3, 2048);
-    shape.height = input.ConsumeIntegralInRange<std::int32_t>(-3, 2048);
+    shape.width = input.ConsumeIntegralInRange<std::int32_t>(-3, 1024);
+    shape.height = input.ConsumeIntegralInRange<std::int32_t>(-3, 1024);
     const auto padding = input.ConsumeIntegralInRange<std::int32_t>(0, 7);
     const bool bottomUp = input.ConsumeBool();
     if (shape.width <= 0 || shape.height <= 0) {

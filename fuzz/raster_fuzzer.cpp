@@ -3,7 +3,9 @@
 //
 // Input: the buffer's width, height and pitch, then up to kMaxCalls calls,
 // each a primitive selector followed by its integer arguments and colours.
-// After every call the fence must be intact, and every pixel that changed
+// After every call the pixels must equal those of the literal primitives
+// (tests/support/reference_raster.h) drawn into a second buffer of the same
+// layout, the fence must be intact, and every pixel that changed
 // must hold the call's colour (one-colour primitives) or, byte by byte, a
 // value between its two colours (gradients). A crash, a sanitizer report, a
 // trap or a slow input (a line that walks billions of steps) is a finding.
@@ -17,6 +19,7 @@
 #include "fuzz/fuzz_buffer_layout.h"
 #include "render/raster.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_raster.h"
 
 namespace {
 
@@ -80,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const morvane::testing::BufferLayout shape = morvane::fuzz::ConsumeBufferLayout(input);
     FencedBuffer buffer(shape, 0x5A5A5A5Au);
+    FencedBuffer expected(shape, 0x5A5A5A5Au);
+    std::uint32_t* const ex = expected.pixels();
     std::uint32_t* const px = buffer.pixels();
     const std::int32_t w = buffer.width();
     const std::int32_t h = buffer.height();
@@ -99,34 +104,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         switch (primitive) {
             case Primitive::Line:
                 morvane::DrawLine(px, w, h, p, a, b, c, d, colour);
+                morvane::reference::DrawLineLongAxisWindow(ex, w, h, p, a, b, c, d, colour);
                 CheckOneColour(buffer, before, colour);
                 break;
             case Primitive::GradientLine:
                 morvane::DrawGradientLine(px, w, h, p, a, b, c, d, colour, otherColour);
+                morvane::reference::DrawGradientLineLongAxisWindow(ex, w, h, p, a, b, c, d, colour,
+                                                                   otherColour);
                 CheckGradient(buffer, before, colour, otherColour);
                 break;
             case Primitive::Circle:
                 morvane::DrawCircle(px, w, h, p, a, b, c, colour);
+                morvane::reference::DrawCircle(ex, w, h, p, a, b, c, colour);
                 CheckOneColour(buffer, before, colour);
                 break;
             case Primitive::TangentStrokes:
                 morvane::DrawTangentStrokes(px, w, h, p, a, b, c, colour);
+                morvane::reference::DrawTangentStrokes(ex, w, h, p, a, b, c, colour);
                 CheckOneColour(buffer, before, colour);
                 break;
             case Primitive::TangentStrokesRadiusLength:
                 morvane::DrawTangentStrokes(px, w, h, p, a, b, c, d, colour);
+                morvane::reference::DrawTangentStrokes(ex, w, h, p, a, b, c, d, colour);
                 CheckOneColour(buffer, before, colour);
                 break;
             case Primitive::GradientTangentStrokes:
                 morvane::DrawGradientTangentStrokes(px, w, h, p, a, b, c, colour, otherColour);
+                morvane::reference::DrawGradientTangentStrokes(ex, w, h, p, a, b, c, colour,
+                                                               otherColour);
                 CheckGradient(buffer, before, colour, otherColour);
                 break;
             case Primitive::GradientTangentStrokesRadiusLength:
                 morvane::DrawGradientTangentStrokes(px, w, h, p, a, b, c, d, colour, otherColour);
+                morvane::reference::DrawGradientTangentStrokes(ex, w, h, p, a, b, c, d, colour,
+                                                               otherColour);
                 CheckGradient(buffer, before, colour, otherColour);
                 break;
             case Primitive::kCount:
                 break;
+        }
+        if (buffer.Pixels() != expected.Pixels()) {
+            __builtin_trap();
         }
     }
     return 0;
