@@ -1,0 +1,70 @@
+#include <algorithm>
+#include <memory>
+#include <system_error>
+
+#include "host/audio/demo_song.h"
+#include "host/cli/commands.h"
+#include "host/cli/host_error.h"
+#include "host/cli/run_options.h"
+#include "host/cli/run_setup.h"
+#include "host/cli/video_job.h"
+#include "host/frame/frame_sequence.h"
+#include "host/output/atomic_output.h"
+#include "host/output/output_error.h"
+#include "host/output/wav_writer.h"
+
+namespace morvane::host {
+namespace {
+
+// The still picture shows the demo at this time (or at its middle, if it
+// is shorter), when every instrument plays.
+constexpr double kStillSeconds = 10.0;
+
+struct DemoArguments {
+    std::filesystem::path folder = "out";
+    RunOptions run;
+    VideoOptions video;
+};
+
+void RunDemo(const DemoArguments& arguments) {
+    const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
+    const std::filesystem::path videoFile = arguments.folder / "demo.mp4";
+    const std::filesystem::path stillFile = arguments.folder / "demo.png";
+    const VideoCodec codec = CodecFor(videoFile, video);
+    LoadedModule module = OpenModule(arguments.run);
+
+    // The output folder is created if it is missing (its parent must exist).
+    std::error_code error;
+    std::filesystem::create_directory(arguments.folder, error);
+    AtomicOutputFile videoOutput(videoFile);
+    AtomicOutputFile stillOutput(stillFile);
+
+    const AudioClip clip = SynthesizeDemoSong();
+    // The audio track exists only in memory: ffmpeg reads it from a WAV
+    // file that lives as long as the render. An AtomicOutputFile that is
+    // never committed is exactly such a file.
+    AtomicOutputFile track(std::filesystem::temp_directory_path(error) / "morvane-demo.wav");
+    WriteWav(clip, track.temporary());
+
+    const std::int64_t last = FrameCount(clip, video.framesPerSecond) - 1;
+    const std::int64_t still = std::min(
+        last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
+    RenderVideo(module, clip, track.temporary(), arguments.run, video, codec, videoOutput,
+                StillFrame{still, &stillOutput});
+    videoOutput.Commit();
+    stillOutput.Commit();
+}
+
+}  // namespace
+
+void AddDemoCommand(CLI::App& app) {
+    auto arguments = std::make_shared<DemoArguments>();
+    CLI::App* command = app.add_subcommand(
+        "demo", "Render the built-in demo piece to OUT/demo.mp4 and a still to OUT/demo.png");
+    command->add_option("-o,--output", arguments->folder, "Output folder")->capture_default_str();
+    AddRunOptions(*command, arguments->run);
+    AddVideoOptions(*command, arguments->video);
+    command->callback([arguments] { RunDemo(*arguments); });
+}
+
+}  // namespace morvane::host

@@ -1,0 +1,31 @@
+#include <cstdio>
+#include <memory>
+
+#include "host/cli/commands.h"
+#include "host/cli/run_setup.h"
+
+namespace morvane::host {
+namespace {
+
+void RunInfo(const std::filesystem::path& file) {
+    const ModuleLibrary library = OpenModuleLibrary(file);
+    const ModuleInfo& info = library.info();
+    std::printf("file:          %s\n", file.c_str());
+    std::printf("name:          %s\n", info.Name);
+    std::printf("version:       %d\n", static_cast<int>(info.Version));
+    std::printf("flags:         %d (0x%08X)\n", static_cast<int>(info.Flags),
+                static_cast<unsigned>(info.Flags));
+    std::printf("entry points:  Initialize, Render, SaveSettings, OpenSettings\n");
+}
+
+}  // namespace
+
+void AddInfoCommand(CLI::App& app) {
+    auto file = std::make_shared<std::filesystem::path>();
+    CLI::App* command = app.add_subcommand(
+        "info", "Load a module, check its descriptor and print it (no entry point is called)");
+    command->add_option("MODULE", *file, "Module file")->required();
+    command->callback([file] { RunInfo(*file); });
+}
+
+}  // namespace morvane::host

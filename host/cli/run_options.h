@@ -1,0 +1,60 @@
+// The options that several commands share, and how they are parsed.
+#ifndef MORVANE_HOST_CLI_RUN_OPTIONS_H
+#define MORVANE_HOST_CLI_RUN_OPTIONS_H
+
+#include <CLI/CLI.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/audio/frame_analysis.h"
+#include "host/output/video_encoder.h"
+
+namespace morvane::host {
+
+struct FrameSize {
+    std::int32_t width = 1280;
+    std::int32_t height = 720;
+};
+
+// Options of every command that runs the module.
+struct RunOptions {
+    std::filesystem::path module;                   // empty: Morvane.svp beside the program
+    std::optional<std::filesystem::path> settings;  // INI file handed to OpenSettings
+    std::string size = "1280x720";
+    int framesPerSecond = 60;
+    std::string background;  // empty: opaque black, or transparent black with --transparent
+    bool transparent = false;
+    bool quiet = false;
+    std::string waveform = "signed";
+    std::string spectrum = "linear";
+    double gain = 1.0;
+};
+
+// Options of the commands that write video.
+struct VideoOptions {
+    std::optional<int> crf;
+    std::string preset = "medium";
+    std::string pipeFormat;  // empty: the codec's default
+};
+
+void AddRunOptions(CLI::App& command, RunOptions& options);
+void AddVideoOptions(CLI::App& command, VideoOptions& options);
+
+// "1920x1080" -> 1920 by 1080; both even, 16..kMaxCanvasSide. nullopt if not.
+std::optional<FrameSize> ParseFrameSize(const std::string& text);
+
+// "#RRGGBB", "RRGGBB" (opaque), "0xAARRGGBB" or "AARRGGBB". nullopt if not.
+std::optional<std::uint32_t> ParseColour(const std::string& text);
+
+// The values the options stand for; throw HostError(Usage) on bad text.
+FrameSize FrameSizeOf(const RunOptions& options);
+std::uint32_t BackgroundOf(const RunOptions& options);
+AnalysisOptions AnalysisOf(const RunOptions& options);
+VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_CLI_RUN_OPTIONS_H

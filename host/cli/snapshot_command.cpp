@@ -1,0 +1,72 @@
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "host/cli/commands.h"
+#include "host/cli/host_error.h"
+#include "host/cli/run_options.h"
+#include "host/cli/run_setup.h"
+#include "host/frame/frame_canvas.h"
+#include "host/frame/frame_sequence.h"
+#include "host/output/atomic_output.h"
+#include "host/output/interrupt.h"
+#include "host/output/png_writer.h"
+#include "host/output/progress_line.h"
+
+namespace morvane::host {
+namespace {
+
+struct SnapshotArguments {
+    std::filesystem::path audio;
+    std::filesystem::path output;
+    double at = 0.0;
+    RunOptions run;
+};
+
+void RunSnapshot(const SnapshotArguments& arguments) {
+    const FrameSize size = FrameSizeOf(arguments.run);
+    FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
+                       arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+    LoadedModule module = OpenModule(arguments.run);
+    AtomicOutputFile output(arguments.output);
+    const AudioClip clip = LoadAudio(arguments.audio);
+
+    FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
+                         AnalysisOf(arguments.run));
+    const std::int64_t wanted = FrameIndexAt(arguments.at, arguments.run.framesPerSecond);
+    if (wanted >= frames.count()) {
+        char length[32];
+        std::snprintf(length, sizeof(length), "%.3f", clip.seconds());
+        throw HostError(ExitStatus::Usage, "--at",
+                        "the audio ends at " + std::string(length) + " s, before that time");
+    }
+    // Every frame before the wanted one is drawn too: the module turns its
+    // ball on each frame, and the picture must match the video's.
+    ProgressLine progress(output.target().filename().string(), wanted + 1,
+                          ProgressWanted(arguments.run.quiet));
+    while (frames.next() <= wanted) {
+        ThrowIfStopRequested();
+        frames.RenderNext();
+        progress.Update(frames.next());
+    }
+    progress.Finish();
+    WritePng(canvas, output.temporary(), output.target());
+    output.Commit();
+}
+
+}  // namespace
+
+void AddSnapshotCommand(CLI::App& app) {
+    auto arguments = std::make_shared<SnapshotArguments>();
+    CLI::App* command =
+        app.add_subcommand("snapshot", "Write the frame at one moment of an audio file as a PNG");
+    command->add_option("AUDIO", arguments->audio, "Audio file")->required();
+    command->add_option("--at", arguments->at, "Time in seconds from the start")
+        ->required()
+        ->check(CLI::NonNegativeNumber);
+    command->add_option("-o,--output", arguments->output, "PNG file")->required();
+    AddRunOptions(*command, arguments->run);
+    command->callback([arguments] { RunSnapshot(*arguments); });
+}
+
+}  // namespace morvane::host

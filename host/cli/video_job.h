@@ -1,0 +1,38 @@
+// Rendering every frame of a clip into a video file, optionally keeping one
+// frame as a PNG on the way (the demo's still picture).
+#ifndef MORVANE_HOST_CLI_VIDEO_JOB_H
+#define MORVANE_HOST_CLI_VIDEO_JOB_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "host/audio/audio_clip.h"
+#include "host/cli/run_options.h"
+#include "host/loader/module_loader.h"
+#include "host/output/atomic_output.h"
+#include "host/output/video_encoder.h"
+
+namespace morvane::host {
+
+struct StillFrame {
+    std::int64_t frame = 0;
+    AtomicOutputFile* file = nullptr;  // written, not committed
+};
+
+// Draws the clip's frames in order and feeds them to ffmpeg, which writes
+// output.temporary() with the audio track taken from audioTrack. Returns
+// when the encoder has finished the file; the caller commits it. Throws
+// HostError, OutputError or Interrupted; on any of them the encoder is
+// killed and reaped before the exception leaves.
+void RenderVideo(LoadedModule& module, const AudioClip& clip,
+                 const std::filesystem::path& audioTrack, const RunOptions& run,
+                 const VideoSettings& video, VideoCodec codec, AtomicOutputFile& output,
+                 std::optional<StillFrame> still = std::nullopt);
+
+// The codec for an output, with the usage errors of the combination.
+VideoCodec CodecFor(const std::filesystem::path& output, const VideoSettings& video);
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_CLI_VIDEO_JOB_H

@@ -1,0 +1,247 @@
+#include "host/loader/module_loader.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <system_error>
+#include <utility>
+
+namespace morvane::host {
+namespace {
+
+// A pipe used to find out whether memory is readable: write() reports
+// EFAULT for an unreadable source instead of faulting, so the loader can
+// look at a pointer that a module hands back without trusting it.
+class ReadableProbe {
+  public:
+    ReadableProbe() {
+        if (pipe2(fds_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+            throw std::system_error(errno, std::generic_category(), "pipe");
+        }
+    }
+    ~ReadableProbe() {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    ReadableProbe(const ReadableProbe&) = delete;
+    ReadableProbe& operator=(const ReadableProbe&) = delete;
+
+    // Copies up to out.size() bytes from address into out, stopping at the
+    // first byte that cannot be read. Returns the number of bytes copied.
+    std::size_t Copy(const void* address, std::span<char> out) {
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        auto from = reinterpret_cast<std::uintptr_t>(address);
+        std::size_t copied = 0;
+        while (copied < out.size()) {
+            // Stay within one page per write: a page is readable or not as a whole.
+            const std::size_t room = static_cast<std::size_t>(page - from % page);
+            const std::size_t chunk = std::min(room, out.size() - copied);
+            const ssize_t written = write(fds_[1], reinterpret_cast<const void*>(from), chunk);
+            if (written <= 0) {
+                break;
+            }
+            const ssize_t read =
+                ::read(fds_[0], out.data() + copied, static_cast<std::size_t>(written));
+            if (read != written) {
+                break;
+            }
+            copied += static_cast<std::size_t>(written);
+            from += static_cast<std::uintptr_t>(written);
+        }
+        return copied;
+    }
+
+  private:
+    std::array<int, 2> fds_{};
+};
+
+bool InsideLoadedObject(const void* address) {
+    Dl_info where{};
+    return dladdr(address, &where) != 0;
+}
+
+template <typename Function>
+bool FunctionInsideLoadedObject(Function function) {
+    // A function pointer cannot be converted to void* in standard C++; the
+    // POSIX loader interface guarantees the two have the same size.
+    void* address = nullptr;
+    static_assert(sizeof(function) == sizeof(address));
+    std::memcpy(&address, &function, sizeof(address));
+    return InsideLoadedObject(address);
+}
+
+template <typename Function>
+std::string CheckEntryPoint(Function function, const char* what) {
+    if (function == nullptr) {
+        return std::string(what) + " entry point is null";
+    }
+    if (!FunctionInsideLoadedObject(function)) {
+        return std::string(what) + " entry point points outside any loaded library";
+    }
+    return {};
+}
+
+// dlerror() starts with the file name ("/a/b.so: invalid ELF header"); the
+// caller prints the file name itself, so only the cause is kept.
+std::string LoaderCause(const std::string& file) {
+    const char* message = dlerror();
+    std::string cause = message != nullptr ? message : "the dynamic loader refused it";
+    const std::string prefix = file + ": ";
+    if (cause.starts_with(prefix)) {
+        cause.erase(0, prefix.size());
+    }
+    return "not a loadable module (" + cause + ")";
+}
+
+}  // namespace
+
+std::string CheckModuleInfo(const ModuleInfo* info) {
+    if (info == nullptr) {
+        return "QueryModule returned a null descriptor";
+    }
+    ReadableProbe probe;
+    ModuleInfo copy{};
+    std::array<char, sizeof(ModuleInfo)> raw{};
+    if (probe.Copy(info, raw) != raw.size()) {
+        return "QueryModule returned a descriptor that cannot be read";
+    }
+    std::memcpy(&copy, raw.data(), sizeof(copy));
+
+    if (copy.Name == nullptr) {
+        return "module name is null";
+    }
+    if (!InsideLoadedObject(copy.Name)) {
+        return "module name points outside any loaded library";
+    }
+    // One byte at a time up to the NUL: reading further could run past the
+    // end of the string into memory the module does not own.
+    std::size_t length = 0;
+    for (; length <= kMaxModuleNameLength; ++length) {
+        std::array<char, 1> byte{};
+        if (probe.Copy(copy.Name + length, byte) != 1) {
+            return "module name runs into unreadable memory";
+        }
+        if (byte[0] == '\0') {
+            break;
+        }
+    }
+    if (length > kMaxModuleNameLength) {
+        return "module name is longer than " + std::to_string(kMaxModuleNameLength) +
+               " bytes or not NUL-terminated";
+    }
+    if (length == 0) {
+        return "module name is empty";
+    }
+
+    for (const std::string& problem : {
+             CheckEntryPoint(copy.Initialize, "Initialize"),
+             CheckEntryPoint(copy.Render, "Render"),
+             CheckEntryPoint(copy.SaveSettings, "SaveSettings"),
+             CheckEntryPoint(copy.OpenSettings, "OpenSettings"),
+         }) {
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    return {};
+}
+
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
+    // dlopen searches the library path for a name without a slash; an
+    // explicit path must name exactly the file given.
+    std::filesystem::path explicitPath = file;
+    if (file.native().find('/') == std::string::npos) {
+        explicitPath = std::filesystem::path(".") / file;
+    }
+    const std::string native = explicitPath.native();
+
+    if (access(native.c_str(), R_OK) != 0) {
+        throw ModuleError(ModuleErrorKind::NotFound,
+                          errno == ENOENT ? "no such module file" : std::strerror(errno));
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(explicitPath, error)) {
+        throw ModuleError(ModuleErrorKind::NotAModule, "is a folder, not a module");
+    }
+
+    dlerror();
+    handle_ = dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        throw ModuleError(ModuleErrorKind::NotAModule, LoaderCause(native));
+    }
+
+    dlerror();
+    void* symbol = dlsym(handle_, MORVANE_QUERY_MODULE_SYMBOL);
+    if (symbol == nullptr) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        throw ModuleError(ModuleErrorKind::NoQueryModule,
+                          "exports no " MORVANE_QUERY_MODULE_SYMBOL " function");
+    }
+    QueryModuleFn query = nullptr;
+    static_assert(sizeof(query) == sizeof(symbol));
+    std::memcpy(&query, &symbol, sizeof(query));
+
+    const ModuleInfo* info = query();
+    std::string problem = CheckModuleInfo(info);
+    if (!problem.empty()) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        throw ModuleError(ModuleErrorKind::BadDescriptor, problem);
+    }
+    info_ = info;
+}
+
+ModuleLibrary::~ModuleLibrary() {
+    if (handle_ != nullptr) {
+        dlclose(handle_);
+    }
+}
+
+ModuleLibrary::ModuleLibrary(ModuleLibrary&& other) noexcept
+    : file_(std::move(other.file_)),
+      handle_(std::exchange(other.handle_, nullptr)),
+      info_(std::exchange(other.info_, nullptr)) {}
+
+ModuleLibrary& ModuleLibrary::operator=(ModuleLibrary&& other) noexcept {
+    if (this != &other) {
+        if (handle_ != nullptr) {
+            dlclose(handle_);
+        }
+        file_ = std::move(other.file_);
+        handle_ = std::exchange(other.handle_, nullptr);
+        info_ = std::exchange(other.info_, nullptr);
+    }
+    return *this;
+}
+
+LoadedModule::LoadedModule(const std::filesystem::path& file,
+                           const std::optional<std::filesystem::path>& settingsFile)
+    : library_(file) {
+    const ModuleInfo& info = library_.info();
+    info.Initialize();
+    const std::string settings = settingsFile ? settingsFile->native() : std::string();
+    info.OpenSettings(settings.c_str());
+}
+
+LoadedModule::LoadedModule(LoadedModule&& other) noexcept
+    : library_(std::move(other.library_)), active_(std::exchange(other.active_, false)) {}
+
+LoadedModule::~LoadedModule() {
+    if (active_) {
+        library_.info().SaveSettings();
+    }
+}
+
+std::int32_t LoadedModule::Render(const FrameBuffer& target, const FrameData& frameData) {
+    return library_.info().Render(target.Pixels, target.Width, target.Height, target.Pitch,
+                                  &frameData);
+}
+
+}  // namespace morvane::host

@@ -1,0 +1,133 @@
+// Loading a visualisation module and driving it through its entry points.
+//
+// Usage:
+//
+//     morvane::host::LoadedModule module(path, settingsFile);  // loads, checks,
+//                                                                // Initialize, OpenSettings
+//     for (each frame) module.Render(buffer, frameData);
+//     // the destructor calls SaveSettings, then unloads the library
+//
+// Loading opens the library by its explicit path (dlopen with RTLD_NOW |
+// RTLD_LOCAL: every symbol is bound up front, so a library with missing
+// dependencies fails here rather than in the middle of a render, and nothing
+// it defines leaks into the process's global namespace). A path without a
+// slash is made relative to the current folder, never searched for on the
+// library path. The loader then resolves "QueryModule", calls it once and
+// checks what it returns before any entry point is called:
+//
+//   - the record is not null;
+//   - Name is readable, points into a loaded object, and is NUL-terminated
+//     within kMaxModuleNameLength bytes, with at least one character;
+//   - the four entry points are not null and point into a loaded object.
+//
+// Version and Flags are reported but not judged: no value of either is
+// defined to mean anything to this host.
+//
+// Failures throw ModuleError, whose kind says what went wrong and whose
+// what() is a one-line cause without the file name.
+//
+// Threads: a LoadedModule is used from one thread at a time; the module's
+// entry points are never called concurrently. Loading the same file twice in
+// one process gives the same library instance (the dynamic loader counts
+// references), so the module's state, such as the ball's rotation, is shared.
+#ifndef MORVANE_HOST_LOADER_MODULE_LOADER_H
+#define MORVANE_HOST_LOADER_MODULE_LOADER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "module/module_abi.h"
+
+namespace morvane::host {
+
+// Longest display name accepted, not counting the terminating NUL.
+inline constexpr std::size_t kMaxModuleNameLength = 255;
+
+enum class ModuleErrorKind {
+    NotFound,       // no file at the path, or it cannot be read
+    NotAModule,     // the dynamic loader refused it (not a shared library, wrong
+                    // architecture, missing dependency)
+    NoQueryModule,  // the library exports no "QueryModule"
+    BadDescriptor,  // QueryModule returned a record that fails the checks
+};
+
+class ModuleError : public std::runtime_error {
+  public:
+    ModuleError(ModuleErrorKind kind, const std::string& cause)
+        : std::runtime_error(cause), kind_(kind) {}
+    ModuleErrorKind kind() const { return kind_; }
+
+  private:
+    ModuleErrorKind kind_;
+};
+
+// Returns an empty string when the record passes every check listed above,
+// otherwise the cause of the first failure (e.g. "Render entry point is
+// null"). Never dereferences a pointer it has not first found readable.
+std::string CheckModuleInfo(const ModuleInfo* info);
+
+// An opened library and its checked descriptor. Calls no entry point; used
+// on its own to describe a module without running it.
+class ModuleLibrary {
+  public:
+    // Throws ModuleError.
+    explicit ModuleLibrary(const std::filesystem::path& file);
+    ~ModuleLibrary();
+    ModuleLibrary(ModuleLibrary&& other) noexcept;
+    ModuleLibrary& operator=(ModuleLibrary&& other) noexcept;
+    ModuleLibrary(const ModuleLibrary&) = delete;
+    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+    const ModuleInfo& info() const { return *info_; }
+    std::string_view name() const { return info_->Name; }
+
+  private:
+    std::filesystem::path file_;
+    void* handle_ = nullptr;
+    const ModuleInfo* info_ = nullptr;
+};
+
+// A module that is set up for rendering, for the lifetime of the object.
+//
+// The constructor loads and checks the library, calls Initialize once, then
+// OpenSettings once: with the settings file's path when one is given, and
+// otherwise with the empty path, which names no file, so that every setting
+// takes the module's default. OpenSettings is called in both cases because
+// it also places the module's camera and shapes its ball; a module that never
+// saw it would draw from inside the ball. The settings file is opened by the
+// module, not checked here: callers check that it exists.
+//
+// The destructor calls SaveSettings once, then unloads the library.
+class LoadedModule {
+  public:
+    // Throws ModuleError.
+    LoadedModule(const std::filesystem::path& file,
+                 const std::optional<std::filesystem::path>& settingsFile);
+    ~LoadedModule();
+    LoadedModule(LoadedModule&& other) noexcept;
+    LoadedModule& operator=(LoadedModule&&) = delete;
+    LoadedModule(const LoadedModule&) = delete;
+    LoadedModule& operator=(const LoadedModule&) = delete;
+
+    const ModuleLibrary& library() const { return library_; }
+
+    // One frame: passes the buffer's four fields and the frame data to
+    // Render. The module draws over whatever the buffer holds. Returns
+    // Render's result, which the module defines as always 1; the host does
+    // not act on it.
+    std::int32_t Render(const FrameBuffer& target, const FrameData& frameData);
+
+  private:
+    ModuleLibrary library_;
+    bool active_ = true;  // false once moved from: no SaveSettings then
+};
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_LOADER_MODULE_LOADER_H

@@ -1,0 +1,37 @@
+// Stopping cleanly on SIGINT and SIGTERM.
+//
+// The handlers only record the signal. Long loops poll StopRequested() (the
+// frame loop does so before every frame) and throw Interrupted, so that the
+// ordinary unwinding kills the encoder and removes temporary output. The
+// handlers are installed without SA_RESTART: a write blocked on a full pipe
+// returns EINTR at once instead of waiting for the encoder.
+//
+// SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write().
+#ifndef MORVANE_HOST_OUTPUT_INTERRUPT_H
+#define MORVANE_HOST_OUTPUT_INTERRUPT_H
+
+#include <stdexcept>
+
+namespace morvane::host {
+
+class Interrupted : public std::runtime_error {
+  public:
+    explicit Interrupted(int signalNumber);
+    int signalNumber() const { return signalNumber_; }
+
+  private:
+    int signalNumber_;
+};
+
+// Installs the handlers for the whole process. Call once, early.
+void InstallInterruptHandlers();
+
+// The signal received so far, or 0.
+int StopRequested();
+
+// Throws Interrupted when a signal has been received.
+void ThrowIfStopRequested();
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_OUTPUT_INTERRUPT_H

@@ -1,0 +1,78 @@
+#include "host/output/progress_line.h"
+
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace morvane::host {
+namespace {
+
+std::string FormatDuration(double seconds) {
+    const auto whole = static_cast<std::int64_t>(seconds + 0.5);
+    char text[32];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof(text), "%" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600,
+                      whole / 60 % 60, whole % 60);
+    } else {
+        std::snprintf(text, sizeof(text), "%" PRId64 ":%02" PRId64, whole / 60, whole % 60);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool ProgressWanted(bool quiet) {
+    return !quiet && isatty(STDERR_FILENO) == 1;
+}
+
+std::string FormatProgress(const std::string& label, std::int64_t done, std::int64_t total,
+                           double elapsedSeconds) {
+    const double fraction =
+        total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
+    const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
+    std::string eta = "--:--";
+    if (rate > 0) {
+        eta = FormatDuration(static_cast<double>(total - done) / rate);
+    }
+    char text[256];
+    std::snprintf(text, sizeof(text), "%s  %3d%%  %" PRId64 "/%" PRId64 " frames  %.1f fps  ETA %s",
+                  label.c_str(), static_cast<int>(fraction * 100.0), done, total, rate,
+                  eta.c_str());
+    return text;
+}
+
+ProgressLine::ProgressLine(std::string label, std::int64_t total, bool enabled)
+    : label_(std::move(label)), total_(total), enabled_(enabled) {}
+
+ProgressLine::~ProgressLine() {
+    Finish();
+}
+
+void ProgressLine::Update(std::int64_t done) {
+    if (!enabled_) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (shown_ && now - lastDrawn_ < std::chrono::milliseconds(200) && done < total_) {
+        return;
+    }
+    lastDrawn_ = now;
+    shown_ = true;
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    // "\r" returns to the start of the line, "\033[K" erases what a longer
+    // earlier line left.
+    std::fprintf(stderr, "\rmorvane: %s\033[K",
+                 FormatProgress(label_, done, total_, elapsed).c_str());
+    std::fflush(stderr);
+}
+
+void ProgressLine::Finish() {
+    if (shown_) {
+        std::fprintf(stderr, "\r\033[K");
+        std::fflush(stderr);
+        shown_ = false;
+    }
+}
+
+}  // namespace morvane::host

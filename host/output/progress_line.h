@@ -1,0 +1,44 @@
+// The progress line of a long render: percentage, frames per second and
+// time left, redrawn in place on standard error at most a few times a
+// second. Shown only when standard error is a terminal and not asked to be
+// quiet, so logs and pipes receive nothing.
+#ifndef MORVANE_HOST_OUTPUT_PROGRESS_LINE_H
+#define MORVANE_HOST_OUTPUT_PROGRESS_LINE_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace morvane::host {
+
+// Whether a progress line belongs on standard error.
+bool ProgressWanted(bool quiet);
+
+// The text of one update, e.g. "demo.mp4  45%  1620/3600 frames  87.3 fps  ETA 0:23".
+std::string FormatProgress(const std::string& label, std::int64_t done, std::int64_t total,
+                           double elapsedSeconds);
+
+class ProgressLine {
+  public:
+    ProgressLine(std::string label, std::int64_t total, bool enabled);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void Update(std::int64_t done);
+    // Erases the line.
+    void Finish();
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    std::string label_;
+    std::int64_t total_;
+    bool enabled_;
+    bool shown_ = false;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point lastDrawn_{};
+};
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_OUTPUT_PROGRESS_LINE_H

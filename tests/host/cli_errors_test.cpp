@@ -1,0 +1,216 @@
+// The morvane program's failures: one line "morvane: SUBJECT: cause", the
+// exit status of the kind, and nothing left in the output folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/audio/audio_clip.h"
+#include "host/output/wav_writer.h"
+#include "tests/host/support/program_run.h"
+
+namespace morvane::host {
+namespace {
+
+using morvane::testing::Lines;
+using morvane::testing::ProgramOptions;
+using morvane::testing::ProgramResult;
+using morvane::testing::RunProgram;
+using morvane::testing::ScratchFolder;
+
+const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
+
+void WriteTone(const std::filesystem::path& file, double seconds) {
+    AudioClip clip;
+    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / clip.sampleRate;
+        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
+        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 660 * t)));
+    }
+    WriteWav(clip, file);
+}
+
+struct ErrorCase {
+    std::string name;
+    // Arguments after the program; {dir} is replaced by the case's folder.
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string subject;     // what the line names after "morvane: "; {dir} replaced
+    std::string cause;       // part of the cause
+    bool emptyPath = false;  // run with a PATH that holds no ffmpeg
+};
+
+// Shown by name in test output rather than as bytes.
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string Expand(std::string text, const std::filesystem::path& dir) {
+    for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+        text.replace(at, 5, dir.string());
+    }
+    for (std::size_t at; (at = text.find("{leaf}")) != std::string::npos;) {
+        text.replace(at, 6, dir.filename().string());
+    }
+    return text;
+}
+
+class CliErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(CliErrors, OneLineRightStatusNothingLeft) {
+    const ErrorCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path dir = folder.path();
+    WriteTone(dir / "tone.wav", 0.5);
+    std::ofstream(dir / "notes.svp") << "not a module\n";
+    std::filesystem::create_directory(dir / "out");
+
+    std::vector<std::string> arguments = {MORVANE_PROGRAM};
+    for (const std::string& argument : c.arguments) {
+        arguments.push_back(Expand(argument, dir));
+    }
+    ProgramOptions options;
+    if (c.emptyPath) {
+        std::filesystem::create_directory(dir / "empty-bin");
+        options.environment["PATH"] = (dir / "empty-bin").string();
+    }
+    const ProgramResult result = RunProgram(arguments, options);
+
+    EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    const std::string prefix = "morvane: " + Expand(c.subject, dir) + ": ";
+    EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_TRUE(ScratchFolder::Entries(dir / "out").empty());
+    // Nothing but the fixtures, not even a hidden temporary file.
+    std::vector<std::string> fixtures = {"notes.svp", "out", "tone.wav"};
+    if (c.emptyPath) {
+        fixtures.insert(fixtures.begin(), "empty-bin");
+    }
+    EXPECT_EQ(ScratchFolder::Entries(dir), fixtures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CliErrors,
+    ::testing::Values(
+        ErrorCase{"MissingAudio",
+                  {"render", "{dir}/missing.wav", "-o", "{dir}/out/a.mp4", "--module", kRecording},
+                  3,
+                  "{dir}/missing.wav",
+                  ""},
+        ErrorCase{"AudioThatIsNoAudio",
+                  {"render", "{dir}/notes.svp", "-o", "{dir}/out/a.mp4", "--module", kRecording},
+                  3,
+                  "{dir}/notes.svp",
+                  ""},
+        ErrorCase{
+            "NotAModule",
+            {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.mp4", "--module", "{dir}/notes.svp"},
+            4,
+            "{dir}/notes.svp",
+            "not a loadable module"},
+        ErrorCase{"ModuleWithoutQueryModule",
+                  {"snapshot", "{dir}/tone.wav", "--at", "0", "-o", "{dir}/out/a.png", "--module",
+                   std::string(MORVANE_TEST_MODULE_DIR) + "/no_query_module.svp"},
+                  4,
+                  std::string(MORVANE_TEST_MODULE_DIR) + "/no_query_module.svp",
+                  "exports no QueryModule"},
+        ErrorCase{"MissingModule",
+                  {"info", "{dir}/nothing.svp"},
+                  4,
+                  "{dir}/nothing.svp",
+                  "no such module file"},
+        ErrorCase{"MissingSettings",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.mp4", "--module", kRecording,
+                   "--settings", "{dir}/none.ini"},
+                  3,
+                  "{dir}/none.ini",
+                  "no such settings file"},
+        ErrorCase{"MissingFfmpeg",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.mp4", "--module", kRecording,
+                   "--size", "64x64"},
+                  5,
+                  "ffmpeg",
+                  "not found",
+                  true},
+        ErrorCase{"MissingOutputFolder",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/sub/a.mp4", "--module", kRecording},
+                  5,
+                  "{dir}/out/sub/a.mp4",
+                  "folder does not exist"},
+        ErrorCase{"OutputFolderIsAFile",
+                  {"snapshot", "{dir}/tone.wav", "--at", "0", "-o", "{dir}/tone.wav/a.png",
+                   "--module", kRecording},
+                  5,
+                  "{dir}/tone.wav/a.png",
+                  "not a folder"},
+        ErrorCase{"FramesIntoAFullFolder",
+                  {"frames", "{dir}/tone.wav", "-o", "{dir}", "--module", kRecording},
+                  5,
+                  "{dir}",
+                  "not empty"},
+        ErrorCase{"UnknownOption", {"render", "--colour", "red"}, 2, "render", "--help"},
+        ErrorCase{"NoCommand", {}, 2, "usage", "--help"},
+        ErrorCase{"BadSize",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.mp4", "--size", "641x480"},
+                  2,
+                  "--size",
+                  "even"},
+        ErrorCase{"TransparentMp4",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.mp4", "--transparent"},
+                  2,
+                  "{dir}/out/a.mp4",
+                  ".webm"},
+        ErrorCase{"OutputOverTheInput",
+                  {"render", "{dir}/tone.wav", "-o",
+                   "{dir}/../" + std::string("{leaf}") + "/tone.wav", "--module", kRecording},
+                  2,
+                  "{dir}/../{leaf}/tone.wav",
+                  "audio input itself"},
+        ErrorCase{"SnapshotPastTheEnd",
+                  {"snapshot", "{dir}/tone.wav", "--at", "3", "-o", "{dir}/out/a.png", "--module",
+                   kRecording},
+                  2,
+                  "--at",
+                  "ends at 0.500 s"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& param) { return param.param.name; });
+
+TEST(CliErrors, ReadOnlyOutputFolder) {
+    ScratchFolder folder;
+    WriteTone(folder.path() / "tone.wav", 0.5);
+    // Root may write into any folder whatever its mode; /sys refuses even root.
+    std::filesystem::path readOnly = folder.path() / "locked";
+    if (geteuid() == 0) {
+        readOnly = "/sys";
+    } else {
+        std::filesystem::create_directory(readOnly);
+        std::filesystem::permissions(
+            readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    const std::string target = (readOnly / "a.png").string();
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "snapshot", (folder.path() / "tone.wav").string(), "--at", "0",
+                    "-o", target, "--module", kRecording});
+    EXPECT_EQ(result.exitStatus, 5);
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0], "morvane: " + target + ": cannot write in its folder: Permission denied");
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliHelp, EveryCommandHasHelp) {
+    for (const char* command : {"render", "snapshot", "frames", "info", "demo"}) {
+        const ProgramResult result = RunProgram({MORVANE_PROGRAM, command, "--help"});
+        EXPECT_EQ(result.exitStatus, 0) << command;
+        EXPECT_NE(result.out.find("Usage: morvane " + std::string(command)), std::string::npos)
+            << result.out;
+    }
+}
+
+}  // namespace
+}  // namespace morvane::host

@@ -1,0 +1,61 @@
+# The host: loader, frames, output, command line, end to end. Included by
+# tests/host/CMakeLists.txt.
+
+# Modules built to exercise the loader. Plain shared libraries (not MODULE
+# libraries) so that the sanitize preset's shared-library link flags apply.
+set(MORVANE_TEST_MODULE_DIR ${CMAKE_CURRENT_BINARY_DIR}/test_modules)
+function(morvane_test_module name source)
+  add_library(${name} SHARED ${CMAKE_CURRENT_LIST_DIR}/modules/${source})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" SUFFIX ".svp"
+    LIBRARY_OUTPUT_DIRECTORY ${MORVANE_TEST_MODULE_DIR}
+    CXX_VISIBILITY_PRESET hidden)
+  morvane_target_warnings(${name})
+  list(APPEND MORVANE_TEST_MODULES ${name})
+  set(MORVANE_TEST_MODULES ${MORVANE_TEST_MODULES} PARENT_SCOPE)
+endfunction()
+
+morvane_test_module(recording_module recording_module.cpp)
+morvane_test_module(no_query_module no_query_module.cpp)
+set(MORVANE_FAULTS
+  null_record null_name empty_name long_name wild_name
+  null_initialize null_render null_save_settings null_open_settings)
+set(fault_number 1)
+foreach(fault IN LISTS MORVANE_FAULTS)
+  morvane_test_module(faulty_${fault} faulty_module.cpp)
+  target_compile_definitions(faulty_${fault} PRIVATE FAULT=${fault_number})
+  math(EXPR fault_number "${fault_number} + 1")
+endforeach()
+
+add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
+target_include_directories(morvane_host_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+morvane_target_warnings(morvane_host_test_support)
+
+# Where the tests find what they drive.
+set(MORVANE_HOST_TEST_DEFINITIONS
+  MORVANE_TEST_MODULE_DIR="${MORVANE_TEST_MODULE_DIR}"
+  MORVANE_PROGRAM="$<TARGET_FILE:morvane>")
+if(TARGET morvane_module)
+  list(APPEND MORVANE_HOST_TEST_DEFINITIONS MORVANE_REAL_MODULE="$<TARGET_FILE:morvane_module>")
+endif()
+
+function(morvane_host_test name)
+  morvane_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${ARGN})
+  target_compile_definitions(${name} PRIVATE ${MORVANE_HOST_TEST_DEFINITIONS})
+  add_dependencies(${name} ${MORVANE_TEST_MODULES} morvane)
+endfunction()
+
+morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
+morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
+morvane_host_test(run_options_test LIBRARIES morvane_cli)
+morvane_host_test(video_encoder_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(atomic_output_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_support)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
+morvane_host_test(render_end_to_end_test
+  LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
+            PkgConfig::MORVANE_TEST_SPNG)
+morvane_host_test(progress_line_test LIBRARIES morvane_output)

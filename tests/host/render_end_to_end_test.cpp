@@ -1,0 +1,307 @@
+// The morvane program end to end: what ffprobe sees in its videos, and
+// snapshots that equal the frames the module draws for the same audio.
+#include <gtest/gtest.h>
+#include <spng.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio/decode.h"
+#include "host/audio/frame_analysis.h"
+#include "host/loader/module_loader.h"
+#include "host/output/wav_writer.h"
+#include "tests/host/support/program_run.h"
+#include "tests/support/fenced_buffer.h"
+
+namespace morvane::host {
+namespace {
+
+using morvane::testing::ProgramOptions;
+using morvane::testing::ProgramResult;
+using morvane::testing::RunningProgram;
+using morvane::testing::RunProgram;
+using morvane::testing::ScratchFolder;
+
+const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
+
+// The module the videos are made with: Morvane.svp when it is built.
+std::string VideoModule() {
+#ifdef MORVANE_REAL_MODULE
+    return MORVANE_REAL_MODULE;
+#else
+    return kRecording;
+#endif
+}
+
+// A chord that swells and changes, so that spectrum and waveform move.
+void WriteMusic(const std::filesystem::path& file, double seconds) {
+    AudioClip clip;
+    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / clip.sampleRate;
+        const double swell = 0.5 + 0.4 * std::sin(2 * 3.141592653589793 * 0.7 * t);
+        const double low = std::sin(2 * 3.141592653589793 * 110 * t);
+        const double high = std::sin(2 * 3.141592653589793 * (3000 + 500 * t) * t);
+        clip.left.push_back(static_cast<float>(swell * (0.6 * low + 0.3 * high)));
+        clip.right.push_back(static_cast<float>(swell * (0.3 * low + 0.6 * high)));
+    }
+    WriteWav(clip, file);
+}
+
+// ffprobe's key=value lines for the entries asked for, stream by stream.
+std::vector<std::map<std::string, std::string>> Probe(const std::filesystem::path& file,
+                                                      const std::string& entries) {
+    const ProgramResult result =
+        RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                    "stream=" + entries + ":stream_tags=alpha_mode", "-of", "default=nw=1",
+                    "file:" + file.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::map<std::string, std::string>> streams;
+    for (const std::string& line : morvane::testing::Lines(result.out)) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            continue;
+        }
+        std::string key = line.substr(0, equals);
+        if (key == "index") {
+            streams.emplace_back();
+        }
+        if (!streams.empty()) {
+            streams.back()[key] = line.substr(equals + 1);
+        }
+    }
+    return streams;
+}
+
+struct Image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> rgba;
+    // 0xAARRGGBB of pixel (x, y).
+    std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
+        const std::uint8_t* p = &rgba[4 * (x + y * width)];
+        return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
+               static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+    }
+};
+
+Image ReadPng(const std::filesystem::path& file) {
+    Image image;
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) {
+        ADD_FAILURE() << "cannot open " << file;
+        return image;
+    }
+    spng_ctx* context = spng_ctx_new(0);
+    spng_set_png_file(context, in);
+    spng_ihdr header{};
+    std::size_t bytes = 0;
+    if (spng_get_ihdr(context, &header) == 0 &&
+        spng_decoded_image_size(context, SPNG_FMT_RGBA8, &bytes) == 0) {
+        image.width = header.width;
+        image.height = header.height;
+        image.rgba.resize(bytes);
+        EXPECT_EQ(spng_decode_image(context, image.rgba.data(), bytes, SPNG_FMT_RGBA8, 0), 0);
+    }
+    spng_ctx_free(context);
+    std::fclose(in);
+    return image;
+}
+
+// What the module draws for frame `frame` of the clip at fps, with every
+// earlier frame drawn first, on a black buffer: computed here through the
+// loader and the analyser alone.
+std::vector<std::uint32_t> ModuleFrame(const std::string& module, const AudioClip& clip, int fps,
+                                       std::int64_t frame, std::int32_t width,
+                                       std::int32_t height) {
+    LoadedModule loaded(module, std::nullopt);
+    FrameAnalyser analyser;
+    morvane::testing::FencedBuffer buffer(width, height, width);
+    FrameData data{};
+    for (std::int64_t n = 0; n <= frame; ++n) {
+        analyser.Analyse(clip, FramePosition(n, fps, clip.sampleRate), data);
+        morvane::testing::GuardedFrameData guarded(data);
+        buffer.Fill(0xFF000000u);
+        loaded.Render(FrameBuffer{buffer.pixels(), width, height, width}, *guarded.get());
+    }
+    EXPECT_EQ(buffer.CountFenceDamage(), 0u);
+    return buffer.Pixels();
+}
+
+TEST(RenderEndToEnd, VideoHasTheStreamsSizeRateAndFramesAskedFor) {
+    ScratchFolder folder;
+    // Names with spaces, quotes, non-ASCII letters and a leading dash.
+    const std::string audio = "-in \"tone\" \xC3\xBC.wav";
+    const std::string video = "-out 'x' \xC3\xA9.mp4";
+    WriteMusic(folder.path() / audio, 1.0);
+    ProgramOptions options;
+    options.workingFolder = folder.path();
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "render", "--module", VideoModule(), "--size", "96x64",
+                    "--fps", "25", "--preset", "ultrafast", "--output=" + video, "--", audio},
+                   options);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");  // not a terminal: no progress line
+
+    const auto streams = Probe(folder.path() / video,
+                               "index,codec_type,codec_name,width,height,r_frame_rate,"
+                               "nb_read_frames,pix_fmt,channels,sample_rate");
+    ASSERT_EQ(streams.size(), 2u);
+    const auto& picture = streams[0];
+    EXPECT_EQ(picture.at("codec_type"), "video");
+    EXPECT_EQ(picture.at("codec_name"), "h264");
+    EXPECT_EQ(picture.at("width"), "96");
+    EXPECT_EQ(picture.at("height"), "64");
+    EXPECT_EQ(picture.at("r_frame_rate"), "25/1");
+    EXPECT_EQ(picture.at("nb_read_frames"), "25");
+    EXPECT_EQ(picture.at("pix_fmt"), "yuv420p");
+    const auto& sound = streams[1];
+    EXPECT_EQ(sound.at("codec_type"), "audio");
+    EXPECT_EQ(sound.at("codec_name"), "aac");
+    EXPECT_EQ(sound.at("channels"), "2");
+    EXPECT_EQ(sound.at("sample_rate"), "44100");
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{audio, video}));
+}
+
+TEST(RenderEndToEnd, TransparentWebmCarriesAlpha) {
+    ScratchFolder folder;
+    WriteMusic(folder.path() / "in.wav", 0.4);
+    const std::filesystem::path video = folder.path() / "clip.webm";
+    const ProgramResult result = RunProgram(
+        {MORVANE_PROGRAM, "render", (folder.path() / "in.wav").string(), "-o", video.string(),
+         "--module", kRecording, "--size", "64x64", "--fps", "10", "--transparent"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const auto streams = Probe(video, "index,codec_name,nb_read_frames");
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].at("codec_name"), "vp9");
+    EXPECT_EQ(streams[0].at("nb_read_frames"), "4");
+    EXPECT_EQ(streams[0].at("TAG:alpha_mode"), "1");
+    EXPECT_EQ(streams[1].at("codec_name"), "opus");
+}
+
+class SnapshotEqualsModuleFrame : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SnapshotEqualsModuleFrame, AfterEveryEarlierFrame) {
+    ScratchFolder folder;
+    const std::filesystem::path audio = folder.path() / "music.wav";
+    WriteMusic(audio, 1.0);
+    const std::filesystem::path png = folder.path() / "snap.png";
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.7", "--fps", "20",
+                    "--size", "96x64", "-o", png.string(), "--module", GetParam()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+    const Image image = ReadPng(png);
+    ASSERT_EQ(image.width, 96u);
+    ASSERT_EQ(image.height, 64u);
+    const AudioClip clip = DecodeAudioFile(audio);
+    const std::vector<std::uint32_t> expected = ModuleFrame(GetParam(), clip, 20, 14, 96, 64);
+    std::size_t drawn = 0;
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < 64; ++y) {
+        for (std::uint32_t x = 0; x < 96; ++x) {
+            // Opaque output: the module's alpha bits become 0xFF.
+            const std::uint32_t want = expected[x + y * 96] | 0xFF000000u;
+            drawn += want != 0xFF000000u ? 1u : 0u;
+            differing += image.at(x, y) != want ? 1u : 0u;
+        }
+    }
+    EXPECT_GT(drawn, 20u);
+    EXPECT_EQ(differing, 0u);
+}
+
+std::vector<std::string> SnapshotModules() {
+    std::vector<std::string> modules = {kRecording};
+#ifdef MORVANE_REAL_MODULE
+    modules.push_back(MORVANE_REAL_MODULE);
+#endif
+    return modules;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, SnapshotEqualsModuleFrame, ::testing::ValuesIn(SnapshotModules()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.index == 0 ? std::string("Recording")
+                                                     : std::string("Morvane");
+                         });
+
+TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
+    ScratchFolder folder;
+    const std::filesystem::path audio = folder.path() / "music.wav";
+    WriteMusic(audio, 0.3);
+    const std::filesystem::path frames = folder.path() / "frames";
+    ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "frames", audio.string(), "-o", frames.string(), "--fps", "10",
+                    "--size", "32x32", "--module", kRecording, "--transparent"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(
+        ScratchFolder::Entries(frames),
+        (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
+    const std::filesystem::path png = folder.path() / "snap.png";
+    result =
+        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.2", "-o", png.string(),
+                    "--fps", "10", "--size", "32x32", "--module", kRecording, "--transparent"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const Image fromFrames = ReadPng(frames / "frame-000002.png");
+    EXPECT_EQ(fromFrames.rgba, ReadPng(png).rgba);
+    // Transparent: the background is clear and the module's alpha 0x80 kept.
+    EXPECT_EQ(fromFrames.at(0, 0) >> 24, 0u);
+    EXPECT_NE(std::count(fromFrames.rgba.begin(), fromFrames.rgba.end(), 0x80), 0);
+}
+
+// Starts a long render and waits until its encoder runs and the temporary
+// output exists.
+struct LongRender {
+    ScratchFolder folder;
+    std::filesystem::path out = folder.path() / "out";
+    std::unique_ptr<RunningProgram> program;
+    pid_t encoder = -1;
+
+    LongRender() {
+        WriteMusic(folder.path() / "long.wav", 60.0);
+        std::filesystem::create_directory(out);
+        program = std::make_unique<RunningProgram>(std::vector<std::string>{
+            MORVANE_PROGRAM, "render", (folder.path() / "long.wav").string(), "-o",
+            (out / "long.mp4").string(), "--module", kRecording, "--size", "320x240", "--preset",
+            "veryslow"});
+        for (int i = 0; i < 200 && (encoder < 0 || ScratchFolder::Entries(out).empty()); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::vector<pid_t> children = program->Children();
+            encoder = children.empty() ? -1 : children.front();
+        }
+    }
+};
+
+TEST(RenderEndToEnd, TerminatedRenderLeavesNothingAndReapsTheEncoder) {
+    LongRender render;
+    ASSERT_GT(render.encoder, 0);
+    ASSERT_FALSE(ScratchFolder::Entries(render.out).empty());
+    kill(render.program->pid(), SIGTERM);
+    const ProgramResult result = render.program->Wait();
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.err;
+    EXPECT_EQ(morvane::testing::Lines(result.err).size(), 1u) << result.err;
+    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
+    EXPECT_EQ(kill(render.encoder, 0), -1);  // killed and reaped, not left running
+}
+
+TEST(RenderEndToEnd, KilledEncoderFailsTheRenderAndLeavesNothing) {
+    LongRender render;
+    ASSERT_GT(render.encoder, 0);
+    kill(render.encoder, SIGKILL);
+    const ProgramResult result = render.program->Wait();
+    EXPECT_EQ(result.exitStatus, 5) << result.err;
+    const std::vector<std::string> lines = morvane::testing::Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_NE(lines[0].find("ffmpeg was killed by signal 9"), std::string::npos) << lines[0];
+    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
+}
+
+}  // namespace
+}  // namespace morvane::host

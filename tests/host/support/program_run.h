@@ -1,0 +1,70 @@
+// Running the morvane program (or any program) from a test, with an
+// argument vector, a working folder and extra environment variables, and
+// collecting its exit status and output.
+#ifndef MORVANE_TESTS_HOST_SUPPORT_PROGRAM_RUN_H
+#define MORVANE_TESTS_HOST_SUPPORT_PROGRAM_RUN_H
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace morvane::testing {
+
+struct ProgramResult {
+    int exitStatus = -1;  // 128 + signal number when killed by a signal
+    std::string out;
+    std::string err;
+};
+
+struct ProgramOptions {
+    std::filesystem::path workingFolder;             // empty: the test's own
+    std::map<std::string, std::string> environment;  // set on top of the test's
+};
+
+// A started program; its output goes to files read by Wait().
+class RunningProgram {
+  public:
+    RunningProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Child processes of the program (from /proc), e.g. its encoder.
+    std::vector<pid_t> Children() const;
+    ProgramResult Wait();
+
+  private:
+    pid_t pid_ = -1;
+    std::filesystem::path outFile_;
+    std::filesystem::path errFile_;
+};
+
+ProgramResult RunProgram(const std::vector<std::string>& arguments,
+                         const ProgramOptions& options = {});
+
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// A fresh empty folder under the system's temporary folder, removed by the
+// destructor.
+class ScratchFolder {
+  public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    // Names of the entries in a folder, hidden ones included.
+    static std::vector<std::string> Entries(const std::filesystem::path& folder);
+
+  private:
+    std::filesystem::path path_;
+};
+
+}  // namespace morvane::testing
+
+#endif  // MORVANE_TESTS_HOST_SUPPORT_PROGRAM_RUN_H
