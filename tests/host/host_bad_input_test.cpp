@@ -249,7 +249,7 @@ TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
     // system that takes no new files.
     fs::path folder = out_ / "locked";
     if (geteuid() == 0) {
-        folder = "/proc";
+        folder = "/sys";  // sysfs: no new files, and its entries stay put
     } else {
         fs::create_directory(folder);
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
