@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/portable_math.h"
 #include "geometry/truncate.h"
 
 namespace morvane {
@@ -62,12 +63,12 @@ void Shape::Rotate(double d1, double d2, double d3) {
     const double t1 = angle1 * kRadiansPerDegree;
     const double t2 = angle2 * kRadiansPerDegree;
     const double t3 = angle3 * kRadiansPerDegree;
-    const double s1 = std::sin(t1);
-    const double c1 = std::cos(t1);
-    const double s2 = std::sin(t2);
-    const double c2 = std::cos(t2);
-    const double s3 = std::sin(t3);
-    const double c3 = std::cos(t3);
+    const double s1 = Sine(t1);
+    const double c1 = Cosine(t1);
+    const double s2 = Sine(t2);
+    const double c2 = Cosine(t2);
+    const double s3 = Sine(t3);
+    const double c3 = Cosine(t3);
 
     // Columns of Rz(t1) * Rx(t2) * Ry(-t3); products left to right.
     axis1 = Vec3(c1 * c3 + s1 * s2 * s3, s1 * c3 - c1 * s2 * s3, c2 * s3);
@@ -98,10 +99,10 @@ std::int32_t Ellipsoid::Evaluate(double x, double y, double z) const {
 Vec3 Ellipsoid::PointAt(double u, double v) const {
     const double longitude = u * kEllipsoidHalfTurn;
     const double latitude = v * kEllipsoidQuarterTurn;
-    const double cosLatitude = std::cos(latitude);
-    const Vec3 t1 = axis1 * std::cos(longitude) * cosLatitude * semiAxis1;
-    const Vec3 t2 = axis2 * std::sin(longitude) * cosLatitude * semiAxis2;
-    const Vec3 t3 = axis3 * std::sin(latitude) * semiAxis3;
+    const double cosLatitude = Cosine(latitude);
+    const Vec3 t1 = axis1 * Cosine(longitude) * cosLatitude * semiAxis1;
+    const Vec3 t2 = axis2 * Sine(longitude) * cosLatitude * semiAxis2;
+    const Vec3 t3 = axis3 * Sine(latitude) * semiAxis3;
     return t1 + t2 + t3 + centre;
 }
 
@@ -122,8 +123,8 @@ std::int32_t Cylinder::Evaluate(double x, double y, double z) const {
 
 Vec3 Cylinder::PointAt(double u, double v) const {
     const double a = u * kHalfTurn;
-    const Vec3 t1 = axis1 * std::cos(a) * semiAxis1;
-    const Vec3 t2 = axis2 * std::sin(a) * semiAxis2;
+    const Vec3 t1 = axis1 * Cosine(a) * semiAxis1;
+    const Vec3 t2 = axis2 * Sine(a) * semiAxis2;
     const Vec3 t3 = axis3 * v * semiAxis3;
     return t1 + t2 + t3 + centre;
 }
@@ -166,8 +167,8 @@ std::int32_t Cone::Evaluate(double /*x*/, double /*y*/, double /*z*/) const {
 Vec3 Cone::PointAt(double u, double v) const {
     const double a = u * kHalfTurn;
     const double w = std::fabs(v);
-    const Vec3 t1 = axis1 * std::cos(a) * semiAxis1 * w;
-    const Vec3 t2 = axis2 * std::sin(a) * semiAxis2 * w;
+    const Vec3 t1 = axis1 * Cosine(a) * semiAxis1 * w;
+    const Vec3 t2 = axis2 * Sine(a) * semiAxis2 * w;
     const Vec3 t3 = axis3 * w * semiAxis3;
     return centre + t1 + t2 + t3;
 }

@@ -1,9 +1,9 @@
 #include "render/frame_renderer.h"
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "geometry/portable_math.h"
 #include "geometry/truncate.h"
 #include "render/raster.h"
 #include "render/sum_bytes.h"
@@ -104,7 +104,7 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
 
     // Step 6: the swelling.
     if (settings.strechBall != 0) {
-        s = s * std::log((dL + dR) + kSwellOffset);
+        s = s * NaturalLog((dL + dR) + kSwellOffset);
     }
 
     const FrameContext context{ball,   camera, s,      halfWidth, halfHeight,
@@ -151,11 +151,11 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
     // down. The right line of each sample is drawn after the left one.
     const auto leftLatitude = [&](int i) {
         const double sample = frame.Waveform[0][i];
-        return t + std::sin(sample * kRadiansPerSampleUnit) * kThird;
+        return t + Sine(sample * kRadiansPerSampleUnit) * kThird;
     };
     const auto rightLatitude = [&](int i) {
         const double sample = frame.Waveform[1][i];
-        return std::sin(sample * kRadiansPerSampleUnit) * kThird - t;
+        return Sine(sample * kRadiansPerSampleUnit) * kThird - t;
     };
     PixelPoint previousLeft = context.Place(0.0, leftLatitude(0));
     PixelPoint previousRight = context.Place(0.0, rightLatitude(0));

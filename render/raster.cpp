@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "geometry/portable_math.h"
 #include "geometry/truncate.h"
 
 // How DrawLine meets the stepping rule without dividing at every step.
@@ -200,9 +201,9 @@ struct StrokeOffsets {
 };
 
 StrokeOffsets TangentStroke(std::int32_t radius, std::int32_t length, double theta) {
-    return {TruncateToInt32(radius * std::cos(theta)), TruncateToInt32(radius * std::sin(theta)),
-            TruncateToInt32(-static_cast<double>(length) * std::sin(theta)),
-            TruncateToInt32(length * std::cos(theta))};
+    return {TruncateToInt32(radius * Cosine(theta)), TruncateToInt32(radius * Sine(theta)),
+            TruncateToInt32(-static_cast<double>(length) * Sine(theta)),
+            TruncateToInt32(length * Cosine(theta))};
 }
 
 }  // namespace
@@ -238,8 +239,8 @@ void DrawCircle(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
     std::int32_t py = 0;
     do {
         theta = theta + kRingStep;
-        const std::int32_t qx = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t qy = TruncateToInt32(radius * std::sin(theta));
+        const std::int32_t qx = TruncateToInt32(radius * Cosine(theta));
+        const std::int32_t qy = TruncateToInt32(radius * Sine(theta));
         DrawLine(pixels, width, height, pitch, Wrap(std::int64_t{cx} + px),
                  Wrap(std::int64_t{cy} + py), Wrap(std::int64_t{cx} + qx),
                  Wrap(std::int64_t{cy} + qy), colour);

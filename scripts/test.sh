@@ -2,7 +2,9 @@
 # Installs what is missing, then configures, builds and runs every test:
 # the GCC release build, and the whole suite again under Clang's address and
 # undefined-behaviour sanitizers, then the fuzz targets over their seed
-# corpus and for about a minute of new inputs.
+# corpus and for about a minute of new inputs. The 32-bit Windows module and
+# its test programs are cross-built first; both suites run them under Wine
+# against their Linux twins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,13 +14,18 @@ jobs=$(nproc)
 
 run_preset() {
   local preset=$1
+  shift
   echo "== $preset"
-  cmake --preset "$preset"
+  cmake --preset "$preset" "$@"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 }
 
-run_preset release
-run_preset sanitize
+echo "== mingw32"
+MORVANE_JOBS=$jobs scripts/build-windows.sh
+windows_build="-DMORVANE_WINDOWS_BUILD_DIR=$PWD/build/mingw32"
+
+run_preset release "$windows_build"
+run_preset sanitize "$windows_build"
 echo "== fuzz"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh

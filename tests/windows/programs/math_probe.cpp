@@ -1,0 +1,126 @@
+// Prints the bits of morvane::Sine, Cosine and NaturalLog over the
+// arguments that the renderer and the shapes actually pass them, so that the
+// Windows build (run under Wine) and the Linux build can be compared bit for
+// bit.
+//
+//     math_probe OUTPUT_FILE
+//
+// One line per evaluation: function, argument bits, result bits (hex).
+// Exit codes: 0 done; 2 wrong arguments; 4 the file cannot be written.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "geometry/portable_math.h"
+
+namespace {
+
+std::FILE* out = nullptr;
+
+std::uint64_t Bits(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+void Emit(const char* name, double (*function)(double) noexcept, double x) {
+    std::fprintf(out, "%s %016" PRIx64 " %016" PRIx64 "\n", name, Bits(x), Bits(function(x)));
+}
+
+void SineAndCosine(double x) {
+    Emit("sin", morvane::Sine, x);
+    Emit("cos", morvane::Cosine, x);
+}
+
+// The constants of the shapes and the renderer, as they are written there.
+constexpr double kRadiansPerDegree = 0.01745327777778;
+constexpr double kHalfTurn = 3.14159265359;
+constexpr double kQuarterTurn = 1.570796326795;
+constexpr double kRadiansPerSampleUnit = 0.012271846303085938;
+constexpr double kThird = 0.3333333333333333;
+constexpr double kTimePhasePerUnit = 0.0006666666666666666;
+
+// Rotate: angles accumulated by repeated increments, wrapped above 360.
+void RotationAngles(double increment, int steps) {
+    double angle = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        angle = angle + increment;
+        if (angle > 360.0) {
+            angle = angle - 360.0;
+        }
+        SineAndCosine(angle * kRadiansPerDegree);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: math_probe OUTPUT_FILE\n");
+        return 2;
+    }
+    out = std::fopen(argv[1], "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "math_probe: %s: cannot create\n", argv[1]);
+        return 4;
+    }
+
+    // Sample bytes to curve displacement.
+    for (int b = 0; b < 256; ++b) {
+        Emit("sin", morvane::Sine, b * kRadiansPerSampleUnit);
+    }
+    // Longitudes: the curves' i / 256 and the lattice's running sums.
+    for (int i = 0; i < 512; ++i) {
+        SineAndCosine(i * 0.00390625 * kHalfTurn);
+    }
+    double u = 0.0;
+    double v = -0.8;
+    SineAndCosine(-1.0 * kQuarterTurn);
+    for (int m = 0; m < 10; ++m) {
+        SineAndCosine(u * kHalfTurn);
+        SineAndCosine(v * kQuarterTurn);
+        u = u + 0.2;
+        v = v + 0.2;
+    }
+    // Rotation angles for every band sum step of 7 (the increments run from
+    // -2.0 and -1.2 degrees up to 283.6 and 284.4), and long quiet runs.
+    for (int sum = 0; sum <= 28560; sum += 7) {
+        RotationAngles(sum * 0.01 - 2.0, 12);
+        RotationAngles(sum * 0.01 - 1.2, 12);
+    }
+    RotationAngles(-2.0, 20000);
+    RotationAngles(-1.2, 20000);
+    // Curve latitudes: time drift plus displacement, up to the largest stamp.
+    const std::uint32_t stamps[] = {0u,       1u,         17u,         1500u,      33333u,
+                                    1000000u, 123456789u, 2147483648u, 4294967295u};
+    for (const std::uint32_t stamp : stamps) {
+        const double t = stamp * kTimePhasePerUnit;
+        for (int b = 0; b < 256; ++b) {
+            const double displacement = morvane::Sine(b * kRadiansPerSampleUnit) * kThird;
+            SineAndCosine((t + displacement) * kQuarterTurn);
+            SineAndCosine((displacement - t) * kQuarterTurn);
+        }
+    }
+    for (std::uint32_t stamp = 0; stamp < 4294000000u; stamp += 1000003u) {
+        SineAndCosine(stamp * kTimePhasePerUnit * kQuarterTurn);
+    }
+    // The swelling: ln((dL + dR) + 6.2) for every total band sum.
+    for (int total = 0; total <= 57120; ++total) {
+        const double dL = (total / 2) * 0.01 - 2.0;
+        const double dR = (total - total / 2) * 0.01 - 1.2;
+        Emit("log", morvane::NaturalLog, (dL + dR) + 6.2);
+    }
+    // Edges: zeros, the end of the exact reduction, subnormals, specials.
+    const double edges[] = {0.0,   -0.0,  1e-300, 4.9e-324, 0.7853981633974483, 1.0, 2.0, 1e6,
+                            4.2e8, 4.3e8, 1e300,  -1e300};
+    for (const double x : edges) {
+        SineAndCosine(x);
+        Emit("log", morvane::NaturalLog, x);
+    }
+    if (std::fclose(out) != 0) {
+        std::fprintf(stderr, "math_probe: %s: cannot write\n", argv[1]);
+        return 4;
+    }
+    return 0;
+}
