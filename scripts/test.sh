@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test:
 # the GCC release build, and the whole suite again under Clang's address and
-# undefined-behaviour sanitizers. The 32-bit Windows module and its test
-# programs are cross-built first; both suites run them under Wine against
-# their Linux twins.
+# undefined-behaviour sanitizers, then the fuzz targets over their seed
+# corpus and for about a minute of new inputs. The 32-bit Windows module and
+# its test programs are cross-built first; both suites run them under Wine
+# against their Linux twins.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +27,5 @@ windows_build="-DMORVANE_WINDOWS_BUILD_DIR=$PWD/build/mingw32"
 
 run_preset release "$windows_build"
 run_preset sanitize "$windows_build"
+echo "== fuzz"
+FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh

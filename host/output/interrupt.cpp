@@ -32,6 +32,10 @@ void InstallInterruptHandlers() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A write past the file-size limit (RLIMIT_FSIZE) then fails with EFBIG
+    // and takes the ordinary error path, which removes the temporary
+    // output, instead of killing the program and leaving it behind.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int StopRequested() {

@@ -6,7 +6,9 @@
 // handlers are installed without SA_RESTART: a write blocked on a full pipe
 // returns EINTR at once instead of waiting for the encoder.
 //
-// SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write().
+// SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
+// SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
+// killing the program with its temporary output left behind.
 #ifndef MORVANE_HOST_OUTPUT_INTERRUPT_H
 #define MORVANE_HOST_OUTPUT_INTERRUPT_H
 

@@ -1,5 +1,6 @@
 #include "tests/support/fenced_buffer.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -58,6 +59,12 @@ void* MapFenced(std::size_t usableBytes, std::size_t* mappingBytes, std::byte** 
     return mapping;
 }
 
+bool InMapping(const void* mapping, std::size_t bytes, const void* address) {
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    return mapping != nullptr && at >= begin && at - begin < bytes;
+}
+
 void Unmap(void* mapping, std::size_t bytes) {
     if (mapping == nullptr) {
         return;
@@ -71,6 +78,16 @@ void Unmap(void* mapping, std::size_t bytes) {
 }
 
 }  // namespace
+
+std::vector<BufferLayout> PitchVariants(std::int32_t width, std::int32_t height) {
+    constexpr std::int32_t kOddPadding = 3;
+    return {
+        {width, height, width},
+        {width, height, width + kOddPadding},
+        {width, height, -width},
+        {width, height, -(width + kOddPadding)},
+    };
+}
 
 FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t pitch,
                            std::uint32_t background)
@@ -90,9 +107,11 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
     // Place the region at the end of the usable pages so that the trailing
     // guard page follows the last canary word directly.
     const std::size_t usableBytes = mappingBytes_ - 2 * PageBytes();
+    usable_ = reinterpret_cast<std::uint32_t*>(usable);
     region_ = reinterpret_cast<std::uint32_t*>(usable + usableBytes) - regionWords_;
-    for (std::size_t i = 0; i < regionWords_; ++i) {
-        region_[i] = kCanary;
+    slackWords_ = static_cast<std::size_t>(region_ - usable_);
+    for (std::size_t i = 0; i < slackWords_ + regionWords_; ++i) {
+        usable_[i] = kCanary;
     }
     firstRowWord_ = kMarginWords;
     if (pitch >= 0 || !hasRows) {
@@ -107,6 +126,10 @@ FencedBuffer::FencedBuffer(std::int32_t width, std::int32_t height, std::int32_t
 
 FencedBuffer::~FencedBuffer() {
     Unmap(mapping_, mappingBytes_);
+}
+
+bool FencedBuffer::MappingContains(const void* address) const {
+    return InMapping(mapping_, mappingBytes_, address);
 }
 
 std::uint32_t& FencedBuffer::at(std::int32_t x, std::int32_t y) const {
@@ -136,25 +159,31 @@ std::vector<std::uint32_t> FencedBuffer::Pixels() const {
     return out;
 }
 
-bool FencedBuffer::IsInsideRectangle(std::size_t wordIndex) const {
-    if (width_ <= 0 || height_ <= 0 || wordIndex < firstRowWord_) {
-        return false;
+std::size_t FencedBuffer::CountFenceDamage() const {
+    // Walks the fence only: the slack and leading margin, each row's
+    // padding, the trailing margin. Indices count words from usable_.
+    std::size_t damaged = 0;
+    auto countRange = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            damaged += usable_[i] != kCanary ? 1 : 0;
+        }
+    };
+    const std::size_t total = slackWords_ + regionWords_;
+    if (width_ <= 0 || height_ <= 0) {
+        countRange(0, total);
+        return damaged;
     }
     const std::size_t rowWords =
         static_cast<std::size_t>(pitch_ < 0 ? -std::int64_t{pitch_} : pitch_);
-    const std::size_t offset = wordIndex - firstRowWord_;
-    const std::size_t row = offset / rowWords;
-    const std::size_t column = offset % rowWords;
-    return row < static_cast<std::size_t>(height_) && column < static_cast<std::size_t>(width_);
-}
-
-std::size_t FencedBuffer::CountFenceDamage() const {
-    std::size_t damaged = 0;
-    for (std::size_t i = 0; i < regionWords_; ++i) {
-        if (!IsInsideRectangle(i) && region_[i] != kCanary) {
-            ++damaged;
-        }
+    const std::size_t rowsStart = slackWords_ + firstRowWord_;
+    const auto width = static_cast<std::size_t>(width_);
+    const auto rows = static_cast<std::size_t>(height_);
+    countRange(0, rowsStart);
+    for (std::size_t row = 0; row + 1 < rows; ++row) {
+        const std::size_t start = rowsStart + row * rowWords;
+        countRange(start + width, start + rowWords);
     }
+    countRange(rowsStart + (rows - 1) * rowWords + width, total);
     return damaged;
 }
 
@@ -171,6 +200,10 @@ GuardedFrameData::GuardedFrameData(const FrameData& contents) {
 
 GuardedFrameData::~GuardedFrameData() {
     Unmap(mapping_, mappingBytes_);
+}
+
+bool GuardedFrameData::MappingContains(const void* address) const {
+    return InMapping(mapping_, mappingBytes_, address);
 }
 
 void GuardedFrameData::Set(const FrameData& contents) {

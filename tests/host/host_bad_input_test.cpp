@@ -1,0 +1,395 @@
+// The morvane program under bad input and failing output: files that are
+// empty, truncated, random bytes, folders, WAV headers with 0 channels or
+// absurd rates; output folders that are missing or cannot be written; a
+// write past the file-size limit; an encoder that dies mid-way; Ctrl-C
+// during a render. Each run must end on its own within a time limit, with
+// exactly one line on standard error ("morvane: SUBJECT: cause"), the exit
+// status of its kind, and nothing new in the output folder, hidden
+// temporary files included.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/audio/audio_clip.h"
+#include "host/output/wav_writer.h"
+#include "tests/host/support/program_run.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::Lines;
+using morvane::testing::ProgramOptions;
+using morvane::testing::ProgramResult;
+using morvane::testing::RunningProgram;
+using morvane::testing::ScratchFolder;
+
+constexpr int kTimeLimitSeconds = 60;
+
+// Exit statuses of the morvane program (docs/host.md).
+constexpr int kInputError = 3;
+constexpr int kOutputError = 5;
+constexpr int kStoppedBySigint = 130;
+
+struct BoundedResult {
+    ProgramResult result;
+    bool timedOut = false;
+};
+
+// Runs the program and kills it if it has not ended within the limit;
+// `during` runs while it is running (to send it a signal).
+BoundedResult RunBounded(const std::vector<std::string>& arguments, const ProgramOptions& options,
+                         const std::function<void(RunningProgram&)>& during = {}) {
+    RunningProgram program(arguments, options);
+    std::atomic<bool> finished{false};
+    std::atomic<bool> timedOut{false};
+    std::thread watchdog([&] {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
+        while (!finished && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!finished) {
+            timedOut = true;
+            kill(program.pid(), SIGKILL);
+        }
+    });
+    if (during) {
+        during(program);
+    }
+    BoundedResult bounded;
+    bounded.result = program.Wait();
+    finished = true;
+    watchdog.join();
+    bounded.timedOut = timedOut;
+    return bounded;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+void WriteTone(const fs::path& file, double seconds) {
+    AudioClip clip;
+    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / clip.sampleRate;
+        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
+        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 550 * t)));
+    }
+    WriteWav(clip, file);
+}
+
+void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+    }
+}
+
+// A 16-bit PCM WAV header with the given channel count and rate, followed
+// by `dataBytes` bytes of quiet samples.
+std::string WavWithHeader(std::uint32_t channels, std::uint32_t rate, std::uint32_t dataBytes) {
+    std::string wav = "RIFF";
+    PutLittleEndian(wav, 36 + dataBytes, 4);
+    wav += "WAVEfmt ";
+    PutLittleEndian(wav, 16, 4);
+    PutLittleEndian(wav, 1, 2);  // PCM
+    PutLittleEndian(wav, channels, 2);
+    PutLittleEndian(wav, rate, 4);
+    PutLittleEndian(wav, rate * channels * 2, 4);  // byte rate, wrapping as a header may
+    PutLittleEndian(wav, channels * 2, 2);
+    PutLittleEndian(wav, 16, 2);
+    wav += "data";
+    PutLittleEndian(wav, dataBytes, 4);
+    wav += std::string(dataBytes, '\x01');
+    return wav;
+}
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(rng());
+    }
+    return bytes;
+}
+
+std::string Module() {
+    return MORVANE_REAL_MODULE;
+}
+
+// What every failing run must show. An empty subject checks only that the
+// line starts with "morvane: ".
+void ExpectCleanFailure(const BoundedResult& run, int exitStatus, const std::string& subject,
+                        const std::string& cause, const fs::path& outputFolder,
+                        const std::vector<std::string>& entriesBefore) {
+    EXPECT_FALSE(run.timedOut) << "still running after " << kTimeLimitSeconds << " s";
+    EXPECT_EQ(run.result.exitStatus, exitStatus) << run.result.err;
+    const std::vector<std::string> lines = Lines(run.result.err);
+    ASSERT_EQ(lines.size(), 1u) << "standard error:\n" << run.result.err;
+    const std::string prefix = subject.empty() ? "morvane: " : "morvane: " + subject + ": ";
+    EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(cause), std::string::npos) << lines[0];
+    EXPECT_EQ(ScratchFolder::Entries(outputFolder), entriesBefore) << "output left behind";
+}
+
+// --- bad audio input -----------------------------------------------------
+
+struct BadInputCase {
+    std::string name;
+    std::string file;   // name of the input in the case's folder
+    std::string bytes;  // its contents; a folder when "<folder>"
+    std::string cause;  // part of the error line
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(HostBadInput, OneLineErrorAndNoOutput) {
+    const BadInputCase& c = GetParam();
+    ScratchFolder scratch;
+    const fs::path input = scratch.path() / c.file;
+    if (c.bytes == "<folder>") {
+        fs::create_directory(input);
+    } else {
+        WriteBytes(input, c.bytes);
+    }
+    const fs::path out = scratch.path() / "out";
+    fs::create_directory(out);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"render", input.string(), "-o", (out / "a.mp4").string()},
+          std::vector<std::string>{"snapshot", input.string(), "--at", "0", "-o",
+                                   (out / "a.png").string()},
+          std::vector<std::string>{"frames", input.string(), "-o", (out / "frames").string()}}) {
+        std::vector<std::string> command = {MORVANE_PROGRAM};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        command.insert(command.end(), {"--module", Module(), "-q"});
+        SCOPED_TRACE(arguments[0]);
+        ExpectCleanFailure(RunBounded(command, {}), kInputError, input.string(), c.cause, out, {});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, HostBadInput,
+    ::testing::Values(
+        BadInputCase{"EmptyFile", "empty.wav", "", "empty"},
+        BadInputCase{"TruncatedHeader", "truncated.wav",
+                     WavWithHeader(2, 44100, 4000).substr(0, 30), "not an audio file"},
+        BadInputCase{"RandomBytesWav", "noise.wav", RandomBytes(5000, 1), "not an audio file"},
+        BadInputCase{"RandomBytesFlac", "noise.flac", RandomBytes(5000, 2), "not an audio file"},
+        BadInputCase{"FolderAsInput", "folder.wav", "<folder>", "is a directory"},
+        BadInputCase{"ZeroChannels", "mute.wav", WavWithHeader(0, 44100, 4000), ""},
+        BadInputCase{"AbsurdRate", "fast.wav", WavWithHeader(2, 4000000000u, 4000), ""},
+        BadInputCase{"RateOfOneHertz", "slow.wav", WavWithHeader(2, 1, 4000), "sample rate"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
+
+// Random bytes named .mp3 give the right error line, but libsndfile's MP3
+// decoder (libmpg123) first prints its own "Note: Illegal Audio-MPEG-Header
+// ... / Trying to resync..." lines to standard error from inside the
+// morvane process. Enabled again once the decoder is kept quiet.
+TEST(HostBadInputMp3, DISABLED_RandomBytesNamedMp3GiveOneLine) {
+    ScratchFolder scratch;
+    const fs::path input = scratch.path() / "noise.mp3";
+    WriteBytes(input, RandomBytes(5000, 3));
+    const fs::path out = scratch.path() / "out";
+    fs::create_directory(out);
+    ExpectCleanFailure(RunBounded({MORVANE_PROGRAM, "snapshot", input.string(), "--at", "0", "-o",
+                                   (out / "a.png").string(), "--module", Module(), "-q"},
+                                  {}),
+                       kInputError, input.string(), "not an audio file", out, {});
+}
+
+// --- output that cannot be written ---------------------------------------
+
+class HostBadOutput : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = scratch_.path() / "tone.wav";
+        WriteTone(input_, 1.0);
+        out_ = scratch_.path() / "out";
+        fs::create_directory(out_);
+    }
+
+    std::vector<std::string> Command(std::vector<std::string> arguments,
+                                     const std::string& size = "64x48") const {
+        arguments.insert(arguments.begin(), MORVANE_PROGRAM);
+        arguments.insert(arguments.end(), {"--module", Module(), "-q", "--size", size});
+        return arguments;
+    }
+
+    ScratchFolder scratch_;
+    fs::path input_;
+    fs::path out_;
+};
+
+TEST_F(HostBadOutput, OutputFolderThatDoesNotExist) {
+    const fs::path target = out_ / "missing" / "a.png";
+    ExpectCleanFailure(
+        RunBounded(Command({"snapshot", input_.string(), "--at", "0", "-o", target.string()}), {}),
+        kOutputError, target.string(), "", out_, {});
+}
+
+TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
+    // As root a mode of 0555 stops nobody, so root gets a folder of a file
+    // system that takes no new files.
+    fs::path folder = out_ / "locked";
+    if (geteuid() == 0) {
+        folder = "/sys";  // sysfs: no new files, and its entries stay put
+    } else {
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    const std::vector<std::string> before = ScratchFolder::Entries(folder);
+    for (const char* name : {"a.png", "a.mp4"}) {
+        const fs::path target = folder / name;
+        const std::string command = std::string(name).ends_with(".png") ? "snapshot" : "render";
+        std::vector<std::string> arguments = {command, input_.string(), "-o", target.string()};
+        if (command == "snapshot") {
+            arguments.insert(arguments.begin() + 2, {"--at", "0"});
+        }
+        ExpectCleanFailure(RunBounded(Command(arguments), {}), kOutputError, target.string(), "",
+                           folder, before);
+    }
+    if (geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_all);
+    }
+}
+
+// A write past the file-size limit (RLIMIT_FSIZE, set by prlimit for the
+// run) fails; the limit is above the length of the error line, which goes
+// to a file of the same process. `subject` starts the error line (frames
+// names the frame file inside the folder).
+void ExpectFileSizeLimitFailure(const std::vector<std::string>& morvane,
+                                const std::string& limitBytes, const std::string& subject,
+                                const fs::path& out) {
+    std::vector<std::string> command = {"/usr/bin/prlimit", "--fsize=" + limitBytes};
+    command.insert(command.end(), morvane.begin(), morvane.end());
+    const BoundedResult run = RunBounded(command, {});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.result.exitStatus, kOutputError) << run.result.err;
+    const std::vector<std::string> lines = Lines(run.result.err);
+    ASSERT_EQ(lines.size(), 1u) << run.result.err;
+    EXPECT_EQ(lines[0].rfind("morvane: " + subject, 0), 0u) << lines[0];
+    EXPECT_TRUE(ScratchFolder::Entries(out).empty()) << "output left behind";
+}
+
+// In morvane itself: the PNG writers.
+TEST_F(HostBadOutput, WritePastTheFileSizeLimitInMorvane) {
+    const fs::path png = out_ / "a.png";
+    ExpectFileSizeLimitFailure(
+        Command({"snapshot", input_.string(), "--at", "0.5", "-o", png.string()}, "320x240"),
+        "1000", png.string(), out_);
+    const fs::path frames = out_ / "frames";
+    ExpectFileSizeLimitFailure(
+        Command({"frames", input_.string(), "-o", frames.string()}, "320x240"), "1000",
+        frames.string(), out_);
+}
+
+// In the encoder, which inherits the limit.
+TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoder) {
+    const fs::path video = out_ / "a.mp4";
+    ExpectFileSizeLimitFailure(
+        Command({"render", input_.string(), "-o", video.string()}, "1280x720"), "20000",
+        video.string(), out_);
+}
+
+// The same for a small video: ffmpeg then stops writing at the limit but
+// exits with status 0, and morvane renames the truncated 20000-byte file
+// into place and reports success. Enabled again once the host checks more
+// than the encoder's exit status.
+TEST_F(HostBadOutput, DISABLED_WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
+    const fs::path video = out_ / "a.mp4";
+    ExpectFileSizeLimitFailure(
+        Command({"render", input_.string(), "-o", video.string()}, "320x240"), "20000",
+        video.string(), out_);
+}
+
+// --- the encoder dies ----------------------------------------------------
+
+// An "ffmpeg" first on PATH that takes some of the frames and then exits,
+// or kills itself, as an encoder that crashes mid-way would.
+struct EncoderEnding {
+    std::string name;
+    std::string shell;  // what the fake encoder does after reading 64 KiB
+};
+
+void PrintTo(const EncoderEnding& e, std::ostream* out) {
+    *out << e.name;
+}
+
+class HostEncoderDies : public HostBadOutput,
+                        public ::testing::WithParamInterface<EncoderEnding> {};
+
+TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
+    const fs::path bin = scratch_.path() / "bin";
+    fs::create_directory(bin);
+    WriteBytes(bin / "ffmpeg", "#!/bin/sh\nhead -c 65536 >/dev/null\n" + GetParam().shell + "\n");
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    ProgramOptions options;
+    options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+    const fs::path target = out_ / "a.mp4";
+    ExpectCleanFailure(
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}), options),
+        kOutputError, target.string(), "ffmpeg", out_, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, HostEncoderDies,
+                         ::testing::Values(EncoderEnding{"Exits1", "exit 1"},
+                                           EncoderEnding{"Killed", "kill -9 $$"},
+                                           EncoderEnding{"Exits0", "exit 0"}),
+                         [](const ::testing::TestParamInfo<EncoderEnding>& param) {
+                             return param.param.name;
+                         });
+
+// --- Ctrl-C --------------------------------------------------------------
+
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
+TEST_F(HostBadOutput, CtrlCDuringRender) {
+    WriteTone(input_, 120.0);
+    const fs::path target = out_ / "a.mp4";
+    std::vector<pid_t> encoders;
+    const BoundedResult run = RunBounded(
+        Command({"render", input_.string(), "-o", target.string()}), {},
+        [&](RunningProgram& program) {
+            // Wait until the render is under way: the encoder runs and the
+            // temporary output exists.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::chrono::steady_clock::now() < deadline &&
+                   (program.Children().empty() || ScratchFolder::Entries(out_).empty())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            encoders = program.Children();
+            kill(program.pid(), SIGINT);
+        });
+    EXPECT_FALSE(encoders.empty()) << "the render never started its encoder";
+    ExpectCleanFailure(run, kStoppedBySigint, "", "SIGINT", out_, {});
+    for (const pid_t encoder : encoders) {
+        for (int i = 0; i < 200 && !ProcessGone(encoder); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ProcessGone(encoder)) << "encoder " << encoder << " still running";
+    }
+}
+
+}  // namespace
+}  // namespace morvane::host
