@@ -68,11 +68,15 @@ EncoderProcess::EncoderProcess(const std::vector<std::string>& arguments,
     if (errorLog_ >= 0) {
         posix_spawn_file_actions_adddup2(&setup.actions, errorLog_, STDERR_FILENO);
     }
-    // The host ignores SIGPIPE and catches SIGINT/SIGTERM; the child gets
-    // the defaults back and an empty signal mask.
+    // The host ignores SIGPIPE and SIGXFSZ and catches SIGINT/SIGTERM; the
+    // child gets the defaults back and an empty signal mask. With SIGXFSZ at
+    // its default a write past the file-size limit it inherits kills the
+    // child, which fails the run; ignored, ffmpeg reports the failed write
+    // but still exits with status 0.
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
@@ -143,6 +147,13 @@ void EncoderProcess::Finish() {
             cause += ": " + line;
         }
         throw OutputError(output_, cause);
+    }
+    // The program runs so that it writes to standard error only on errors
+    // (ffmpeg -loglevel error). ffmpeg exits with status 0 even when it
+    // could not write the container's trailer or close the file, so a line
+    // there fails the run as well.
+    if (const std::string line = LastErrorLine(); !line.empty()) {
+        throw OutputError(output_, program_ + " reported an error: " + line);
     }
 }
 

@@ -42,7 +42,8 @@ class EncoderProcess {
     void Write(std::span<const std::byte> bytes);
 
     // Closes the program's input and waits for it; throws OutputError unless
-    // it exits with status 0, and Interrupted (after killing and reaping it)
+    // it exits with status 0 and wrote nothing to its standard error (the
+    // program is run so that it logs errors only), and Interrupted (after killing and reaping it)
     // when a stop is requested meanwhile.
     void Finish();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "host/output/interrupt.h"
@@ -51,6 +52,41 @@ TEST_F(EncoderProcessTest, FailureCarriesStatusAndLastErrorLine) {
     } catch (const OutputError& error) {
         EXPECT_EQ(error.file(), "out.mp4");
         EXPECT_STREQ(error.what(), "sh exited with status 3: disk full");
+    }
+}
+
+// ffmpeg exits with status 0 when it cannot write the trailer; what it
+// logged at the error level fails the run.
+TEST_F(EncoderProcessTest, ErrorLineWithStatusZeroIsAFailure) {
+    EncoderProcess process(
+        {"sh", "-c", "cat >/dev/null; echo 'Error writing trailer: File too large' >&2; exit 0"},
+        "out.mp4");
+    process.Write(Bytes(1 << 16));
+    try {
+        process.Finish();
+        FAIL();
+    } catch (const OutputError& error) {
+        EXPECT_EQ(error.file(), "out.mp4");
+        EXPECT_STREQ(error.what(), "sh reported an error: Error writing trailer: File too large");
+    }
+}
+
+// The host ignores SIGXFSZ; the child must get the default back, so that
+// an encoder writing past the file-size limit dies instead of exiting 0.
+TEST_F(EncoderProcessTest, ChildGetsTheDefaultFileSizeSignal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    sigaction(SIGXFSZ, &ignore, &before);
+    EncoderProcess process({"sh", "-c", "kill -XFSZ $$; exit 0"}, "out.mp4");
+    sigaction(SIGXFSZ, &before, nullptr);
+    try {
+        process.Finish();
+        FAIL();
+    } catch (const OutputError& error) {
+        EXPECT_NE(std::string(error.what()).find("killed by signal"), std::string::npos)
+            << error.what();
     }
 }
 

@@ -308,11 +308,10 @@ TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoder) {
         video.string(), out_);
 }
 
-// The same for a small video: ffmpeg then stops writing at the limit but
-// exits with status 0, and morvane renames the truncated 20000-byte file
-// into place and reports success. Enabled again once the host checks more
-// than the encoder's exit status.
-TEST_F(HostBadOutput, DISABLED_WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
+// The same for a small video, where the limit is first met while ffmpeg
+// writes the trailer: with SIGXFSZ ignored it logs the error and exits with
+// status 0, which must not let a truncated file into place.
+TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
     const fs::path video = out_ / "a.mp4";
     ExpectFileSizeLimitFailure(
         Command({"render", input_.string(), "-o", video.string()}, "320x240"), "20000",
