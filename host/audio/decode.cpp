@@ -16,6 +16,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -182,9 +183,51 @@ struct SndfileCloser {
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 
+// Points standard error (fd 2) at /dev/null while it lives, and back at
+// what it was after. libsndfile's MPEG decoder (libmpg123) prints "Note:
+// Illegal Audio-MPEG-Header ..." and "Trying to resync..." there on bytes
+// that are not MP3, and libsndfile offers no way to quiet it. Which files
+// reach that decoder is decided inside sf_open (by name and by content), so
+// every libsndfile call is covered, not only files named .mp3; libsndfile
+// itself writes nothing there. The host's own messages are safe: decoding
+// runs before any other thread starts and reports by exception, and the
+// guard is gone before the message is printed. If /dev/null or a copy of
+// fd 2 cannot be had, standard error is simply left alone.
+class QuietStandardError {
+  public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ < 0) {
+            return;
+        }
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devNull < 0 || ::dup2(devNull, STDERR_FILENO) < 0) {
+            ::close(saved_);
+            saved_ = -1;
+        }
+        if (devNull >= 0) {
+            ::close(devNull);
+        }
+    }
+    ~QuietStandardError() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 // Decodes with libsndfile; returns false if libsndfile cannot open the file.
 bool DecodeWithSndfile(const std::filesystem::path& file, const DecodeLimits& limits,
                        AudioClip& clip) {
+    const QuietStandardError quiet;
     SF_INFO info{};
     SndfilePtr sndfile(sf_open(file.c_str(), SFM_READ, &info));
     if (!sndfile) {

@@ -198,11 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"RateOfOneHertz", "slow.wav", WavWithHeader(2, 1, 4000), "sample rate"}),
     [](const ::testing::TestParamInfo<BadInputCase>& param) { return param.param.name; });
 
-// Random bytes named .mp3 give the right error line, but libsndfile's MP3
-// decoder (libmpg123) first prints its own "Note: Illegal Audio-MPEG-Header
-// ... / Trying to resync..." lines to standard error from inside the
-// morvane process. Enabled again once the decoder is kept quiet.
-TEST(HostBadInputMp3, DISABLED_RandomBytesNamedMp3GiveOneLine) {
+// Random bytes named .mp3: libsndfile's MP3 decoder (libmpg123) prints its
+// own "Note: Illegal Audio-MPEG-Header ... / Trying to resync..." lines to
+// standard error from inside the morvane process unless the host keeps it
+// quiet; only morvane's own line may appear.
+TEST(HostBadInputMp3, RandomBytesNamedMp3GiveOneLine) {
     ScratchFolder scratch;
     const fs::path input = scratch.path() / "noise.mp3";
     WriteBytes(input, RandomBytes(5000, 3));
