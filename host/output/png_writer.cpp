@@ -23,6 +23,24 @@ struct ContextFreer {
     void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
+// The encoder's output stream. libspng turns any failed write into a bare
+// SPNG_IO_ERROR (and later calls into "non-recoverable state"), so the
+// stream keeps the errno of the write that failed, to be reported instead.
+struct PngStream {
+    std::FILE* file = nullptr;
+    int writeError = 0;
+};
+
+extern "C" int WritePngBytes(spng_ctx* /*context*/, void* user, void* data, std::size_t length) {
+    auto* stream = static_cast<PngStream*>(user);
+    errno = 0;
+    if (std::fwrite(data, 1, length, stream->file) != length) {
+        stream->writeError = errno != 0 ? errno : EIO;
+        return SPNG_IO_ERROR;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void WritePng(const FrameCanvas& canvas, const std::filesystem::path& file,
@@ -58,13 +76,18 @@ void WritePng(const FrameCanvas& canvas, const std::filesystem::path& file,
     header.bit_depth = 8;
     header.color_type = alpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
 
-    int result = spng_set_png_file(context.get(), out.get());
+    PngStream stream{out.get(), 0};
+    int result = spng_set_png_stream(context.get(), WritePngBytes, &stream);
     if (result == 0) {
         result = spng_set_ihdr(context.get(), &header);
     }
     if (result == 0) {
         result = spng_encode_image(context.get(), image.data(), image.size(), SPNG_FMT_PNG,
                                    SPNG_ENCODE_FINALIZE);
+    }
+    if (result != 0 && stream.writeError != 0) {
+        throw OutputError(reportAs,
+                          std::string("cannot write: ") + std::strerror(stream.writeError));
     }
     if (result != 0) {
         throw OutputError(reportAs, std::string("cannot write PNG: ") + spng_strerror(result));
