@@ -62,8 +62,8 @@ RationalRate ExactFrameRate(double framesPerSecond) {
     return {};
 }
 
-// The signed 8-bit value of a sample: round(sample * 128), clamped to
-// -128..127; NaN counts as silence.
+// The signed 8-bit value of a sample: floor(sample * 128 + 0.5), so halves
+// round up (-47.5 gives -47), clamped to -128..127; NaN counts as silence.
 int SignedSampleByte(float sample) {
     const int value = TruncateToInt32(std::floor(static_cast<double>(sample) * 128.0 + 0.5));
     return std::clamp(value, -128, 127);

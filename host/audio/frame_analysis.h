@@ -12,8 +12,9 @@
 //   position - 1. Indices before 0 or past the clip's end read as silence.
 // - TimeStamp: position * 1000 / rate rounded to the nearest millisecond,
 //   stored modulo 2^32.
-// - Waveform byte of a sample x: v = round(x * 128) clamped to -128..127
-//   (NaN is 0); TwosComplement stores v's bit pattern (v & 0xFF), Offset
+// - Waveform byte of a sample x: v = floor(x * 128 + 0.5), the nearest
+//   integer with halves rounded up (47.5 gives 48, -47.5 gives -47),
+//   clamped to -128..127 (NaN is 0); TwosComplement stores v's bit pattern (v & 0xFF), Offset
 //   stores v + 128.
 // - Spectrum: the same 512 samples times a periodic Hann window, a real FFT
 //   (KissFFT), bins 0 to 255 (bin k is k * rate / 512 Hz). Each bin's

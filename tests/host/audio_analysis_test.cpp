@@ -232,22 +232,26 @@ TEST_P(WaveformByteTable, StoresTheSigned8BitValue) {
         Analyse(clip, 512, {WaveformBytes::Offset, SpectrumMapping::Linear, 1.0});
     EXPECT_EQ(twos.Waveform[0][511], c.twos);
     EXPECT_EQ(offset.Waveform[0][511], c.offset);
-    // Negating the sample negates the signed value (except at the clamp).
-    if (c.sample > -1.0F && c.sample < 1.0F) {
+    // Negating the sample negates the signed value, except at the clamp and
+    // at halves, which both round up.
+    const double scaled = static_cast<double>(c.sample) * 128.0;
+    const bool half = scaled - std::floor(scaled) == 0.5;
+    if (c.sample > -1.0F && c.sample < 1.0F && !half) {
         EXPECT_EQ(twos.Waveform[1][511], static_cast<std::uint8_t>(-c.twos));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameAnalyser, WaveformByteTable,
-                         ::testing::Values(SampleCase{0.0F, 0, 128}, SampleCase{0.5F, 64, 192},
-                                           SampleCase{-0.5F, 192, 64},
-                                           SampleCase{1.0F / 128.0F, 1, 129},
-                                           SampleCase{-1.0F / 128.0F, 255, 127},
-                                           SampleCase{0.003F, 0, 128},  // rounds to 0
-                                           SampleCase{1.0F, 127, 255},  // clamped
-                                           SampleCase{-1.0F, 128, 0},
-                                           SampleCase{3.0F, 127, 255},  // out of range
-                                           SampleCase{-7.0F, 128, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    FrameAnalyser, WaveformByteTable,
+    ::testing::Values(SampleCase{0.0F, 0, 128}, SampleCase{0.5F, 64, 192},
+                      SampleCase{-0.5F, 192, 64}, SampleCase{1.0F / 128.0F, 1, 129},
+                      SampleCase{-1.0F / 128.0F, 255, 127},
+                      SampleCase{0.003F, 0, 128},  // rounds to 0
+                      // Halves round up, towards +infinity.
+                      SampleCase{47.5F / 128.0F, 48, 176}, SampleCase{-47.5F / 128.0F, 209, 81},
+                      SampleCase{1.0F, 127, 255},                             // clamped
+                      SampleCase{-1.0F, 128, 0}, SampleCase{3.0F, 127, 255},  // out of range
+                      SampleCase{-7.0F, 128, 0}));
 
 TEST(FrameAnalyser, NanSamplesAreSilence) {
     AudioClip clip = SilentClip(600);
