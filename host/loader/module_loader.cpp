@@ -244,4 +244,8 @@ std::int32_t LoadedModule::Render(const FrameBuffer& target, const FrameData& fr
                                   &frameData);
 }
 
+void LoadedModule::ReopenSettings(const std::filesystem::path& settingsFile) {
+    library_.info().OpenSettings(settingsFile.c_str());
+}
+
 }  // namespace morvane::host

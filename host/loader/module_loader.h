@@ -123,6 +123,13 @@ class LoadedModule {
     // not act on it.
     std::int32_t Render(const FrameBuffer& target, const FrameData& frameData);
 
+    // Calls OpenSettings again with settingsFile, so that the module reads
+    // a changed file afresh (the live player does when the file is saved).
+    // Initialize is not called again and SaveSettings not first: the module
+    // keeps its running state, such as the ball's rotation, and the file the
+    // user just wrote is not overwritten with the old settings.
+    void ReopenSettings(const std::filesystem::path& settingsFile);
+
   private:
     ModuleLibrary library_;
     bool active_ = true;  // false once moved from: no SaveSettings then

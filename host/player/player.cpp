@@ -135,7 +135,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         }
         if (watch && watch->Changed()) {
             // The module reads the file afresh; the ball keeps its rotation.
-            module.library().info().OpenSettings(watch->file().c_str());
+            module.ReopenSettings(watch->file());
         }
 
         source.Update();

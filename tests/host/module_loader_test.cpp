@@ -199,6 +199,19 @@ TEST_F(RecordingModule, WithoutSettingsFileOpenSettingsGetsTheEmptyPath) {
     EXPECT_EQ(Calls(), expected);
 }
 
+TEST_F(RecordingModule, ReopenSettingsCallsOnlyOpenSettings) {
+    const std::filesystem::path first = folder_.path() / "first.ini";
+    const std::filesystem::path second = folder_.path() / "second.ini";
+    {
+        LoadedModule module(TestModule("recording_module"), first);
+        module.ReopenSettings(second);
+    }
+    const std::vector<std::string> expected = {
+        "QueryModule", "Initialize", "OpenSettings [" + first.string() + "]",
+        "OpenSettings [" + second.string() + "]", "SaveSettings"};
+    EXPECT_EQ(Calls(), expected);
+}
+
 TEST_F(RecordingModule, MovedModuleSavesSettingsOnce) {
     {
         LoadedModule first(TestModule("recording_module"), std::nullopt);
