@@ -80,6 +80,8 @@ int RunCommandLine(int argc, char** argv) {
         const std::string hint =
             command == "usage" ? "morvane --help" : "morvane " + command + " --help";
         return Report(command, OneLine(error.what()) + " (see '" + hint + "')", ExitStatus::Usage);
+    } catch (const QuietExit& exit) {
+        return exit.status();
     } catch (const Interrupted& error) {
         return ReportStop(error.signalNumber());
     } catch (const HostError& error) {

@@ -14,6 +14,7 @@
 #ifndef MORVANE_HOST_CLI_HOST_ERROR_H
 #define MORVANE_HOST_CLI_HOST_ERROR_H
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -40,6 +41,19 @@ class HostError : public std::runtime_error {
   private:
     ExitStatus status_;
     std::string subject_;
+};
+
+// Ends the run with status and prints nothing: for a stop that is no
+// failure to report, such as Ctrl-C in the live player, which writes no
+// output that could be left unfinished.
+class QuietExit : public std::exception {
+  public:
+    explicit QuietExit(int status) : status_(status) {}
+    int status() const { return status_; }
+    const char* what() const noexcept override { return "quiet exit"; }
+
+  private:
+    int status_;
 };
 
 }  // namespace morvane::host

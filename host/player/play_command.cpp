@@ -9,6 +9,7 @@
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
 #include "host/cli/run_setup.h"
+#include "host/output/interrupt.h"
 #include "host/player/audio_output.h"
 #include "host/player/clip_playback.h"
 #include "host/player/live_input.h"
@@ -199,7 +200,20 @@ void AddPlayCommand(CLI::App& app) {
     command->callback([arguments, capture, fps] {
         arguments->captureGiven = capture->count() > 0;
         arguments->fpsGiven = fps->count() > 0;
-        RunPlay(*arguments);
+        // SIGINT or SIGTERM ends the player as q does, only with the
+        // interrupted status (130/143): there is no output to speak of, so
+        // no "stopped ...; nothing written" line. That holds whatever the
+        // signal interrupted (the loop, or the decoding of the file before
+        // it); by the time this runs, the window, the sound and the module
+        // have been shut down as on a normal quit.
+        try {
+            RunPlay(*arguments);
+        } catch (...) {
+            if (const int signalNumber = StopRequested(); signalNumber != 0) {
+                throw QuietExit(128 + signalNumber);
+            }
+            throw;
+        }
     });
 }
 

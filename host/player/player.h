@@ -12,7 +12,8 @@
 // and forward by kSeekSeconds; f or F11 toggles fullscreen. Closing the
 // window quits too. The run ends when the source has nothing more to show,
 // after testFrames frames when that is set, or on SIGINT/SIGTERM
-// (Interrupted is thrown, as the other commands do).
+// (Interrupted is thrown; the play command turns it into a quiet exit with
+// status 130/143).
 #ifndef MORVANE_HOST_PLAYER_PLAYER_H
 #define MORVANE_HOST_PLAYER_PLAYER_H
 

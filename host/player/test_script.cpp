@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <sstream>
 
@@ -76,6 +78,9 @@ std::vector<TestAction> ReadTestScript(const std::filesystem::path& file) {
             }
         } else if (kind == "quit") {
             action.kind = TestAction::Kind::Quit;
+        } else if (kind == "signal" && (argument == "INT" || argument == "TERM")) {
+            action.kind = TestAction::Kind::Signal;
+            action.signalNumber = argument == "INT" ? SIGINT : SIGTERM;
         } else if (kind == "settings" && !argument.empty()) {
             action.kind = TestAction::Kind::Settings;
             action.file = argument;
@@ -109,6 +114,10 @@ void RunTestActions(const std::vector<TestAction>& script, std::int64_t frame,
                                     "a settings action needs --settings");
                 }
                 CopyOver(action.file, settingsFile);
+                break;
+            case TestAction::Kind::Signal:
+                // Through the process's own handler, as from the terminal.
+                std::raise(action.signalNumber);
                 break;
         }
     }

@@ -7,6 +7,7 @@
 //     12 key space            # key press and release, by SDL key name
 //     20 quit                 # the window's close button
 //     30 settings new.ini     # copy new.ini over the --settings file, in place
+//     40 signal INT           # send the process SIGINT (or TERM), as Ctrl-C
 //
 // Key presses go through SDL's event queue (SDL_PushEvent) and are handled
 // exactly as typed ones. Actions for frame n run before frame n's events are
@@ -22,11 +23,12 @@
 namespace morvane::host {
 
 struct TestAction {
-    enum class Kind { Key, Quit, Settings };
+    enum class Kind { Key, Quit, Settings, Signal };
     std::int64_t frame = 0;
     Kind kind = Kind::Key;
     std::int32_t key = 0;        // SDL_Keycode, for Key
     std::filesystem::path file;  // for Settings
+    int signalNumber = 0;        // SIGINT or SIGTERM, for Signal
 };
 
 // Needs SDL's video subsystem (key names). Throws HostError(Usage) naming

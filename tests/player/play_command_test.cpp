@@ -287,6 +287,35 @@ INSTANTIATE_TEST_SUITE_P(Ways, PlayQuit,
                                            QuitWay{"CloseWindow", "quit"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// Ctrl-C or SIGTERM quit the player as q does, with the interrupted status
+// and without a "stopped ...; nothing written" line: a player writes
+// nothing that could be left unfinished.
+struct SignalQuit {
+    const char* name;
+    int exitStatus;
+};
+
+void PrintTo(const SignalQuit& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class PlaySignal : public PlayCommand, public ::testing::WithParamInterface<SignalQuit> {};
+
+TEST_P(PlaySignal, QuitsQuietlyWithTheInterruptedStatus) {
+    WriteText(run_ / "script.txt", std::string("3 signal ") + GetParam().name + "\n");
+    const RunResult result =
+        Play({"--test-frames", "40", "--test-events", (run_ / "script.txt").string()});
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.standardError;
+    EXPECT_EQ(result.standardError, "");
+    const std::size_t frames = ReadDump(dump()).size();
+    EXPECT_GE(frames, 3u);
+    EXPECT_LE(frames, 4u) << "the frame being drawn may finish, no more";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PlaySignal,
+                         ::testing::Values(SignalQuit{"INT", 130}, SignalQuit{"TERM", 143}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
+
 TEST_F(PlayCommand, WithoutAnAudioDeviceShowsThePictureAndSaysSoOnce) {
     EnvironmentChanges environment = Environment();
     environment["SDL_AUDIODRIVER"] = "no-such-driver";

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "host/cli/host_error.h"
@@ -31,8 +32,9 @@ class TestScriptTest : public ::testing::Test {
 
 TEST_F(TestScriptTest, ReadsEveryKindOfActionAndSkipsComments) {
     const std::vector<TestAction> script = ReadTestScript(
-        Script("# a comment\n\n3 key space\n4 key Right\n5 key F11\n9 quit\n12 settings b.ini\n"));
-    ASSERT_EQ(script.size(), 5u);
+        Script("# a comment\n\n3 key space\n4 key Right\n5 key F11\n9 quit\n12 settings b.ini\n"
+               "14 signal INT\n15 signal TERM\n"));
+    ASSERT_EQ(script.size(), 7u);
     EXPECT_EQ(script[0].frame, 3);
     EXPECT_EQ(script[0].kind, TestAction::Kind::Key);
     EXPECT_EQ(script[0].key, SDLK_SPACE);
@@ -42,6 +44,9 @@ TEST_F(TestScriptTest, ReadsEveryKindOfActionAndSkipsComments) {
     EXPECT_EQ(script[3].frame, 9);
     EXPECT_EQ(script[4].kind, TestAction::Kind::Settings);
     EXPECT_EQ(script[4].file, "b.ini");
+    EXPECT_EQ(script[5].kind, TestAction::Kind::Signal);
+    EXPECT_EQ(script[5].signalNumber, SIGINT);
+    EXPECT_EQ(script[6].signalNumber, SIGTERM);
 }
 
 struct BadLine {
@@ -69,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, TestScriptBadLines,
                                            BadLine{"NoAction", "4"},
                                            BadLine{"UnknownAction", "4 jump"},
                                            BadLine{"UnknownKey", "4 key nosuchkey"},
-                                           BadLine{"SettingsWithoutFile", "4 settings"}),
+                                           BadLine{"SettingsWithoutFile", "4 settings"},
+                                           BadLine{"SignalNotIntOrTerm", "4 signal KILL"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
