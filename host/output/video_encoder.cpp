@@ -8,6 +8,9 @@
 #include <span>
 #include <stdexcept>
 
+#include "host/output/mp4_boxes.h"
+#include "host/output/output_error.h"
+
 namespace morvane::host {
 namespace {
 
@@ -106,7 +109,10 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, VideoCo
 VideoEncoder::VideoEncoder(const VideoSettings& settings, VideoCodec codec,
                            const std::filesystem::path& audio, const std::filesystem::path& output,
                            const std::filesystem::path& reportAs)
-    : settings_(settings), pipe_(settings.pipeFormat.value_or(DefaultPipeFormat(codec))) {
+    : settings_(settings),
+      output_(output),
+      reportAs_(reportAs),
+      pipe_(settings.pipeFormat.value_or(DefaultPipeFormat(codec))) {
     if (pipe_ == PipeFormat::Yuv420p) {
         const std::size_t luma =
             static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height);
@@ -138,6 +144,12 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
 
 void VideoEncoder::Finish() {
     process_->Finish();
+    const std::string extension = LowerExtension(reportAs_);
+    if (extension == ".mp4" || extension == ".m4v" || extension == ".mov") {
+        if (const std::string cause = CheckMp4Boxes(output_); !cause.empty()) {
+            throw OutputError(reportAs_, cause);
+        }
+    }
 }
 
 }  // namespace morvane::host

@@ -73,11 +73,16 @@ class VideoEncoder {
     // Sends one frame; the canvas must have the settings' size.
     void WriteFrame(const FrameCanvas& canvas);
 
-    // Ends the stream and waits for ffmpeg to finish the file.
+    // Ends the stream and waits for ffmpeg to finish the file. For the
+    // MP4-family containers (.mp4 .m4v .mov) the file's top-level boxes are
+    // then checked (mp4_boxes.h): a file ffmpeg could not finish fails here
+    // even if ffmpeg claimed success.
     void Finish();
 
   private:
     VideoSettings settings_;
+    std::filesystem::path output_;
+    std::filesystem::path reportAs_;
     PipeFormat pipe_;
     std::vector<std::uint8_t> planes_;  // yuv420p frame when converting
     std::unique_ptr<EncoderProcess> process_;
