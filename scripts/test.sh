@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test:
-# the GCC release build, and the whole suite again under Clang's address and
-# undefined-behaviour sanitizers, then the fuzz targets over their seed
-# corpus and for about a minute of new inputs. The 32-bit Windows module and
+# the fuzz targets over their seed corpus and for about a minute of new
+# inputs, the GCC release build, and the whole suite again under Clang's
+# address and undefined-behaviour sanitizers. The 32-bit Windows module and
 # its test programs are cross-built first; both suites run them under Wine
-# against their Linux twins.
+# against their Linux twins. The suites run last, so the run ends on
+# ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,8 @@ echo "== mingw32"
 MORVANE_JOBS=$jobs scripts/build-windows.sh
 windows_build="-DMORVANE_WINDOWS_BUILD_DIR=$PWD/build/mingw32"
 
-run_preset release "$windows_build"
-run_preset sanitize "$windows_build"
 echo "== fuzz"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh
+
+run_preset release "$windows_build"
+run_preset sanitize "$windows_build"
