@@ -150,27 +150,6 @@ struct LineSet {
     std::uint64_t oracleDigest;
 };
 
-// The literal rule at the steps inside along the long axis, collecting word
-// offsets instead of storing: the input of the Floor variant.
-void AppendOffsets(const Line& l, std::vector<std::ptrdiff_t>* offsets) {
-    const std::int64_t dx = std::int64_t{l.x1} - l.x0;
-    const std::int64_t dy = std::int64_t{l.y1} - l.y0;
-    const std::int64_t n = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-    const bool alongX = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
-    const std::int64_t from = alongX ? l.x0 : l.y0;
-    const std::int64_t size = alongX ? kWidth : kHeight;
-    const bool rising = (alongX ? dx : dy) >= 0;
-    const std::int64_t first = std::max<std::int64_t>(0, rising ? -from : from - (size - 1));
-    const std::int64_t last = std::min<std::int64_t>(n, rising ? size - 1 - from : from);
-    for (std::int64_t i = first; i <= last; ++i) {
-        const std::int64_t x = n == 0 ? l.x0 : ((n - i) * l.x0 + i * l.x1) / n;
-        const std::int64_t y = n == 0 ? l.y0 : ((n - i) * l.y0 + i * l.y1) / n;
-        if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) {
-            offsets->push_back(static_cast<std::ptrdiff_t>(x + y * kWidth));
-        }
-    }
-}
-
 LineSet Build(std::vector<Line> lines, bool literalAffordable) {
     LineSet set{std::move(lines), literalAffordable, {}, 0};
     FrameBufferStorage buffer(kWidth, kHeight);
@@ -183,7 +162,7 @@ LineSet Build(std::vector<Line> lines, bool literalAffordable) {
             reference::DrawLineLongAxisWindow(buffer.pixels(), kWidth, kHeight, kWidth, l.x0, l.y0,
                                               l.x1, l.y1, kInk);
         }
-        AppendOffsets(l, &set.offsets);
+        AppendLiteralLineOffsets(l.x0, l.y0, l.x1, l.y1, kWidth, kHeight, set.offsets);
     }
     set.oracleDigest = Digest(buffer);
     return set;

@@ -67,29 +67,6 @@ void RecordLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
     reference::DrawLineLongAxisWindow(pixels, width, height, pitch, x0, y0, x1, y1, colour);
 }
 
-// The word offsets that the literal rule writes for one line, in step order.
-void AppendOffsets(const LineCall& l, std::int32_t width, std::int32_t height,
-                   std::vector<std::uint32_t>& offsets) {
-    const std::int64_t dx = std::int64_t{l.x1} - l.x0;
-    const std::int64_t dy = std::int64_t{l.y1} - l.y0;
-    const std::int64_t adx = dx < 0 ? -dx : dx;
-    const std::int64_t ady = dy < 0 ? -dy : dy;
-    const std::int64_t n = std::max(adx, ady);
-    const bool alongX = adx >= ady;
-    const std::int64_t from = alongX ? l.x0 : l.y0;
-    const std::int64_t size = alongX ? width : height;
-    const bool rising = (alongX ? dx : dy) >= 0;
-    const std::int64_t first = std::max<std::int64_t>(0, rising ? -from : from - (size - 1));
-    const std::int64_t last = std::min<std::int64_t>(n, rising ? size - 1 - from : from);
-    for (std::int64_t i = first; i <= last; ++i) {
-        const std::int64_t x = n == 0 ? l.x0 : ((n - i) * l.x0 + i * l.x1) / n;
-        const std::int64_t y = n == 0 ? l.y0 : ((n - i) * l.y0 + i * l.y1) / n;
-        if (x >= 0 && x < width && y >= 0 && y < height) {
-            offsets.push_back(static_cast<std::uint32_t>(x + y * width));
-        }
-    }
-}
-
 // What the floor does for one frame besides storing pixels.
 struct FloorFrame {
     double dL;
@@ -191,7 +168,7 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
         floor.firstSegment = run->segments.size();
         for (const LineCall& l : lines) {
             const std::size_t written = run->offsets.size();
-            AppendOffsets(l, width, height, run->offsets);
+            AppendLiteralLineOffsets(l.x0, l.y0, l.x1, l.y1, width, height, run->offsets);
             const std::size_t added = run->offsets.size() - written;
             if (added == 0) {
                 continue;
