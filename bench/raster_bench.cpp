@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 #include "render/raster.h"
 #include "tests/support/reference_raster.h"
 

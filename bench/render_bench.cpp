@@ -38,7 +38,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/render_frames.h"
-#include "geometry/portable_math.h"
+#include "numeric/portable_math.h"
 #include "render/frame_renderer.h"
 #include "render/raster.h"
 #include "tests/support/reference_raster.h"

@@ -18,9 +18,9 @@
 #include <random>
 #include <vector>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 #include "render/frame_renderer.h"
 
 namespace morvane::bench {

@@ -20,11 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "abi/module_abi.h"
 #include "fuzz/fuzz_buffer_layout.h"
-#include "module/module_abi.h"
 #include "tests/support/fenced_buffer.h"
-
-extern "C" ModuleInfo* QueryModule(void);
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The INI reader on arbitrary bytes, against a small reference model of its
-// rules written here from the rules alone (module/ini_reader.h lists them):
+// rules written here from the rules alone (ini/ini_reader.h lists them):
 // the model decodes the whole text into code units, splits it into lines
 // and reads them one by one, where the reader works in place.
 //
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module/ini_reader.h"
+#include "ini/ini_reader.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 // OpenSettings has been called. The host must not overlap calls.
 #include <cstdint>
 
+#include "abi/abi_macros.h"
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/abi_macros.h"
-#include "module/module_abi.h"
 #include "module/settings.h"
 #include "render/frame_renderer.h"
 

@@ -12,8 +12,8 @@
 #include <cstddef>
 #include <span>
 
-#include "module/ini_file.h"
-#include "module/ini_reader.h"
+#include "ini/ini_file.h"
+#include "ini/ini_reader.h"
 #endif
 
 namespace morvane {

@@ -14,7 +14,7 @@
 // 42949.67295, never a negative scale. A missing file, section or key gives
 // that key's default. On Windows the values come from
 // GetPrivateProfileIntA; elsewhere from the module's own reader
-// (module/ini_reader.h), which reads the same text the same way.
+// (ini/ini_reader.h), which reads the same text the same way.
 #ifndef MORVANE_MODULE_SETTINGS_H
 #define MORVANE_MODULE_SETTINGS_H
 

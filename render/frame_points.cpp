@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "geometry/portable_math.h"
 #include "geometry/vec.h"
+#include "numeric/portable_math.h"
 
 namespace morvane {
 namespace {

@@ -16,9 +16,9 @@
 #ifndef MORVANE_RENDER_FRAME_POINTS_H
 #define MORVANE_RENDER_FRAME_POINTS_H
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 #include "render/frame_tables.h"
 
 namespace morvane {

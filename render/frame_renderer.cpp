@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "geometry/portable_math.h"
-#include "geometry/truncate.h"
+#include "numeric/portable_math.h"
+#include "numeric/truncate.h"
 #include "render/frame_lines.h"
 #include "render/frame_points.h"
 #include "render/frame_tables.h"

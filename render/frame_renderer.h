@@ -41,9 +41,9 @@
 
 #include <cstdint>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 
 namespace morvane {
 

@@ -1,6 +1,6 @@
 #include "render/frame_tables.h"
 
-#include "geometry/portable_math.h"
+#include "numeric/portable_math.h"
 
 namespace morvane {
 namespace {

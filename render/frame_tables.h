@@ -3,7 +3,7 @@
 //
 // Every value is exactly what a frame would compute for itself: the same
 // parameter (accumulated the same way), multiplied by the same constant,
-// passed to the same sine and cosine (geometry/portable_math.h). A frame
+// passed to the same sine and cosine (numeric/portable_math.h). A frame
 // then only looks the values up; what changes from frame to frame (the
 // ball's axes, the curves' latitudes, which drift with the time stamp) is
 // still computed per frame.

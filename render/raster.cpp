@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "geometry/portable_math.h"
-#include "geometry/truncate.h"
+#include "numeric/portable_math.h"
+#include "numeric/truncate.h"
 
 // How DrawLine meets the stepping rule without dividing at every step.
 //

@@ -9,7 +9,7 @@
 # (with the root .clang-format) unchanged. Untracked files are not looked at,
 # so work in progress does not fail the check.
 #
-# clang-tidy: the sources of geometry/ and render/ (and the project headers
+# clang-tidy: the sources of numeric/, geometry/ and render/ (and the project headers
 # they include) are checked with the root .clang-tidy against
 # build/release/compile_commands.json, which is configured first if it is
 # missing. The kits are kept clean, so any finding fails the check.
@@ -65,7 +65,7 @@ check_tidy() {
     fi
 
     local sources=() failed=0 source
-    mapfile -t sources < <(find geometry render -name '*.cpp' | sort)
+    mapfile -t sources < <(find numeric geometry render -name '*.cpp' | sort)
     for source in "${sources[@]}"; do
         if ! "$clang_tidy" -p "$database" --quiet --warnings-as-errors='*' "$source" 2>/dev/null; then
             echo "lint: $source: clang-tidy findings" >&2
@@ -76,7 +76,7 @@ check_tidy() {
         echo "lint: clang-tidy found problems in $failed of ${#sources[@]} files" >&2
         return 1
     fi
-    echo "lint: clang-tidy clean (${#sources[@]} files in geometry/ and render/)"
+    echo "lint: clang-tidy clean (${#sources[@]} files in numeric/, geometry/ and render/)"
 }
 
 case "${1:-}" in

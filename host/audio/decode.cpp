@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 extern char** environ;
 

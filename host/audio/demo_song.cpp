@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 namespace morvane::host {
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 namespace morvane::host {
 

@@ -30,8 +30,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "abi/module_abi.h"
 #include "host/audio/audio_clip.h"
-#include "module/module_abi.h"
 
 namespace morvane::host {
 

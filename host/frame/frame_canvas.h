@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace morvane::host {
 

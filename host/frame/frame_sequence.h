@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
+#include "abi/module_abi.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
 #include "host/loader/module_loader.h"
-#include "module/module_abi.h"
 
 namespace morvane::host {
 

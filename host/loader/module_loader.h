@@ -41,7 +41,7 @@
 #include <string>
 #include <string_view>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace morvane::host {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/module_abi.h"
 #include "host/frame/frame_canvas.h"
-#include "module/module_abi.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

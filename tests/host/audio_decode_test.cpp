@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "geometry/truncate.h"
 #include "host/audio/decode.h"
 #include "host/audio/frame_analysis.h"
+#include "numeric/truncate.h"
 
 extern char** environ;
 

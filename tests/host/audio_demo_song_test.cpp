@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "geometry/truncate.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
+#include "numeric/truncate.h"
 
 namespace morvane::host {
 namespace {

@@ -6,7 +6,7 @@
 set(MORVANE_TEST_MODULE_DIR ${CMAKE_CURRENT_BINARY_DIR}/test_modules)
 function(morvane_test_module name source)
   add_library(${name} SHARED ${CMAKE_CURRENT_LIST_DIR}/modules/${source})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE morvane_abi)
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".svp"
     LIBRARY_OUTPUT_DIRECTORY ${MORVANE_TEST_MODULE_DIR}
@@ -29,7 +29,7 @@ foreach(fault IN LISTS MORVANE_FAULTS)
 endforeach()
 
 add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
-target_include_directories(morvane_host_test_support PUBLIC ${PROJECT_SOURCE_DIR})
+morvane_expose_folder(morvane_host_test_support tests/host)
 morvane_target_warnings(morvane_host_test_support)
 
 # Where the tests find what they drive.
@@ -61,3 +61,9 @@ morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
+
+# The program under bad input and failing output: empty, truncated and
+# random inputs, unwritable outputs, a dying encoder, Ctrl-C.
+if(TARGET morvane_module)
+  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_support)
+endif()

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 #include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
 

@@ -2,7 +2,7 @@
    C compiler too, and the layout it sees must be the one C++ sees. */
 #include "tests/module/module_abi_c.h"
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 void MorvaneAbiLayoutFromC(MorvaneAbiLayout* layout) {
     layout->frameDataSize = sizeof(FrameData);

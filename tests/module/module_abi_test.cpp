@@ -1,6 +1,6 @@
 // The boundary header compiles as C++ here and as C in module_abi_c.c; both
 // compilers must lay the records out alike, as hosts built elsewhere do.
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 #include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 #include "render/frame_renderer.h"
 #include "tests/support/fenced_buffer.h"
 

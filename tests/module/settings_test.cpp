@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "module/ini_file.h"
+#include "ini/ini_file.h"
 #include "tests/module/module_test_support.h"
 
 namespace morvane {

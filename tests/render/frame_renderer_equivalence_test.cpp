@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 #include "render/frame_renderer.h"
 #include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_raster.h"

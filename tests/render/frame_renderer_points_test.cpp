@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
-#include "geometry/portable_math.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
+#include "numeric/portable_math.h"
 
 namespace morvane {
 namespace {

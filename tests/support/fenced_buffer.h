@@ -27,7 +27,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace morvane::testing {
 

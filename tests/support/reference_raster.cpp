@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 namespace morvane::reference {
 namespace {

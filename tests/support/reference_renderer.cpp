@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "geometry/portable_math.h"
-#include "geometry/truncate.h"
+#include "numeric/portable_math.h"
+#include "numeric/truncate.h"
 
 namespace morvane::reference {
 namespace {

@@ -7,16 +7,16 @@
 // and benchmarked against it.
 //
 // It uses the same sine, cosine and logarithm as the module
-// (geometry/portable_math.h) and the same double-to-integer conversion, so
+// (numeric/portable_math.h) and the same double-to-integer conversion, so
 // the two must agree on every pixel and on the ball's state after each frame.
 #ifndef MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
 #define MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
 
 #include <cstdint>
 
+#include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "module/module_abi.h"
 #include "render/frame_renderer.h"
 #include "tests/support/reference_raster.h"
 

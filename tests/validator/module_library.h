@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace morvane::validator {
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 #include "tests/support/fenced_buffer.h"
 #include "tests/validator/module_library.h"
 #include "tests/validator/probes.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "geometry/truncate.h"
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
+#include "numeric/truncate.h"
 #include "render/raster.h"
 
 namespace {

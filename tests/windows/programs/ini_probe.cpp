@@ -1,6 +1,6 @@
 // Writes the INI corpus (ini_corpus.h) into a folder and reads every lookup
 // back with the platform's reader: GetPrivateProfileIntA on Windows, the
-// module's own reader (module/ini_reader.h) elsewhere.
+// module's own reader (ini/ini_reader.h) elsewhere.
 //
 //     ini_probe DIR
 //
@@ -29,8 +29,8 @@
 #endif
 #include <windows.h>
 #else
-#include "module/ini_file.h"
-#include "module/ini_reader.h"
+#include "ini/ini_file.h"
+#include "ini/ini_reader.h"
 #endif
 
 #include "tests/windows/programs/ini_corpus.h"

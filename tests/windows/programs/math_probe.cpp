@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "geometry/portable_math.h"
+#include "numeric/portable_math.h"
 
 namespace {
 

@@ -46,7 +46,7 @@
 #include <dlfcn.h>
 #endif
 
-#include "module/module_abi.h"
+#include "abi/module_abi.h"
 
 namespace {
 

@@ -22,13 +22,13 @@
  * This header compiles as C and as C++. Every record's layout is pinned by
  * compile-time assertions at the end.
  */
-#ifndef MORVANE_MODULE_ABI_H
-#define MORVANE_MODULE_ABI_H
+#ifndef MORVANE_ABI_MODULE_ABI_H
+#define MORVANE_ABI_MODULE_ABI_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "module/abi_macros.h"
+#include "abi/abi_macros.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -132,9 +132,20 @@ typedef struct ModuleInfo {
 } ModuleInfo;
 
 /*
- * The module's only export. Returns the address of the same static
- * ModuleInfo on every call; never null. Reads no arguments.
+ * The module's only export, looked up by the name MORVANE_QUERY_MODULE_SYMBOL.
+ * May be called at any time after the module is loaded, any number of
+ * times, from any thread that the host also uses for the entry points.
+ * Reads no arguments.
+ *
+ * Returns the address of the same ModuleInfo on every call; never null.
+ * The record, the Name text it points to and the entry points it lists
+ * remain valid and unchanged from the first call until the module is
+ * unloaded; the host must not use any of them after that. The host must
+ * not write to the record.
  */
+MORVANE_EXPORT ModuleInfo* MORVANE_CALL QueryModule(void);
+
+/* QueryModule's type, for hosts that resolve it at run time. */
 typedef ModuleInfo*(MORVANE_CALL* QueryModuleFn)(void);
 
 #define MORVANE_QUERY_MODULE_SYMBOL "QueryModule"
@@ -177,4 +188,4 @@ MORVANE_STATIC_ASSERT(offsetof(ModuleInfo, OpenSettings) == 24, "OpenSettings at
 #undef MORVANE_WORD
 #undef MORVANE_STATIC_ASSERT
 
-#endif /* MORVANE_MODULE_ABI_H */
+#endif /* MORVANE_ABI_MODULE_ABI_H */

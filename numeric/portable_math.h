@@ -40,8 +40,8 @@
 // Special values: Sine(+-0) = +-0, Cosine(0) = 1; infinities and NaN give
 // NaN; NaturalLog(0) = -infinity, NaturalLog(negative) = NaN,
 // NaturalLog(+infinity) = +infinity, NaturalLog(1) = 0.
-#ifndef MORVANE_GEOMETRY_PORTABLE_MATH_H
-#define MORVANE_GEOMETRY_PORTABLE_MATH_H
+#ifndef MORVANE_NUMERIC_PORTABLE_MATH_H
+#define MORVANE_NUMERIC_PORTABLE_MATH_H
 
 namespace morvane {
 
@@ -51,4 +51,4 @@ double NaturalLog(double x) noexcept;
 
 }  // namespace morvane
 
-#endif  // MORVANE_GEOMETRY_PORTABLE_MATH_H
+#endif  // MORVANE_NUMERIC_PORTABLE_MATH_H

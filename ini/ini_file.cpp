@@ -1,4 +1,4 @@
-#include "module/ini_file.h"
+#include "ini/ini_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

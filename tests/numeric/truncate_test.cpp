@@ -1,4 +1,4 @@
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // one unit, disagrees with glibc in several per hundred). The arguments
 // are the families that the renderer and the shapes pass, plus the places
 // where the argument reduction is hardest.
-#include "geometry/portable_math.h"
+#include "numeric/portable_math.h"
 
 #include <gtest/gtest.h>
 

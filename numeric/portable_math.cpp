@@ -1,11 +1,11 @@
-#include "geometry/portable_math.h"
+#include "numeric/portable_math.h"
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 
-#include "geometry/truncate.h"
+#include "numeric/truncate.h"
 
 namespace morvane {
 namespace {

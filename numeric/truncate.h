@@ -12,8 +12,8 @@
 //   value <= -2147483649 (and -infinity)  -> -2147483648 (saturated)
 //
 // Values in (-2147483649, -2147483648] truncate to -2147483648 as usual.
-#ifndef MORVANE_GEOMETRY_TRUNCATE_H
-#define MORVANE_GEOMETRY_TRUNCATE_H
+#ifndef MORVANE_NUMERIC_TRUNCATE_H
+#define MORVANE_NUMERIC_TRUNCATE_H
 
 #include <cstdint>
 #include <limits>
@@ -36,4 +36,4 @@ constexpr std::int32_t TruncateToInt32(double value) noexcept {
 
 }  // namespace morvane
 
-#endif  // MORVANE_GEOMETRY_TRUNCATE_H
+#endif  // MORVANE_NUMERIC_TRUNCATE_H

@@ -1,4 +1,4 @@
-#include "module/ini_reader.h"
+#include "ini/ini_reader.h"
 
 #include <gtest/gtest.h>
 

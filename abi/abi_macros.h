@@ -11,8 +11,8 @@
  *                every other symbol (hidden visibility, a linker version
  *                script on ELF, a module-definition file on Windows).
  */
-#ifndef MORVANE_MODULE_ABI_MACROS_H
-#define MORVANE_MODULE_ABI_MACROS_H
+#ifndef MORVANE_ABI_ABI_MACROS_H
+#define MORVANE_ABI_ABI_MACROS_H
 
 #if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
 #define MORVANE_CALL __cdecl
@@ -32,4 +32,4 @@
 #define MORVANE_EXTERN_C
 #endif
 
-#endif /* MORVANE_MODULE_ABI_MACROS_H */
+#endif /* MORVANE_ABI_ABI_MACROS_H */

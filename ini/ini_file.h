@@ -10,8 +10,8 @@
 // returns at once, and its type is checked with fstat before a byte is
 // read; nothing can hang or grow without bound. A relative path is taken
 // from the process's working folder. The file is never written.
-#ifndef MORVANE_MODULE_INI_FILE_H
-#define MORVANE_MODULE_INI_FILE_H
+#ifndef MORVANE_INI_INI_FILE_H
+#define MORVANE_INI_INI_FILE_H
 
 #include <cstddef>
 #include <span>
@@ -28,4 +28,4 @@ std::span<const std::byte> LoadIniFile(const char* path, std::span<std::byte> bu
 
 }  // namespace morvane
 
-#endif  // MORVANE_MODULE_INI_FILE_H
+#endif  // MORVANE_INI_INI_FILE_H

@@ -40,8 +40,8 @@
 //   "123" -> 123   "-1" -> 4294967295   "0x1F" -> 31   "0X1F" -> 0
 //   "017" -> 17    "12abc" -> 12        "abc" -> 0     "4294967297" -> 1
 //   "\"42\"" -> 42 "5 ; note" -> 5
-#ifndef MORVANE_MODULE_INI_READER_H
-#define MORVANE_MODULE_INI_READER_H
+#ifndef MORVANE_INI_INI_READER_H
+#define MORVANE_INI_INI_READER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -67,4 +67,4 @@ std::uint32_t ParseIniUnsigned(std::string_view text);
 
 }  // namespace morvane
 
-#endif  // MORVANE_MODULE_INI_READER_H
+#endif  // MORVANE_INI_INI_READER_H
