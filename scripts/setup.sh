@@ -32,5 +32,8 @@ fi
 
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another apt-get (an unattended upgrade, a second set-up) may hold the
+# package lock for a while: wait for it rather than fail.
+apt_wait=(-o DPkg::Lock::Timeout=600)
+apt-get "${apt_wait[@]}" update -q
+apt-get "${apt_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
