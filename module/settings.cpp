@@ -63,13 +63,13 @@ class SettingsFile {
 Settings ReadSettings(const char* iniPath) {
     const SettingsFile file(iniPath);
     Settings settings{};
-    settings.BallColour = file.Read("BallColour", kDefaultBallColour);
-    settings.LeftColour = file.Read("LeftColour", kDefaultLeftColour);
-    settings.RightColour = file.Read("RightColour", kDefaultRightColour);
+    settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, kDefaultBallColour);
+    settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, kDefaultLeftColour);
+    settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, kDefaultRightColour);
     // Unsigned to double is exact, so the top bit never makes it negative.
-    settings.DrawScale =
-        static_cast<double>(file.Read("DrawRatio", kDefaultDrawRatio)) * kDrawScalePerRatioUnit;
-    settings.StrechBall = file.Read("StrechBall", kDefaultStrechBall);
+    settings.DrawScale = static_cast<double>(file.Read(MORVANE_KEY_DRAW_RATIO, kDefaultDrawRatio)) *
+                         kDrawScalePerRatioUnit;
+    settings.StrechBall = file.Read(MORVANE_KEY_STRECH_BALL, kDefaultStrechBall);
     return settings;
 }
 

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "abi/module_settings.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
 #include "render/frame_renderer.h"
@@ -34,14 +35,13 @@ struct Settings {
     double DrawScale;           // drawing factor per pixel of buffer height
 };
 
-inline constexpr char kSettingsSection[] = "Morvane";
-inline constexpr std::uint32_t kDefaultBallColour = 0x80505050u;
-inline constexpr std::uint32_t kDefaultLeftColour = 0x8000C0FFu;
-inline constexpr std::uint32_t kDefaultRightColour = 0x80FFC000u;
-inline constexpr std::uint32_t kDefaultDrawRatio = 450;
-inline constexpr std::uint32_t kDefaultStrechBall = 1;
-// DrawRatio units per unit of DrawScale: 100000 ratio units give 1.0.
-inline constexpr double kDrawScalePerRatioUnit = 0.00001;
+inline constexpr char kSettingsSection[] = MORVANE_SETTINGS_SECTION;
+inline constexpr std::uint32_t kDefaultBallColour = MORVANE_DEFAULT_BALL_COLOUR;
+inline constexpr std::uint32_t kDefaultLeftColour = MORVANE_DEFAULT_LEFT_COLOUR;
+inline constexpr std::uint32_t kDefaultRightColour = MORVANE_DEFAULT_RIGHT_COLOUR;
+inline constexpr std::uint32_t kDefaultDrawRatio = MORVANE_DEFAULT_DRAW_RATIO;
+inline constexpr std::uint32_t kDefaultStrechBall = MORVANE_DEFAULT_STRECH_BALL;
+inline constexpr double kDrawScalePerRatioUnit = MORVANE_DRAW_SCALE_PER_RATIO_UNIT;
 
 // What OpenSettings stores when every key is missing, and what the module
 // holds from load until then.

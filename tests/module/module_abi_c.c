@@ -3,6 +3,7 @@
 #include "tests/module/module_abi_c.h"
 
 #include "abi/module_abi.h"
+#include "abi/module_settings.h"
 
 void MorvaneAbiLayoutFromC(MorvaneAbiLayout* layout) {
     layout->frameDataSize = sizeof(FrameData);
