@@ -170,14 +170,25 @@ class Diagnosis {
             case IniLineKind::kComment:
                 return;
             case IniLineKind::kOther:
-                if (inSection_ && text_[line.text.begin] != U'#') {
-                    Warn(line, Quoted(text_, line.text) +
-                                   " is not a key line (it has no '='); the module ignores it");
-                }
+                TakeOther(line);
                 return;
             case IniLineKind::kKey:
                 TakeKey(line);
                 return;
+        }
+    }
+
+    void TakeOther(const IniLine& line) {
+        if (anySection_ && !inSection_) {
+            return;  // another program's section
+        }
+        const char32_t first = text_[line.text.begin];
+        if (first == U'[') {
+            Warn(line, Quoted(text_, line.text) +
+                           " is not a section header (it has no ']'); the module ignores it");
+        } else if (inSection_ && first != U'#') {
+            Warn(line, Quoted(text_, line.text) +
+                           " is not a key line (it has no '='); the module ignores it");
         }
     }
 

@@ -17,7 +17,8 @@
 //     with the value the module will use instead;
 //   - a key given twice (only the first counts), a second [Morvane] section
 //     (only the first is read), one of the keys before any section header
-//     (ignored), a line in the section that is not a key line (no '=').
+//     (ignored), a line in the section that is not a key line (no '='), a
+//     '[' line without ']' (no header).
 //
 // A ';' after a number starts a comment and is fine ("450 ; bigger"): the
 // module stops reading at the first character that is not a digit. Lines starting
