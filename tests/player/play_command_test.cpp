@@ -91,6 +91,15 @@ long DifferingPixels(const Picture& a, const Picture& b) {
     return count;
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 // Each pixel as a 2x2 block: a picture stretched to twice its size.
 Picture DoubledInSize(const Picture& picture) {
     Picture doubled;
@@ -254,14 +263,7 @@ TEST_F(PlayCommand, ReloadWarnsAndAFolderInPlaceOfTheFileKeepsTheSettings) {
     const RunResult result = Play({"--test-frames", "12", "--settings", settings.string(),
                                    "--test-events", (run_ / "script.txt").string()});
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
-    const std::vector<std::string> lines = [&] {
-        std::vector<std::string> all;
-        std::istringstream text(result.standardError);
-        for (std::string line; std::getline(text, line);) {
-            all.push_back(line);
-        }
-        return all;
-    }();
+    const std::vector<std::string> lines = LinesOf(result.standardError);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "morvane: " + settings.string() +
                              ": line 6: unknown key 'StretchBall' (did you mean StrechBall?); "
@@ -423,24 +425,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, PlaySignal,
                          ::testing::Values(SignalQuit{"INT", 130}, SignalQuit{"TERM", 143}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(PlayCommand, WithoutAnAudioDeviceShowsThePictureAndSaysSoOnce) {
-    EnvironmentChanges environment = Environment();
-    environment["SDL_AUDIODRIVER"] = "no-such-driver";
-    const RunResult result = Play({"--test-frames", "6"}, environment);
+// No sound card: the player's own line, and none of the sound library's.
+// An empty ALSA configuration has no default device, as a machine without
+// a card has none, and ALSA prints its complaints on standard error.
+struct NoSoundCard {
+    const char* name;
+    const char* driver;
+    bool emptyAlsaConfiguration;
+};
+
+void PrintTo(const NoSoundCard& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayWithoutSound : public PlayCommand, public ::testing::WithParamInterface<NoSoundCard> {
+  protected:
+    EnvironmentChanges NoCardEnvironment() {
+        EnvironmentChanges environment = Environment();
+        environment["SDL_AUDIODRIVER"] = GetParam().driver;
+        if (GetParam().emptyAlsaConfiguration) {
+            WriteText(run_ / "empty-alsa.conf", "");
+            environment["ALSA_CONFIG_PATH"] = (run_ / "empty-alsa.conf").string();
+        }
+        return environment;
+    }
+};
+
+TEST_P(PlayWithoutSound, ShowsThePictureAndSaysSoInOneLine) {
+    const RunResult result = Play({"--test-frames", "6"}, NoCardEnvironment());
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(ReadDump(dump()).size(), 6u);
-    const std::vector<std::string> lines = [&] {
-        std::vector<std::string> all;
-        std::istringstream text(result.standardError);
-        for (std::string line; std::getline(text, line);) {
-            all.push_back(line);
-        }
-        return all;
-    }();
+    const std::vector<std::string> lines = LinesOf(result.standardError);
     ASSERT_EQ(lines.size(), 1u) << result.standardError;
     EXPECT_EQ(lines[0].rfind("morvane: audio: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
 }
+
+TEST_P(PlayWithoutSound, CaptureFailsAsInputInOneLine) {
+    const RunResult result = RunMorvane({"play", "--capture", "--size", kSize, "--test-frames", "2",
+                                         "--test-dump", dump().string()},
+                                        NoCardEnvironment());
+    EXPECT_EQ(result.exitStatus, 3);
+    const std::vector<std::string> lines = LinesOf(result.standardError);
+    ASSERT_EQ(lines.size(), 1u) << result.standardError;
+    EXPECT_EQ(lines[0].rfind("morvane: capture: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayWithoutSound,
+                         ::testing::Values(NoSoundCard{"UnknownDriver", "no-such-driver", false},
+                                           NoSoundCard{"AlsaWithoutACard", "alsa", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Live input through SDL's dummy capture device (silence, at the pace of
 // the dummy driver): the frames follow the newest audio and its time stamp.
