@@ -101,7 +101,8 @@ std::string Hint(std::size_t key, std::string_view value) {
         return " (write the prefix in lower case: 0" +
                std::string(1, static_cast<char>(value[1] - 'A' + 'a')) + ")";
     }
-    if (AllHexDigits(digits) &&
+    // Up to 8 digits, all that 32 bits hold: the hint stays short.
+    if (digits.size() <= 8 && AllHexDigits(digits) &&
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return " (write hexadecimal as 0x" + Upper(digits) + ")";
     }
