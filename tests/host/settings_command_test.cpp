@@ -2,7 +2,6 @@
 // the values the module will use on standard output, one warning line per
 // mistake on standard error, and a path the module cannot read refused.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <fstream>
@@ -14,12 +13,15 @@
 #include "host/output/wav_writer.h"
 #include "host/settings/settings_diagnosis.h"
 #include "host/settings/settings_template.h"
+#include "tests/host/support/path_kind.h"
 #include "tests/host/support/program_run.h"
 
 namespace morvane::host {
 namespace {
 
 using morvane::testing::Lines;
+using morvane::testing::MakePathOfKind;
+using morvane::testing::PathKind;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
@@ -39,6 +41,19 @@ std::string ReadText(const std::filesystem::path& file) {
 
 std::span<const std::byte> Bytes(const std::string& text) {
     return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+// A snapshot of a tenth of a second of a tone, by the recording module,
+// with the settings file given.
+ProgramResult SnapshotWith(const ScratchFolder& folder, const std::filesystem::path& settings) {
+    const std::filesystem::path audio = folder.path() / "tone.wav";
+    AudioClip clip;
+    clip.left.assign(4410, 0.25f);
+    clip.right.assign(4410, -0.25f);
+    WriteWav(clip, audio);
+    return RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0", "-o",
+                       (folder.path() / "a.png").string(), "--module", kRecording, "--settings",
+                       settings.string(), "-q"});
 }
 
 TEST(SettingsCheck, PrintsTheValuesTheModuleUsesAsAFileThatReadsTheSame) {
@@ -74,6 +89,7 @@ TEST(SettingsCheck, PrintsTheValuesTheModuleUsesAsAFileThatReadsTheSame) {
 // Paths the module would read as all defaults without a word.
 struct UnreadableCase {
     const char* name;
+    PathKind kind;
     const char* cause;
 };
 
@@ -85,12 +101,7 @@ class SettingsPathRefused : public ::testing::TestWithParam<UnreadableCase> {
   protected:
     std::filesystem::path MakePath(const ScratchFolder& folder) {
         const std::filesystem::path path = folder.path() / "settings.ini";
-        const std::string name = GetParam().name;
-        if (name == "Folder") {
-            std::filesystem::create_directory(path);
-        } else if (name == "Fifo") {
-            EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
-        }
+        EXPECT_TRUE(MakePathOfKind(path, GetParam().kind));
         return path;
     }
     void ExpectRefused(const ProgramResult& result, const std::filesystem::path& path) {
@@ -112,47 +123,31 @@ TEST_P(SettingsPathRefused, ByTheCheck) {
 TEST_P(SettingsPathRefused, ByARun) {
     ScratchFolder folder;
     const std::filesystem::path path = MakePath(folder);
-    const std::filesystem::path audio = folder.path() / "tone.wav";
-    AudioClip clip;
-    clip.left.assign(4410, 0.25f);
-    clip.right.assign(4410, -0.25f);
-    WriteWav(clip, audio);
-    const std::filesystem::path png = folder.path() / "a.png";
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0", "-o", png.string(),
-                    "--module", kRecording, "--settings", path.string()});
-    ExpectRefused(result, path);
-    EXPECT_FALSE(std::filesystem::exists(png));
+    ExpectRefused(SnapshotWith(folder, path), path);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "a.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SettingsPathRefused,
-    ::testing::Values(UnreadableCase{"Missing", "no such settings file"},
-                      UnreadableCase{"Folder", "is a folder, not a settings file"},
-                      UnreadableCase{"Fifo",
+    ::testing::Values(UnreadableCase{"Missing", PathKind::kNothing, "no such settings file"},
+                      UnreadableCase{"Folder", PathKind::kFolder,
+                                     "is a folder, not a settings file"},
+                      UnreadableCase{"Fifo", PathKind::kFifo,
                                      "is a FIFO, not a settings file (the module reads "
                                      "only regular files)"}),
     [](const ::testing::TestParamInfo<UnreadableCase>& param) { return param.param.name; });
 
 TEST(SettingsOfARun, WarningsArePrintedAndTheRunGoesOn) {
     ScratchFolder folder;
-    const std::filesystem::path audio = folder.path() / "tone.wav";
-    AudioClip clip;
-    clip.left.assign(4410, 0.25f);
-    clip.right.assign(4410, -0.25f);
-    WriteWav(clip, audio);
     const std::filesystem::path settings = folder.path() / "s.ini";
     WriteText(settings, "[Morvane]\nStretchBall=0\n");
-    const std::filesystem::path png = folder.path() / "a.png";
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0", "-o", png.string(),
-                    "--module", kRecording, "--settings", settings.string(), "-q"});
+    const ProgramResult result = SnapshotWith(folder, settings);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(Lines(result.err),
               std::vector<std::string>{"morvane: " + settings.string() +
                                        ": line 2: unknown key 'StretchBall' (did you mean "
                                        "StrechBall?); the module ignores it"});
-    EXPECT_TRUE(std::filesystem::exists(png));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "a.png"));
 }
 
 TEST(SettingsNew, WritesTheCommentedDefaultsToStandardOutput) {

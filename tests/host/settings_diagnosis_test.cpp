@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ini/ini_reader.h"
+#include "tests/support/utf16_text.h"
 
 namespace morvane::host {
 namespace {
@@ -32,15 +33,6 @@ struct DiagnosisCase {
 
 void PrintTo(const DiagnosisCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-std::string Utf16LittleEndian(const std::string& ascii) {
-    std::string out = "\xFF\xFE";
-    for (const char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-    return out;
 }
 
 class SettingsDiagnosisTable : public ::testing::TestWithParam<DiagnosisCase> {};
@@ -168,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "[Morvane]\n" + std::string(500, 'k') + "=1\n",
                       {{2, "unknown key '" + std::string(40, 'k') + "...'"}}},
         DiagnosisCase{"Utf16",
-                      Utf16LittleEndian("[Morvane]\r\nDrawRatio=5\r\nStretchBall=0\r\n"),
+                      test::Utf16Text("[Morvane]\r\nDrawRatio=5\r\nStretchBall=0\r\n"),
                       {{3, "did you mean StrechBall?"}}},
         DiagnosisCase{
             "SeveralInFileOrder",

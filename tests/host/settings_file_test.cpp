@@ -4,27 +4,42 @@
 #include "host/settings/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "host/settings/settings_template.h"
 #include "ini/ini_file.h"
+#include "tests/host/support/path_kind.h"
 #include "tests/host/support/program_run.h"
 
 namespace morvane::host {
 namespace {
 
+using morvane::testing::MakePathOfKind;
+using morvane::testing::PathKind;
 using morvane::testing::ScratchFolder;
 
 void WriteText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
+// The error that checking the file gives, if any.
+std::optional<SettingsFileError> ErrorOf(const std::filesystem::path& file) {
+    try {
+        CheckSettingsFile(file);
+    } catch (const SettingsFileError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
 struct ProblemCase {
     const char* name;
+    PathKind kind;
+    bool insideAFile;  // the path's folder is a regular file
     SettingsFileProblem problem;
     const char* cause;
 };
@@ -37,45 +52,37 @@ class SettingsFileProblems : public ::testing::TestWithParam<ProblemCase> {};
 
 TEST_P(SettingsFileProblems, AreErrorsNamingTheCause) {
     ScratchFolder folder;
-    const std::filesystem::path path = folder.path() / "settings.ini";
-    const std::string name = GetParam().name;
-    if (name == "Folder") {
-        std::filesystem::create_directory(path);
-    } else if (name == "Fifo") {
-        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    } else if (name == "InsideAFile") {
+    std::filesystem::path path = folder.path() / "settings.ini";
+    if (GetParam().insideAFile) {
         WriteText(folder.path() / "plain", "x");
+        path = folder.path() / "plain" / "settings.ini";
     }
-    const std::filesystem::path checked =
-        name == "InsideAFile" ? folder.path() / "plain" / "settings.ini" : path;
-    try {
-        CheckSettingsFile(checked);
-        FAIL() << "no error";
-    } catch (const SettingsFileError& error) {
-        EXPECT_EQ(error.problem(), GetParam().problem);
-        EXPECT_EQ(std::string(error.what()), GetParam().cause);
-    }
+    ASSERT_TRUE(MakePathOfKind(path, GetParam().kind));
+    const std::optional<SettingsFileError> error = ErrorOf(path);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->problem(), GetParam().problem);
+    EXPECT_EQ(std::string(error->what()), GetParam().cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SettingsFileProblems,
-    ::testing::Values(
-        ProblemCase{"Missing", SettingsFileProblem::kMissing, "no such settings file"},
-        ProblemCase{"InsideAFile", SettingsFileProblem::kMissing, "no such settings file"},
-        ProblemCase{"Folder", SettingsFileProblem::kFolder, "is a folder, not a settings file"},
-        ProblemCase{"Fifo", SettingsFileProblem::kNotAFile,
-                    "is a FIFO, not a settings file (the module reads only regular files)"}),
+    ::testing::Values(ProblemCase{"Missing", PathKind::kNothing, false,
+                                  SettingsFileProblem::kMissing, "no such settings file"},
+                      ProblemCase{"InsideAFile", PathKind::kNothing, true,
+                                  SettingsFileProblem::kMissing, "no such settings file"},
+                      ProblemCase{"Folder", PathKind::kFolder, false, SettingsFileProblem::kFolder,
+                                  "is a folder, not a settings file"},
+                      ProblemCase{
+                          "Fifo", PathKind::kFifo, false, SettingsFileProblem::kNotAFile,
+                          "is a FIFO, not a settings file (the module reads only regular files)"}),
     [](const ::testing::TestParamInfo<ProblemCase>& param) { return param.param.name; });
 
 TEST(SettingsFile, DeviceIsNotASettingsFile) {
-    try {
-        CheckSettingsFile("/dev/zero");
-        FAIL() << "no error";
-    } catch (const SettingsFileError& error) {
-        EXPECT_EQ(error.problem(), SettingsFileProblem::kNotAFile);
-        EXPECT_EQ(std::string(error.what()),
-                  "is a device, not a settings file (the module reads only regular files)");
-    }
+    const std::optional<SettingsFileError> error = ErrorOf("/dev/zero");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->problem(), SettingsFileProblem::kNotAFile);
+    EXPECT_EQ(std::string(error->what()),
+              "is a device, not a settings file (the module reads only regular files)");
 }
 
 TEST(SettingsFile, UnreadableFileIsAnError) {
@@ -86,13 +93,10 @@ TEST(SettingsFile, UnreadableFileIsAnError) {
     const std::filesystem::path path = folder.path() / "locked.ini";
     WriteText(path, "[Morvane]\n");
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    try {
-        CheckSettingsFile(path);
-        FAIL() << "no error";
-    } catch (const SettingsFileError& error) {
-        EXPECT_EQ(error.problem(), SettingsFileProblem::kUnreadable);
-        EXPECT_EQ(std::string(error.what()), "Permission denied");
-    }
+    const std::optional<SettingsFileError> error = ErrorOf(path);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->problem(), SettingsFileProblem::kUnreadable);
+    EXPECT_EQ(std::string(error->what()), "Permission denied");
 }
 
 TEST(SettingsFile, LongerThanTheModuleReadsIsSaidFirst) {

@@ -2,9 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <fstream>
+
+#include "tests/host/support/path_kind.h"
 
 namespace morvane::host {
 namespace {
@@ -44,8 +45,11 @@ TEST_F(SettingsReloadTest, AChangeIsReadAgainWithItsWarnings) {
     EXPECT_TRUE(again.lines.empty());
 }
 
+using morvane::testing::PathKind;
+
 struct Replacement {
     const char* name;
+    PathKind kind;
     const char* cause;
 };
 
@@ -59,11 +63,7 @@ class SettingsReplaced : public SettingsReloadTest,
 TEST_P(SettingsReplaced, KeepsTheSettingsAndSaysSoOnce) {
     SettingsReload reload(file_);
     std::filesystem::remove(file_);
-    if (std::string(GetParam().name) == "Folder") {
-        std::filesystem::create_directory(file_);
-    } else {
-        ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
-    }
+    ASSERT_TRUE(morvane::testing::MakePathOfKind(file_, GetParam().kind));
     SettingsReload::Outcome outcome = reload.Poll();
     EXPECT_FALSE(outcome.reopen);
     EXPECT_EQ(outcome.lines, std::vector<std::string>{Line(std::string(GetParam().cause) +
@@ -83,8 +83,8 @@ TEST_P(SettingsReplaced, KeepsTheSettingsAndSaysSoOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SettingsReplaced,
-    ::testing::Values(Replacement{"Folder", "is a folder, not a settings file"},
-                      Replacement{"Fifo",
+    ::testing::Values(Replacement{"Folder", PathKind::kFolder, "is a folder, not a settings file"},
+                      Replacement{"Fifo", PathKind::kFifo,
                                   "is a FIFO, not a settings file (the module reads only "
                                   "regular files)"}),
     [](const ::testing::TestParamInfo<Replacement>& param) { return param.param.name; });
