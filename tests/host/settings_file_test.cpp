@@ -4,6 +4,7 @@
 #include "host/settings/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -85,18 +86,37 @@ TEST(SettingsFile, DeviceIsNotASettingsFile) {
               "is a device, not a settings file (the module reads only regular files)");
 }
 
+// Whether checking the file fails as unreadable with "Permission denied".
+bool RefusedAsUnreadable(const std::filesystem::path& file) {
+    const std::optional<SettingsFileError> error = ErrorOf(file);
+    return error && error->problem() == SettingsFileProblem::kUnreadable &&
+           std::string(error->what()) == "Permission denied";
+}
+
 TEST(SettingsFile, UnreadableFileIsAnError) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads any file whatever its mode";
-    }
     ScratchFolder folder;
     const std::filesystem::path path = folder.path() / "locked.ini";
     WriteText(path, "[Morvane]\n");
     std::filesystem::permissions(path, std::filesystem::perms::none);
-    const std::optional<SettingsFileError> error = ErrorOf(path);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->problem(), SettingsFileProblem::kUnreadable);
-    EXPECT_EQ(std::string(error->what()), "Permission denied");
+    if (geteuid() != 0) {
+        EXPECT_TRUE(RefusedAsUnreadable(path));
+        return;
+    }
+    // Root reads any file whatever its mode: the check runs in a child that
+    // has given root up for the unprivileged "nobody".
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_exec);
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = setgid(kNobody) == 0 && setuid(kNobody) == 0;
+        _exit(dropped ? (RefusedAsUnreadable(path) ? 0 : 1) : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not refused as unreadable; 2: could not drop root";
 }
 
 TEST(SettingsFile, LongerThanTheModuleReadsIsSaidFirst) {
