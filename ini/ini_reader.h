@@ -58,11 +58,11 @@ struct IniNumber {
     bool wrapped = false;    // the digits stand for more than 2^32 - 1; value is modulo 2^32
 };
 
-// Reads the value in `range` of `text` by the rules above (the range holds
+// Reads the value in `range` of `text` as "Value" above describes (the range holds
 // the value after it has been found, trimmed and unquoted).
 IniNumber ParseIniNumber(const IniText& text, IniRange range);
 
-// How a value's text reads as a number (the rules above, after the value
+// How a value's text reads as a number ("Value" above, after the value
 // has been found, trimmed and unquoted; at most 29 characters of `text` are
 // read). Empty text gives 0 here; the empty-value default is decided by
 // ReadIniUnsigned.
