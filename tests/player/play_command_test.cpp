@@ -337,6 +337,25 @@ TEST_F(PlayCommand, PauseHoldsTheLastFrameAndResumesWhereItStopped) {
     EXPECT_GT(DifferingPixels(never[2], never[3]), 0) << "the frames differ, so holding shows";
 }
 
+// Paused before anything was drawn, the window holds the background, and
+// play starts from the start when resumed.
+TEST_F(PlayCommand, PausedBeforeTheFirstFrameHoldsTheBackground) {
+    WriteText(run_ / "script.txt", "0 key space\n2 key space\n");
+    const RunResult result =
+        Play({"--test-frames", "4", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    ASSERT_EQ(ReadDump(dump()).size(), 4u);
+    Picture black = Dumped(0);
+    std::fill(black.rgba.begin(), black.rgba.end(), 0);
+    for (std::size_t i = 3; i < black.rgba.size(); i += 4) {
+        black.rgba[i] = 255;
+    }
+    EXPECT_EQ(DifferingPixels(Dumped(0), black), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(1), black), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(2), Snapshot(0, {})), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(3), Snapshot(1, {})), 0);
+}
+
 // Resizing while paused shows the held frame at the new size; the ball has
 // not turned when play resumes.
 TEST_F(PlayCommand, PausedWindowRedrawsTheHeldFrameOnResize) {
