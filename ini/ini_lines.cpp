@@ -42,6 +42,19 @@ IniRange StripQuotes(const IniText& text, IniRange value) {
     return value;
 }
 
+// The name of a section header line, if the trimmed line is one.
+bool SectionName(const IniText& text, IniRange trimmed, IniRange& name) {
+    if (text[trimmed.begin] != U'[') {
+        return false;
+    }
+    const std::size_t close = FindLast(text, trimmed, U']');
+    if (close == trimmed.end) {
+        return false;
+    }
+    name = TrimIniRange(text, IniRange{trimmed.begin + 1, close});
+    return true;
+}
+
 }  // namespace
 
 IniRange TrimIniRange(const IniText& text, IniRange range) {
@@ -67,50 +80,74 @@ bool IniNameEquals(const IniText& text, IniRange range, std::string_view name) {
     return true;
 }
 
-bool IniLines::Next(IniLine& line) {
-    while (position_ < text_.size()) {
+bool IniLines::NextText(IniRange& trimmed) {
+    // Locals, not members, in the loop: a store to a member could alias the
+    // text's own fields as far as the compiler knows, and every unit read
+    // would load them again.
+    const IniText text = text_;
+    std::size_t position = position_;
+    std::size_t number = number_;
+    trimmed = IniRange{};
+    while (trimmed.empty() && position < text.size()) {
         // One line: up to CR, LF or CRLF.
-        const std::size_t lineStart = position_;
-        while (position_ < text_.size() && !IsLineEnd(text_[position_])) {
-            ++position_;
+        const std::size_t lineStart = position;
+        while (position < text.size() && !IsLineEnd(text[position])) {
+            ++position;
         }
-        const std::size_t lineEnd = position_;
-        if (position_ < text_.size()) {
-            const bool crlf = text_[position_] == U'\r' && position_ + 1 < text_.size() &&
-                              text_[position_ + 1] == U'\n';
-            position_ += crlf ? 2 : 1;
+        const std::size_t lineEnd = position;
+        if (position < text.size()) {
+            const bool crlf = text[position] == U'\r' && position + 1 < text.size() &&
+                              text[position + 1] == U'\n';
+            position += crlf ? 2 : 1;
         }
-        ++number_;
+        ++number;
+        trimmed = TrimIniRange(text, IniRange{lineStart, lineEnd});
+    }
+    position_ = position;
+    number_ = number;
+    return !trimmed.empty();
+}
 
-        const IniRange trimmed = TrimIniRange(text_, IniRange{lineStart, lineEnd});
-        if (trimmed.empty()) {
-            continue;
-        }
-        line = IniLine{};
-        line.number = number_;
-        line.text = trimmed;
-        if (text_[trimmed.begin] == U'[') {
-            const std::size_t close = FindLast(text_, trimmed, U']');
-            if (close != trimmed.end) {
-                line.kind = IniLineKind::kSection;
-                line.name = TrimIniRange(text_, IniRange{trimmed.begin + 1, close});
-                return true;
-            }
-        }
-        if (text_[trimmed.begin] == U';') {
-            line.kind = IniLineKind::kComment;
-            return true;
-        }
-        const std::size_t equals = FindFirst(text_, trimmed, U'=');
-        if (equals == trimmed.end) {
-            line.kind = IniLineKind::kOther;
-            return true;
-        }
-        line.kind = IniLineKind::kKey;
-        line.name = TrimIniRange(text_, IniRange{trimmed.begin, equals});
-        line.valueText = TrimIniRange(text_, IniRange{equals + 1, trimmed.end});
-        line.value = StripQuotes(text_, line.valueText);
+bool IniLines::Next(IniLine& line) {
+    IniRange trimmed;
+    if (!NextText(trimmed)) {
+        return false;
+    }
+    line = IniLine{};
+    line.number = number_;
+    line.text = trimmed;
+    if (SectionName(text_, trimmed, line.name)) {
+        line.kind = IniLineKind::kSection;
         return true;
+    }
+    if (text_[trimmed.begin] == U';') {
+        line.kind = IniLineKind::kComment;
+        return true;
+    }
+    const std::size_t equals = FindFirst(text_, trimmed, U'=');
+    if (equals == trimmed.end) {
+        line.kind = IniLineKind::kOther;
+        return true;
+    }
+    line.kind = IniLineKind::kKey;
+    line.name = TrimIniRange(text_, IniRange{trimmed.begin, equals});
+    line.valueText = TrimIniRange(text_, IniRange{equals + 1, trimmed.end});
+    line.value = StripQuotes(text_, line.valueText);
+    return true;
+}
+
+bool IniLines::NextSection(IniLine& line) {
+    IniRange trimmed;
+    while (NextText(trimmed)) {
+        IniRange name;
+        if (SectionName(text_, trimmed, name)) {
+            line = IniLine{};
+            line.kind = IniLineKind::kSection;
+            line.number = number_;
+            line.text = trimmed;
+            line.name = name;
+            return true;
+        }
     }
     return false;
 }

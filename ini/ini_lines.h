@@ -43,8 +43,14 @@ class IniLines {
 
     // Fills `line` with the next line that is not blank; false at the end.
     bool Next(IniLine& line);
+    // The same for the next section header, passing over the lines before
+    // it without looking into them: how a lookup skips other sections.
+    bool NextSection(IniLine& line);
 
   private:
+    // The next line that is not blank, trimmed; false at the end.
+    bool NextText(IniRange& trimmed);
+
     const IniText& text_;
     std::size_t position_ = 0;
     std::size_t number_ = 0;

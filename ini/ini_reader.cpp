@@ -73,7 +73,8 @@ std::uint32_t ReadIniUnsigned(std::span<const std::byte> file, std::string_view 
     const IniText text = IniText::OfFile(file);
     IniLines lines(text);
     bool inWantedSection = false;
-    for (IniLine line; lines.Next(line);) {
+    IniLine line;
+    while (inWantedSection ? lines.Next(line) : lines.NextSection(line)) {
         if (line.kind == IniLineKind::kSection) {
             if (inWantedSection) {
                 // Only the first section of that name is searched.

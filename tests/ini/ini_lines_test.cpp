@@ -78,6 +78,24 @@ TEST(IniLines, LineEndsAreCrLfCrOrLfAndAFinalLineNeedsNone) {
     EXPECT_EQ(lines[2].value, "3");
 }
 
+TEST(IniLines, NextSectionPassesOverOtherLinesAndKeepsCounting) {
+    const IniText text = TextOf("a=1\n[Morvane\n; [x]\n\n [ One ] \nb=2\n[Two]");
+    IniLines lines(text);
+    IniLine line;
+    ASSERT_TRUE(lines.NextSection(line));
+    EXPECT_EQ(line.kind, IniLineKind::kSection);
+    EXPECT_EQ(line.number, 5u);
+    EXPECT_EQ(Units(text, line.name), "One");
+    ASSERT_TRUE(lines.Next(line));
+    EXPECT_EQ(line.kind, IniLineKind::kKey);
+    EXPECT_EQ(line.number, 6u);
+    ASSERT_TRUE(lines.NextSection(line));
+    EXPECT_EQ(line.number, 7u);
+    EXPECT_EQ(Units(text, line.name), "Two");
+    EXPECT_FALSE(lines.NextSection(line));
+    EXPECT_FALSE(lines.Next(line));
+}
+
 TEST(IniLines, EmptyAndBlankTextsHaveNoLines) {
     EXPECT_TRUE(LinesOf("").empty());
     EXPECT_TRUE(LinesOf(" \t\r\n\n \x01").empty());
