@@ -5,23 +5,12 @@
 // the module's keys. It is a pure function over the file's bytes: no
 // allocation, no state, any input of any size.
 //
-// Text. A UTF-8 byte-order mark is skipped. A file that starts with a
-// UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian) is read as
-// UTF-16 code units (a trailing odd byte is ignored). Anything else is read
-// byte by byte. Non-ASCII characters are compared exactly; only ASCII
-// letters match without regard to case.
-//
-// Lines end at CR, LF or CRLF. Characters up to and including space (the
-// control characters, tab and space) are trimmed around lines, section
-// names, key names and values.
-//
-//   [name]        a section header runs from '[' to the last ']' of the
-//                 line; the name between them is trimmed. A line starting
-//                 with '[' without any ']' is an ordinary line.
-//   key = value   a key line: the key is what stands before the first '=',
-//                 the value what follows it, both trimmed.
-//   ; text        lines starting with ';' never match a key.
-//   key           a line without '=' is not a key.
+// Text and lines. The file's text and its lines are read as
+// ini/ini_text.h and ini/ini_lines.h describe: UTF-8 or UTF-16 by the
+// byte-order mark, lines ending at CR, LF or CRLF, blanks trimmed, section
+// headers "[name]", comments "; text" and key lines "key = value". Non-ASCII
+// characters are compared exactly; only ASCII letters match without regard
+// to case.
 //
 // Lookup. Section and key names match without regard to ASCII case. Only
 // the first section with the wanted name is searched (later sections of
@@ -48,6 +37,8 @@
 #include <span>
 #include <string_view>
 
+#include "ini/ini_text.h"
+
 namespace morvane {
 
 // Characters of a value that are parsed; the rest is ignored.
@@ -59,7 +50,19 @@ inline constexpr std::size_t kIniValueCharactersParsed = 29;
 std::uint32_t ReadIniUnsigned(std::span<const std::byte> file, std::string_view section,
                               std::string_view key, std::uint32_t defaultValue);
 
-// How a value's text reads as a number (the rules above, after the value
+// How a value reads as a number, and how much of it was read.
+struct IniNumber {
+    std::uint32_t value = 0;
+    std::size_t end = 0;     // the first unit not read: a non-digit, or the 30th unit
+    std::size_t digits = 0;  // digits read; 0 means the value is not a number (it reads as 0)
+    bool wrapped = false;    // the digits stand for more than 2^32 - 1; value is modulo 2^32
+};
+
+// Reads the value in `range` of `text` as "Value" above describes (the range holds
+// the value after it has been found, trimmed and unquoted).
+IniNumber ParseIniNumber(const IniText& text, IniRange range);
+
+// How a value's text reads as a number ("Value" above, after the value
 // has been found, trimmed and unquoted; at most 29 characters of `text` are
 // read). Empty text gives 0 here; the empty-value default is decided by
 // ReadIniUnsigned.

@@ -59,6 +59,7 @@ int RunCommandLine(int argc, char** argv) {
     AddFramesCommand(app);
     AddInfoCommand(app);
     AddDemoCommand(app);
+    AddSettingsCommand(app);
     AddPlayCommand(app);
     AddDevicesCommand(app);
     app.footer(

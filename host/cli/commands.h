@@ -14,6 +14,7 @@ void AddSnapshotCommand(CLI::App& app);  // morvane snapshot AUDIO --at SECONDS 
 void AddFramesCommand(CLI::App& app);    // morvane frames AUDIO -o DIR
 void AddInfoCommand(CLI::App& app);      // morvane info MODULE
 void AddDemoCommand(CLI::App& app);      // morvane demo [-o DIR]
+void AddSettingsCommand(CLI::App& app);  // morvane settings check FILE | new [FILE]
 
 }  // namespace morvane::host
 

@@ -1,13 +1,11 @@
 #include "host/cli/run_setup.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <system_error>
 
 #include "host/audio/decode.h"
 #include "host/cli/host_error.h"
+#include "host/settings/settings_file.h"
 
 namespace morvane::host {
 
@@ -28,14 +26,24 @@ std::string Subject(const std::filesystem::path& file) {
     return file.string();
 }
 
+SettingsDiagnosis CheckSettings(const std::filesystem::path& file) {
+    try {
+        const SettingsDiagnosis diagnosis = CheckSettingsFile(file);
+        for (const std::string& line : SettingsWarningLines(Subject(file), diagnosis)) {
+            std::fprintf(stderr, "%s\n", line.c_str());
+        }
+        return diagnosis;
+    } catch (const SettingsFileError& error) {
+        throw HostError(ExitStatus::Input, Subject(file), error.what());
+    }
+}
+
 LoadedModule OpenModule(const RunOptions& options) {
     if (options.settings) {
-        // The module reads a missing file as all defaults; a mistyped name
-        // would silently give a different picture, so it is an error here.
-        if (access(options.settings->c_str(), R_OK) != 0) {
-            throw HostError(ExitStatus::Input, Subject(*options.settings),
-                            errno == ENOENT ? "no such settings file" : std::strerror(errno));
-        }
+        // The module reads a missing file, a folder or a FIFO as all
+        // defaults; a mistyped name would silently give a different
+        // picture, so it is an error here.
+        CheckSettings(*options.settings);
     }
     const std::filesystem::path file = ModulePathOf(options);
     try {

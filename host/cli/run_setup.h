@@ -9,6 +9,7 @@
 #include "host/audio/audio_clip.h"
 #include "host/cli/run_options.h"
 #include "host/loader/module_loader.h"
+#include "host/settings/settings_diagnosis.h"
 
 namespace morvane::host {
 
@@ -18,8 +19,14 @@ std::filesystem::path DefaultModulePath();
 // The module the options name, or the default one.
 std::filesystem::path ModulePathOf(const RunOptions& options);
 
-// Loads, checks and sets up the module (Initialize, OpenSettings). Throws
-// HostError: Input for a missing settings file, Module for the module.
+// Checks the settings file the module is to read and prints its warnings
+// on standard error, one line each. Throws HostError(Input) when the module
+// could not read the file at all (missing, a folder, a FIFO, unreadable).
+SettingsDiagnosis CheckSettings(const std::filesystem::path& file);
+
+// Loads, checks and sets up the module (Initialize, OpenSettings), after
+// CheckSettings when the options name a settings file. Throws HostError:
+// Input for the settings file, Module for the module.
 LoadedModule OpenModule(const RunOptions& options);
 
 // Loads and checks a module without calling any entry point.

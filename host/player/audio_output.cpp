@@ -19,6 +19,9 @@ AudioOutput::AudioOutput(const AudioClip& clip, std::int64_t latencyMilliseconds
     : clip_(clip),
       latency_(MillisecondsToSamples(latencyMilliseconds, clip.sampleRate)),
       deviceBuffer_(kDeviceBufferSamples) {
+    // The sound libraries' own noise about a missing device stays unseen;
+    // the failure comes back as SDL's error.
+    const QuietStandardError quiet;
     SDL_AudioSpec wanted{};
     wanted.freq = clip.sampleRate;
     wanted.format = AUDIO_F32SYS;

@@ -40,6 +40,9 @@ std::string CaptureDeviceNamed(const std::string& argument) {
 }
 
 LiveInput::LiveInput(const std::string& device) {
+    // The sound libraries' own noise about a missing device stays unseen;
+    // the failure comes back as SDL's error.
+    const QuietStandardError quiet;
     deviceName_ = CaptureDeviceNamed(device);
     SDL_AudioSpec wanted{};
     wanted.freq = kAnalysisRate;

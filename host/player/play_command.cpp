@@ -187,8 +187,10 @@ void AddPlayCommand(CLI::App& app) {
         ->check(CLI::Range(-kMaxLatencyMilliseconds, kMaxLatencyMilliseconds))
         ->capture_default_str();
     AddRunOptions(*command, arguments->run);
+    // The rendering commands' default rate is no default here: without
+    // --fps the player follows the display.
     CLI::Option* fps = command->get_option("--fps");
-    fps->description(
+    fps->default_str("")->description(
         "Frames per second to present at (default: the display's refresh, with vsync)");
     // For tests (docs/player.md): a bounded run on a stepped clock, its
     // frames dumped, its input scripted. Hidden from --help.

@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "host/frame/frame_canvas.h"
 #include "host/output/interrupt.h"
 #include "host/player/frame_dump.h"
-#include "host/player/settings_watch.h"
+#include "host/player/settings_reload.h"
 
 namespace morvane::host {
 namespace {
@@ -99,13 +100,28 @@ class Pacer {
     Clock::time_point next_;
 };
 
+// The audio a frame on screen was drawn for.
+struct ShownFrame {
+    std::int64_t position = 0;
+    std::uint32_t timeStamp = 0;
+};
+
+// While paused nothing moves: the loop waits for the next event (a key, an
+// expose, a resize) rather than presenting the same frame at the display's
+// rate, but never so long that a settings change or a Ctrl-C waits.
+inline constexpr int kPausedWaitMilliseconds = 50;
+
+void WaitWhilePaused() {
+    SDL_WaitEventTimeout(nullptr, kPausedWaitMilliseconds);
+}
+
 }  // namespace
 
 std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config) {
-    std::optional<SettingsWatch> watch;
+    std::optional<SettingsReload> reload;
     if (config.settings) {
-        watch.emplace(*config.settings);
+        reload.emplace(*config.settings);
     }
     std::unique_ptr<FrameDump> dump;
     if (config.testDump) {
@@ -118,6 +134,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
     FrameData frameData{};
     std::vector<std::uint32_t> readBack;
     Controls controls;
+    std::optional<ShownFrame> shown;  // what the window shows; nothing before the first frame
     bool titlePaused = false;
     std::int64_t frame = 0;
 
@@ -133,9 +150,15 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             titlePaused = controls.paused;
             window.SetTitle(titlePaused ? config.title + " (paused)" : config.title);
         }
-        if (watch && watch->Changed()) {
-            // The module reads the file afresh; the ball keeps its rotation.
-            module.ReopenSettings(watch->file());
+        if (reload) {
+            const SettingsReload::Outcome outcome = reload->Poll();
+            for (const std::string& line : outcome.lines) {
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
+            if (outcome.reopen) {
+                // The module reads the file afresh; the ball keeps its rotation.
+                module.ReopenSettings(reload->file());
+            }
         }
 
         source.Update();
@@ -148,19 +171,33 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        const std::int64_t position = source.Position();
-        analyser.Analyse(source.clip(), position, frameData);
-        if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
-            frameData.TimeStamp = *stamp;
-        }
-        const FrameBuffer target =
+        const bool frozen = controls.paused && shown.has_value();
+        if (frozen) {
+            // The last frame stays as it was drawn, stretched to the
+            // output if that changed. Neither the module nor the analyser
+            // runs, so play resumes from the state the frame left.
+            window.Redraw();
+        } else if (controls.paused) {
+            // Paused before the first frame: only the background to keep.
             window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
-        module.Render(target, frameData);
-        window.EndFrame();
+            window.EndFrame();
+            shown = ShownFrame{source.Position(), 0};
+        } else {
+            const std::int64_t position = source.Position();
+            analyser.Analyse(source.clip(), position, frameData);
+            if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
+                frameData.TimeStamp = *stamp;
+            }
+            const FrameBuffer target =
+                window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
+            module.Render(target, frameData);
+            window.EndFrame();
+            shown = ShownFrame{position, frameData.TimeStamp};
+        }
         if (dump) {
             const PixelSize size = window.ReadBack(readBack);
-            dump->Write(DumpedFrame{frame, position, frameData.TimeStamp, controls.paused}, size,
-                        readBack);
+            dump->Write(DumpedFrame{frame, shown->position, shown->timeStamp, controls.paused},
+                        size, readBack);
         }
         window.Present();
         source.FramePresented();
@@ -168,7 +205,11 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         if (config.testFrames > 0 && frame >= config.testFrames) {
             break;
         }
-        pacer.Wait();
+        if (frozen && !testing) {
+            WaitWhilePaused();
+        } else {
+            pacer.Wait();
+        }
     }
     return frame;
 }

@@ -10,8 +10,14 @@
 //
 // Keys: Esc or q quit; space pauses and resumes; left and right seek back
 // and forward by kSeekSeconds; f or F11 toggles fullscreen. Closing the
-// window quits too. The run ends when the source has nothing more to show,
-// after testFrames frames when that is set, or on SIGINT/SIGTERM
+// window quits too.
+//
+// Paused, the last frame stays on screen: it is shown again (through
+// exposes, resizes and fullscreen) without the module or the analyser being
+// called, so the ball does not turn, and play resumes exactly where it
+// stopped: a paused and resumed run shows the frames of one never paused.
+// A seek while paused moves the sound; the picture follows on resuming. The run ends when the
+// source has nothing more to show, after testFrames frames when that is set, or on SIGINT/SIGTERM
 // (Interrupted is thrown; the play command turns it into a quiet exit with
 // status 130/143).
 #ifndef MORVANE_HOST_PLAYER_PLAYER_H

@@ -122,6 +122,10 @@ void PlayerWindow::EndFrame() {
         SDL_UnlockTexture(texture_);
         locked_ = false;
     }
+    Redraw();
+}
+
+void PlayerWindow::Redraw() {
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 

@@ -60,6 +60,11 @@ class PlayerWindow {
     // without blending.
     FrameBuffer BeginFrame(PixelSize size, std::uint32_t background);
     void EndFrame();
+    // Draws the frame of the last EndFrame again over the whole output
+    // (stretched if the output's size changed since), without anything
+    // being drawn into it: how a paused player keeps its picture on screen
+    // through exposes and resizes.
+    void Redraw();
 
     // Uploads a canvas the way other hosts hold their frame (a copy into
     // the texture) and draws it; a canvas of another size than the output

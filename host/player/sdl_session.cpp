@@ -1,6 +1,11 @@
 #include "host/player/sdl_session.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
 
 namespace morvane::host {
 
@@ -31,8 +36,33 @@ SdlLibrary::~SdlLibrary() {
     SDL_Quit();
 }
 
-SdlSubsystem::SdlSubsystem(std::uint32_t flags)
-    : flags_(flags), ok_(SDL_InitSubSystem(flags) == 0) {
+QuietStandardError::QuietStandardError() {
+    std::fflush(stderr);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) {
+        return;  // nothing to point it at: leave it as it is
+    }
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (saved_ >= 0) {
+        dup2(null, STDERR_FILENO);
+    }
+    close(null);
+}
+
+QuietStandardError::~QuietStandardError() {
+    if (saved_ >= 0) {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+}
+
+SdlSubsystem::SdlSubsystem(std::uint32_t flags) : flags_(flags) {
+    std::optional<QuietStandardError> quiet;
+    if ((flags & SDL_INIT_AUDIO) != 0) {
+        quiet.emplace();
+    }
+    ok_ = SDL_InitSubSystem(flags) == 0;
     if (!ok_) {
         error_ = SdlErrorText("SDL could not start");
     }

@@ -29,10 +29,28 @@ class SdlLibrary {
     SdlLibrary& operator=(const SdlLibrary&) = delete;
 };
 
+// Points standard error at /dev/null while it lives. The sound libraries
+// behind SDL print diagnostics of their own there when SDL probes for a
+// device that is not there (ALSA's "cannot find card '0'" and a dozen lines
+// more); SDL hands the cause back as its error, and the player says what
+// happened in one line of its own. Standard error is flushed on the way in
+// and restored as it was on the way out.
+class QuietStandardError {
+  public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_ = -1;  // the real standard error, while it is set aside
+};
+
 class SdlSubsystem {
   public:
     // flags: SDL_INIT_VIDEO or SDL_INIT_AUDIO. ok() tells whether it came up;
-    // error() is the cause when it did not.
+    // error() is the cause when it did not. The sound libraries start with
+    // standard error quiet (QuietStandardError).
     explicit SdlSubsystem(std::uint32_t flags);
     ~SdlSubsystem();
     SdlSubsystem(const SdlSubsystem&) = delete;
@@ -43,7 +61,7 @@ class SdlSubsystem {
 
   private:
     std::uint32_t flags_;
-    bool ok_;
+    bool ok_ = false;
     std::string error_;
 };
 

@@ -1,6 +1,7 @@
 #include "host/player/test_script.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <csignal>
 
@@ -30,6 +31,10 @@ void PushKey(std::int32_t key, std::uint32_t windowId) {
 }
 
 void CopyOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    if (std::filesystem::exists(to, error) && !std::filesystem::is_regular_file(to, error)) {
+        std::filesystem::remove(to, error);
+    }
     std::ifstream in(from, std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
@@ -40,6 +45,21 @@ void CopyOver(const std::filesystem::path& from, const std::filesystem::path& to
     if (!in || !out) {
         throw HostError(ExitStatus::Input, from.string(), "cannot copy over the settings file");
     }
+}
+
+// Removes the file and puts an empty folder or a FIFO at its path.
+void ReplaceBy(const std::filesystem::path& file, bool fifo) {
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    const bool made =
+        fifo ? mkfifo(file.c_str(), 0600) == 0 : std::filesystem::create_directory(file, error);
+    if (!made) {
+        throw HostError(ExitStatus::Input, file.string(), "cannot replace the settings file");
+    }
+}
+
+[[noreturn]] void NeedSettings() {
+    throw HostError(ExitStatus::Usage, "--test-events", "a settings action needs --settings");
 }
 
 }  // namespace
@@ -84,6 +104,9 @@ std::vector<TestAction> ReadTestScript(const std::filesystem::path& file) {
         } else if (kind == "settings" && !argument.empty()) {
             action.kind = TestAction::Kind::Settings;
             action.file = argument;
+        } else if (kind == "replace-settings" && (argument == "folder" || argument == "fifo")) {
+            action.kind = TestAction::Kind::ReplaceSettings;
+            action.fifo = argument == "fifo";
         } else {
             Fail(file, line, "unknown action '" + kind + "'");
         }
@@ -110,10 +133,15 @@ void RunTestActions(const std::vector<TestAction>& script, std::int64_t frame,
             }
             case TestAction::Kind::Settings:
                 if (settingsFile.empty()) {
-                    throw HostError(ExitStatus::Usage, "--test-events",
-                                    "a settings action needs --settings");
+                    NeedSettings();
                 }
                 CopyOver(action.file, settingsFile);
+                break;
+            case TestAction::Kind::ReplaceSettings:
+                if (settingsFile.empty()) {
+                    NeedSettings();
+                }
+                ReplaceBy(settingsFile, action.fifo);
                 break;
             case TestAction::Kind::Signal:
                 // Through the process's own handler, as from the terminal.

@@ -7,6 +7,7 @@
 //     12 key space            # key press and release, by SDL key name
 //     20 quit                 # the window's close button
 //     30 settings new.ini     # copy new.ini over the --settings file, in place
+//     35 replace-settings folder  # put a folder (or a fifo) where that file was
 //     40 signal INT           # send the process SIGINT (or TERM), as Ctrl-C
 //
 // Key presses go through SDL's event queue (SDL_PushEvent) and are handled
@@ -23,11 +24,12 @@
 namespace morvane::host {
 
 struct TestAction {
-    enum class Kind { Key, Quit, Settings, Signal };
+    enum class Kind { Key, Quit, Settings, ReplaceSettings, Signal };
     std::int64_t frame = 0;
     Kind kind = Kind::Key;
     std::int32_t key = 0;        // SDL_Keycode, for Key
     std::filesystem::path file;  // for Settings
+    bool fifo = false;           // for ReplaceSettings: a FIFO, else a folder
     int signalNumber = 0;        // SIGINT or SIGTERM, for Signal
 };
 
@@ -36,8 +38,8 @@ struct TestAction {
 std::vector<TestAction> ReadTestScript(const std::filesystem::path& file);
 
 // Runs the actions for this frame: pushes key events for the window, copies
-// settings files over settingsFile. Throws HostError(Input) when a copy
-// fails.
+// settings files over settingsFile (first removing a folder or FIFO that a
+// replace-settings put there). Throws HostError(Input) when a copy fails.
 void RunTestActions(const std::vector<TestAction>& script, std::int64_t frame,
                     std::uint32_t windowId, const std::filesystem::path& settingsFile);
 

@@ -10,8 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/utf16_text.h"
+
 namespace morvane {
 namespace {
+
+using test::Utf16Text;
 
 constexpr std::uint32_t kDefault = 0x00DEFA17u;
 
@@ -28,21 +32,6 @@ std::uint32_t Read(std::string_view file, std::string_view section = "Morvane",
                    std::string_view key = "BallColour") {
     return ReadIniUnsigned(std::as_bytes(std::span(file.data(), file.size())), section, key,
                            kDefault);
-}
-
-// The text as UTF-16 with a byte-order mark; every character is ASCII.
-std::string Utf16(std::string_view ascii, bool bigEndian) {
-    std::string out = bigEndian ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
-    for (const char c : ascii) {
-        if (bigEndian) {
-            out += '\0';
-            out += c;
-        } else {
-            out += c;
-            out += '\0';
-        }
-    }
-    return out;
 }
 
 struct ValueCase {
@@ -143,10 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"NoFinalLineEnd", "[Morvane]\nBallColour=6", 6},
         FileCase{"Utf8ByteOrderMark", "\xEF\xBB\xBF[Morvane]\r\nBallColour=8\r\n", 8},
         FileCase{"ByteOrderMarkOnly", "\xEF\xBB\xBF", kDefault},
-        FileCase{"Utf16LittleEndian", Utf16("[Morvane]\r\nBallColour=0x10\r\n", false), 16},
-        FileCase{"Utf16BigEndian", Utf16("[Morvane]\nBallColour=-2\n", true), 4294967294u},
-        FileCase{"Utf16OddTrailingByte", Join({Utf16("[Morvane]\nBallColour=3", false), "7"}), 3},
-        FileCase{"Utf16WithoutMarkIsBytes", Utf16("[Morvane]\nBallColour=3\n", false).substr(2),
+        FileCase{"Utf16LittleEndian", Utf16Text("[Morvane]\r\nBallColour=0x10\r\n", false), 16},
+        FileCase{"Utf16BigEndian", Utf16Text("[Morvane]\nBallColour=-2\n", true), 4294967294u},
+        FileCase{"Utf16OddTrailingByte", Join({Utf16Text("[Morvane]\nBallColour=3", false), "7"}),
+                 3},
+        FileCase{"Utf16WithoutMarkIsBytes", Utf16Text("[Morvane]\nBallColour=3\n", false).substr(2),
                  kDefault},
         FileCase{"LongLinesBeforeTheKey",
                  Join({LongComment(), "[Morvane]\n", LongComment(), "BallColour=11\n"}), 11},

@@ -18,6 +18,7 @@
 #include "abi/module_abi.h"
 #include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/utf16_text.h"
 
 namespace morvane::testing {
 namespace {
@@ -161,15 +162,6 @@ FrameSettings With(FrameSettings settings, std::uint32_t left, std::uint32_t rig
     return settings;
 }
 
-std::string Utf16LittleEndian(const std::string& ascii) {
-    std::string out = "\xFF\xFE";
-    for (const char c : ascii) {
-        out += c;
-        out += '\0';
-    }
-    return out;
-}
-
 class ModuleSettingsTest : public ModuleTest, public ::testing::WithParamInterface<SettingsCase> {};
 
 // A frame drawn after OpenSettings equals the renderer's frame with the
@@ -223,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[Morvane]\nBallColour=-1\nLeftColour=0x80000001\nStrechBall=2\n",
                      With(Defaults(), 0x80000001u, 0x80FFC000u, 0xFFFFFFFFu, 2, 0.0045)},
         SettingsCase{"Utf16File", Source::kFile,
-                     Utf16LittleEndian("[Morvane]\r\nDrawRatio=1000\r\nStrechBall=0\r\n"),
+                     test::Utf16Text("[Morvane]\r\nDrawRatio=1000\r\nStrechBall=0\r\n"),
                      With(Defaults(), 0x8000C0FFu, 0x80FFC000u, 0x80505050u, 0, 0.01)},
         SettingsCase{"CrLfWithByteOrderMark", Source::kFile,
                      "\xEF\xBB\xBF[MORVANE]\r\n  ballcolour = \"7\" \r\n",

@@ -10,6 +10,7 @@
 // (--test-events); nothing waits on the wall clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -88,6 +89,32 @@ long DifferingPixels(const Picture& a, const Picture& b) {
         }
     }
     return count;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Each pixel as a 2x2 block: a picture stretched to twice its size.
+Picture DoubledInSize(const Picture& picture) {
+    Picture doubled;
+    doubled.width = picture.width * 2;
+    doubled.height = picture.height * 2;
+    doubled.rgba.resize(picture.rgba.size() * 4);
+    for (std::uint32_t y = 0; y < doubled.height; ++y) {
+        for (std::uint32_t x = 0; x < doubled.width; ++x) {
+            const std::size_t from = (std::size_t{y / 2} * picture.width + x / 2) * 4;
+            const std::size_t to = (std::size_t{y} * doubled.width + x) * 4;
+            std::copy_n(picture.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        doubled.rgba.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+    }
+    return doubled;
 }
 
 class PlayCommand : public ::testing::Test {
@@ -219,6 +246,37 @@ INSTANTIATE_TEST_SUITE_P(Changes, PlaySettingsChange,
                                            SettingsChange{"HalfWritten", kSettingsHalfB}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
+// A reload says what is wrong with the new file, as a run's start does; a
+// settings file replaced by a folder is not read (the module would take
+// it for all defaults): the settings stay, and the player says so once.
+TEST_F(PlayCommand, ReloadWarnsAndAFolderInPlaceOfTheFileKeepsTheSettings) {
+    const std::filesystem::path settings = run_ / "morvane.ini";
+    const std::filesystem::path changed = run_ / "changed.ini";
+    const std::filesystem::path before = run_ / "before.ini";
+    WriteText(settings, kSettingsA);
+    WriteText(before, kSettingsA);
+    WriteText(changed, std::string(kSettingsB) + "StretchBall=1\n");
+    WriteText(run_ / "script.txt", "3 settings " + changed.string() +
+                                       "\n6 replace-settings folder\n9 settings " +
+                                       before.string() + "\n");
+
+    const RunResult result = Play({"--test-frames", "12", "--settings", settings.string(),
+                                   "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<std::string> lines = LinesOf(result.standardError);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "morvane: " + settings.string() +
+                             ": line 6: unknown key 'StretchBall' (did you mean StrechBall?); "
+                             "the module ignores it",
+                         "morvane: " + settings.string() +
+                             ": is a folder, not a settings file; keeping the settings read "
+                             "before"}));
+    EXPECT_EQ(DifferingPixels(Dumped(5), Snapshot(5, changed)), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(8), Snapshot(8, changed)), 0) << "kept while a folder";
+    EXPECT_EQ(DifferingPixels(Dumped(10), Snapshot(10, before)), 0) << "read again when a file";
+    EXPECT_GT(DifferingPixels(Snapshot(8, before), Snapshot(8, changed)), 0);
+}
+
 TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
     WriteText(run_ / "script.txt",
               "4 key space\n7 key space\n9 key right\n11 key left\n13 key q\n");
@@ -229,14 +287,16 @@ TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
     ASSERT_EQ(rows.size(), 13u) << "q quits before frame 13";
 
     const std::int64_t step = kSamplesPerFrame;
-    // A seek moves from the position the next frame would have shown.
+    // While paused the window keeps showing frame 3; on resuming, play
+    // goes on with the frame that came next. A seek moves from the position
+    // the next frame would have shown.
     const std::vector<std::int64_t> expected{0,
                                              step,
                                              2 * step,
                                              3 * step,
-                                             4 * step,  // paused before frame 4
-                                             4 * step,
-                                             4 * step,
+                                             3 * step,  // paused before frame 4
+                                             3 * step,
+                                             3 * step,
                                              4 * step,  // resumed before frame 7
                                              5 * step,
                                              6 * step + kSeekSamples,  // right: 5 s on
@@ -247,6 +307,74 @@ TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
         EXPECT_EQ(rows[i].position, expected[i]) << "frame " << i;
         EXPECT_EQ(rows[i].paused, (i >= 4 && i < 7) ? 1 : 0) << "frame " << i;
     }
+}
+
+// Pause freezes the picture: the module is not called while paused, so
+// the run shows exactly the frames of a run never paused, with the frame
+// before the pause held in between.
+TEST_F(PlayCommand, PauseHoldsTheLastFrameAndResumesWhereItStopped) {
+    const RunResult straight = Play({"--test-frames", "10"});
+    ASSERT_EQ(straight.exitStatus, 0) << straight.standardError;
+    std::vector<Picture> never;
+    for (std::int64_t frame = 0; frame < 10; ++frame) {
+        never.push_back(Dumped(frame));
+    }
+
+    std::filesystem::remove_all(dump());
+    WriteText(run_ / "script.txt", "3 key space\n6 key space\n");
+    const RunResult paused =
+        Play({"--test-frames", "13", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(paused.exitStatus, 0) << paused.standardError;
+    ASSERT_EQ(ReadDump(dump()).size(), 13u);
+    for (std::int64_t frame = 0; frame < 13; ++frame) {
+        // Frames 3 to 5 are paused and hold frame 2; then frame k shows
+        // what frame k - 3 of the straight run showed.
+        const auto straightFrame =
+            static_cast<std::size_t>(frame < 3 ? frame : (frame < 6 ? 2 : frame - 3));
+        EXPECT_EQ(DifferingPixels(Dumped(frame), never[straightFrame]), 0)
+            << "frame " << frame << " against frame " << straightFrame << " of the straight run";
+    }
+    EXPECT_GT(DifferingPixels(never[2], never[3]), 0) << "the frames differ, so holding shows";
+}
+
+// Paused before anything was drawn, the window holds the background, and
+// play starts from the start when resumed.
+TEST_F(PlayCommand, PausedBeforeTheFirstFrameHoldsTheBackground) {
+    WriteText(run_ / "script.txt", "0 key space\n2 key space\n");
+    const RunResult result =
+        Play({"--test-frames", "4", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    ASSERT_EQ(ReadDump(dump()).size(), 4u);
+    Picture black = Dumped(0);
+    std::fill(black.rgba.begin(), black.rgba.end(), 0);
+    for (std::size_t i = 3; i < black.rgba.size(); i += 4) {
+        black.rgba[i] = 255;
+    }
+    EXPECT_EQ(DifferingPixels(Dumped(0), black), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(1), black), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(2), Snapshot(0, {})), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(3), Snapshot(1, {})), 0);
+}
+
+// Resizing while paused shows the held frame at the new size; the ball has
+// not turned when play resumes.
+TEST_F(PlayCommand, PausedWindowRedrawsTheHeldFrameOnResize) {
+    WriteText(run_ / "script.txt", "3 key space\n4 key f\n6 key space\n");
+    const RunResult result =
+        Play({"--test-frames", "8", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 8u);
+    for (const std::size_t frame : {4u, 5u}) {
+        EXPECT_EQ(rows[frame].width, 640) << "frame " << frame;
+        EXPECT_EQ(rows[frame].position, 2 * kSamplesPerFrame) << "frame " << frame;
+    }
+    // The held frame 2, stretched to twice its size.
+    EXPECT_EQ(DifferingPixels(Dumped(4), DoubledInSize(Dumped(2))), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(4), Dumped(5)), 0);
+    // After resuming: the frame that came next, drawn at the new size.
+    EXPECT_EQ(DifferingPixels(Dumped(6), Snapshot(3, {}, "640x480")), 0);
+    EXPECT_EQ(DifferingPixels(Dumped(7), Snapshot(4, {}, "640x480")), 0);
 }
 
 TEST_F(PlayCommand, FullscreenKeysResizeTheFrameToTheScreenAndBack) {
@@ -316,24 +444,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, PlaySignal,
                          ::testing::Values(SignalQuit{"INT", 130}, SignalQuit{"TERM", 143}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-TEST_F(PlayCommand, WithoutAnAudioDeviceShowsThePictureAndSaysSoOnce) {
-    EnvironmentChanges environment = Environment();
-    environment["SDL_AUDIODRIVER"] = "no-such-driver";
-    const RunResult result = Play({"--test-frames", "6"}, environment);
+// No sound card: the player's own line, and none of the sound library's.
+// An empty ALSA configuration has no default device, as a machine without
+// a card has none, and ALSA prints its complaints on standard error.
+struct NoSoundCard {
+    const char* name;
+    const char* driver;
+    bool emptyAlsaConfiguration;
+};
+
+void PrintTo(const NoSoundCard& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PlayWithoutSound : public PlayCommand, public ::testing::WithParamInterface<NoSoundCard> {
+  protected:
+    EnvironmentChanges NoCardEnvironment() {
+        EnvironmentChanges environment = Environment();
+        environment["SDL_AUDIODRIVER"] = GetParam().driver;
+        if (GetParam().emptyAlsaConfiguration) {
+            WriteText(run_ / "empty-alsa.conf", "");
+            environment["ALSA_CONFIG_PATH"] = (run_ / "empty-alsa.conf").string();
+        }
+        return environment;
+    }
+};
+
+TEST_P(PlayWithoutSound, ShowsThePictureAndSaysSoInOneLine) {
+    const RunResult result = Play({"--test-frames", "6"}, NoCardEnvironment());
     ASSERT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(ReadDump(dump()).size(), 6u);
-    const std::vector<std::string> lines = [&] {
-        std::vector<std::string> all;
-        std::istringstream text(result.standardError);
-        for (std::string line; std::getline(text, line);) {
-            all.push_back(line);
-        }
-        return all;
-    }();
+    const std::vector<std::string> lines = LinesOf(result.standardError);
     ASSERT_EQ(lines.size(), 1u) << result.standardError;
     EXPECT_EQ(lines[0].rfind("morvane: audio: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find("without sound"), std::string::npos) << lines[0];
 }
+
+TEST_P(PlayWithoutSound, CaptureFailsAsInputInOneLine) {
+    const RunResult result = RunMorvane({"play", "--capture", "--size", kSize, "--test-frames", "2",
+                                         "--test-dump", dump().string()},
+                                        NoCardEnvironment());
+    EXPECT_EQ(result.exitStatus, 3);
+    const std::vector<std::string> lines = LinesOf(result.standardError);
+    ASSERT_EQ(lines.size(), 1u) << result.standardError;
+    EXPECT_EQ(lines[0].rfind("morvane: capture: ", 0), 0u) << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayWithoutSound,
+                         ::testing::Values(NoSoundCard{"UnknownDriver", "no-such-driver", false},
+                                           NoSoundCard{"AlsaWithoutACard", "alsa", true}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // Live input through SDL's dummy capture device (silence, at the pace of
 // the dummy driver): the frames follow the newest audio and its time stamp.

@@ -33,8 +33,9 @@ class TestScriptTest : public ::testing::Test {
 TEST_F(TestScriptTest, ReadsEveryKindOfActionAndSkipsComments) {
     const std::vector<TestAction> script = ReadTestScript(
         Script("# a comment\n\n3 key space\n4 key Right\n5 key F11\n9 quit\n12 settings b.ini\n"
-               "14 signal INT\n15 signal TERM\n"));
-    ASSERT_EQ(script.size(), 7u);
+               "14 signal INT\n15 signal TERM\n16 replace-settings folder\n"
+               "17 replace-settings fifo\n"));
+    ASSERT_EQ(script.size(), 9u);
     EXPECT_EQ(script[0].frame, 3);
     EXPECT_EQ(script[0].kind, TestAction::Kind::Key);
     EXPECT_EQ(script[0].key, SDLK_SPACE);
@@ -47,6 +48,10 @@ TEST_F(TestScriptTest, ReadsEveryKindOfActionAndSkipsComments) {
     EXPECT_EQ(script[5].kind, TestAction::Kind::Signal);
     EXPECT_EQ(script[5].signalNumber, SIGINT);
     EXPECT_EQ(script[6].signalNumber, SIGTERM);
+    EXPECT_EQ(script[7].kind, TestAction::Kind::ReplaceSettings);
+    EXPECT_FALSE(script[7].fifo);
+    EXPECT_EQ(script[8].kind, TestAction::Kind::ReplaceSettings);
+    EXPECT_TRUE(script[8].fifo);
 }
 
 struct BadLine {
@@ -75,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, TestScriptBadLines,
                                            BadLine{"UnknownAction", "4 jump"},
                                            BadLine{"UnknownKey", "4 key nosuchkey"},
                                            BadLine{"SettingsWithoutFile", "4 settings"},
-                                           BadLine{"SignalNotIntOrTerm", "4 signal KILL"}),
+                                           BadLine{"SignalNotIntOrTerm", "4 signal KILL"},
+                                           BadLine{"ReplaceByWhat", "4 replace-settings link"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
