@@ -28,6 +28,13 @@ string(PREPEND MORVANE_LICENSE_BODY " ")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/copyright.in
   ${MORVANE_GENERATED_DIR}/copyright @ONLY)
 
+# The changelog's newest entry is the version being packaged.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^morvane \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog: its first entry is not version ${PROJECT_VERSION} "
+    "(add an entry for the new version): ${changelog_top}")
+endif()
+
 set(changelog ${MORVANE_GENERATED_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND ${MORVANE_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/debian/changelog > ${changelog}
