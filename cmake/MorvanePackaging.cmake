@@ -12,9 +12,11 @@
 
 # The Debian copyright file carries the licence text of LICENSE.
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_lines)
-list(GET licence_lines 2 copyright_line)
-string(REGEX REPLACE "^Copyright \\(c\\) " "" MORVANE_COPYRIGHT "${copyright_line}")
-list(SUBLIST licence_lines 4 -1 body_lines)
+string(REGEX REPLACE "^Copyright \\(c\\) " "" MORVANE_COPYRIGHT "${MORVANE_COPYRIGHT_NOTICE}")
+# The licence's own text: everything after the copyright line.
+list(FIND licence_lines "${MORVANE_COPYRIGHT_NOTICE}" notice_at)
+math(EXPR body_at "${notice_at} + 2")
+list(SUBLIST licence_lines ${body_at} -1 body_lines)
 set(MORVANE_LICENSE_BODY "")
 foreach(line IN LISTS body_lines)
   if(line STREQUAL "")
