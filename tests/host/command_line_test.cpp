@@ -22,11 +22,10 @@ TEST(CommandLine, VersionNamesTheProjectVersionAndTheRevision) {
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
     ASSERT_EQ(lines.size(), 1u) << result.out;
-    // Built from a git checkout (as every test build is), the line names
-    // the commit; from a source archive it would end after the version.
-    const bool checkout =
-        std::filesystem::exists(std::filesystem::path(MORVANE_SOURCE_DIR) / ".git");
-    const std::string revision = checkout ? R"( \(git [0-9a-f]{12}(-dirty)?\))" : "";
+    // Built from a git checkout (as every test build from a clone is), the
+    // line names the commit; from a source archive it ends after the version.
+    const std::string revision =
+        MORVANE_BUILT_FROM_CHECKOUT ? R"( \(git [0-9a-f]{12}(-dirty)?\))" : "";
     const std::string version =
         std::regex_replace(MORVANE_PROJECT_VERSION, std::regex(R"(\.)"), R"(\.)");
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("morvane " + version + revision)))
