@@ -71,8 +71,8 @@ done
 if grep -vE '^/usr/' "$work/contents.txt" | grep -v '^/$'; then fail "files outside /usr"; fi
 
 # Install, run, remove: under the lock, so that no other run interleaves.
-exec 9>/var/lock/morvane-debian-package-test.lock
-flock -w 900 9 || fail "another run holds /var/lock/morvane-debian-package-test.lock"
+exec 9>/tmp/morvane-debian-package-test.lock
+flock -w 900 9 || fail "another run holds /tmp/morvane-debian-package-test.lock"
 export DEBIAN_FRONTEND=noninteractive
 apt=(apt-get -o DPkg::Lock::Timeout=600 -y -q --no-install-recommends)
 installed_by_us=1
