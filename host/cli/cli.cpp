@@ -73,9 +73,9 @@ std::vector<std::string> CommandNames(const CLI::App& app) {
     return names;
 }
 
-// The program's own options take no values, so the first word that is not
-// an option names the command. A word that names none is reported here:
-// CLI11 would only say that a command is missing.
+// The first word that is neither one of the program's own options nor its
+// value names the command. A word that names none is reported here: CLI11
+// would only say that a command is missing.
 void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
@@ -83,6 +83,11 @@ void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
             return;
         }
         if (word.empty() || word[0] == '-') {
+            const CLI::Option* option = app.get_option_no_throw(word);
+            if (option != nullptr && option->get_items_expected_min() > 0 &&
+                word.find('=') == std::string::npos) {
+                ++i;  // its value
+            }
             continue;
         }
         const std::vector<std::string> names = CommandNames(app);
