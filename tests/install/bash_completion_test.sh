@@ -39,7 +39,7 @@ expect "--help --help-all" --help
 expect "--spectrum" render --spe
 expect "db linear" render --spectrum ""
 expect "db" render --spectrum d
-expect "--spectrum" snapshot --spectrum db --spec
+expect "--spectrum" snapshot --spectrum db --spectr
 expect "ultrafast" render --preset u
 expect "" render --fps ""
 expect "" snapshot --at ""
