@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Renders the built-in demo piece with the module: out/demo.mp4 (video with
-# its audio track) and out/demo.png (one still). Installs what is missing,
-# then builds the release preset (module and host).
+# its audio track) and out/demo.png (one still). Installs only what the
+# demo needs (compilers, the host's libraries, ffmpeg: no cross compiler,
+# Wine, test or fuzz tools), then builds only the host and the module
+# (the demo preset, build/demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
+scripts/setup.sh build audio host player
 
-cmake --preset release
-cmake --build --preset release -j "$(nproc)" --target morvane
-build/release/host/morvane demo -o out "$@"
+cmake --preset demo
+cmake --build --preset demo -j "$(nproc)"
+build/demo/host/morvane demo -o out "$@"
 echo "demo: wrote out/demo.mp4 and out/demo.png"

@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs that is not installed yet.
-# The lists live in scripts/packages/*.txt, one package per line; '#' starts
-# a comment. Packages for the i386 architecture (name:i386) make the script
-# enable that architecture first. Safe to run again: it does nothing when
-# everything is present.
+# Installs the Debian packages the project needs that are not installed yet.
+#
+#   scripts/setup.sh                       every list: what scripts/test.sh needs
+#   scripts/setup.sh build audio host ...  only the lists named
+#
+# The lists live in scripts/packages/NAME.txt, one package per line; '#'
+# starts a comment:
+#
+#   build      compilers and build system      audio     the host's audio libraries
+#   host       the host's other libraries      player    SDL2 for the live player
+#   tests      Clang, GoogleTest, lint, Xvfb    bench     Google Benchmark
+#   fuzz       libFuzzer's runtimes            windows   MinGW-w64 and Wine
+#   packaging  manual, .deb, lintian, zip
+#
+# Packages for the i386 architecture (name:i386) make the script enable that
+# architecture first. Safe to run again: it does nothing when everything is
+# present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' scripts/packages/*.txt | grep -v '^$' | sort -u)
+lists=()
+if [ $# -eq 0 ]; then
+  lists=(scripts/packages/*.txt)
+else
+  for name in "$@"; do
+    if [ ! -f "scripts/packages/$name.txt" ]; then
+      available=$(cd scripts/packages && ls -- *.txt | sed 's/\.txt$//' | paste -sd ' ')
+      echo "setup: no package list '$name' (lists: $available)" >&2
+      exit 2
+    fi
+    lists+=("scripts/packages/$name.txt")
+  done
+fi
+mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u)
 
 missing=()
 for package in "${wanted[@]}"; do

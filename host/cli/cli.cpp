@@ -2,13 +2,20 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "host/cli/bash_completion.h"
+#include "host/cli/build_info.h"
+#include "host/cli/command_suggestion.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
+#include "host/cli/manual_page.h"
+#include "host/cli/program_manual.h"
 #include "host/output/interrupt.h"
 #include "host/output/output_error.h"
 #include "host/player/player_commands.h"
@@ -46,6 +53,56 @@ std::string CommandName(const CLI::App& app) {
     return "usage";
 }
 
+std::string VersionText() {
+    std::string text = std::string("morvane ") + kProgramVersion;
+    if (kBuildRevision[0] != '\0') {
+        text += std::string(" (git ") + kBuildRevision + ")";
+    }
+    return text;
+}
+
+std::string ProgramManualPage(const CLI::App& app) {
+    return ManualPage(app, kProgramVersion, ProgramDescription(), ProgramManualSections());
+}
+
+std::vector<std::string> CommandNames(const CLI::App& app) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(command->get_name());
+    }
+    return names;
+}
+
+// The first word that is neither one of the program's own options nor its
+// value names the command. A word that names none is reported here: CLI11
+// would only say that a command is missing.
+void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") {
+            return;
+        }
+        if (word.empty() || word[0] == '-') {
+            const CLI::Option* option = app.get_option_no_throw(word);
+            if (option != nullptr && option->get_items_expected_min() > 0 &&
+                word.find('=') == std::string::npos) {
+                ++i;  // its value
+            }
+            continue;
+        }
+        const std::vector<std::string> names = CommandNames(app);
+        if (std::find(names.begin(), names.end(), word) != names.end()) {
+            return;
+        }
+        const std::string nearest = NearestName(word, names);
+        std::string cause = "unknown command";
+        if (!nearest.empty()) {
+            cause += "; did you mean '" + nearest + "'?";
+        }
+        throw HostError(ExitStatus::Usage, word, cause + " (see 'morvane --help')");
+    }
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
@@ -62,11 +119,26 @@ int RunCommandLine(int argc, char** argv) {
     AddSettingsCommand(app);
     AddPlayCommand(app);
     AddDevicesCommand(app);
-    app.footer(
-        "Exit status: 0 success, 2 usage, 3 input (audio or settings file), 4 module, 5 output "
-        "(folder, file, ffmpeg), 130/143 stopped by SIGINT/SIGTERM.");
+    app.footer(ExitStatusSummary());
+    app.set_version_flag("--version", VersionText(), "Print the version and exit");
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+    // Hidden: the build installs their output as the program's manual page
+    // and bash completion, so both follow the command line as it is.
+    const auto printer = [&app](std::string (*make)(const CLI::App&)) {
+        return [&app, make] {
+            std::fputs(make(app).c_str(), stdout);
+            throw QuietExit(0);
+        };
+    };
+    app.add_flag_callback("--bash-completion", printer(BashCompletionScript),
+                          "Print a bash completion script and exit")
+        ->group("");
+    app.add_flag_callback("--manual", printer(ProgramManualPage),
+                          "Print the manual page (roff) and exit")
+        ->group("");
 
     try {
+        CheckCommandWord(app, argc, argv);
         app.parse(argc, argv);
         return 0;
     } catch (const CLI::CallForHelp&) {

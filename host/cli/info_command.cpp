@@ -7,8 +7,9 @@
 namespace morvane::host {
 namespace {
 
-void RunInfo(const std::filesystem::path& file) {
-    const ModuleLibrary library = OpenModuleLibrary(file);
+void RunInfo(const RunOptions& options) {
+    const ModuleLibrary library = OpenModuleLibrary(options);
+    const std::filesystem::path& file = library.file();
     const ModuleInfo& info = library.info();
     std::printf("file:          %s\n", file.c_str());
     std::printf("name:          %s\n", info.Name);
@@ -21,11 +22,12 @@ void RunInfo(const std::filesystem::path& file) {
 }  // namespace
 
 void AddInfoCommand(CLI::App& app) {
-    auto file = std::make_shared<std::filesystem::path>();
+    auto options = std::make_shared<RunOptions>();
     CLI::App* command = app.add_subcommand(
         "info", "Load a module, check its descriptor and print it (no entry point is called)");
-    command->add_option("MODULE", *file, "Module file")->required();
-    command->callback([file] { RunInfo(*file); });
+    command->add_option("MODULE", options->module,
+                        "Module file (default: the module the other commands load)");
+    command->callback([options] { RunInfo(*options); });
 }
 
 }  // namespace morvane::host

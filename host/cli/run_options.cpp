@@ -21,7 +21,8 @@ bool ParseHex(std::string_view text, std::uint32_t& value) {
 
 void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--module", options.module,
-                       "Module to load (default: Morvane.svp beside the morvane program)");
+                       "Module to load (default: the file MORVANE_MODULE names, else "
+                       "Morvane.svp beside the program or in its installed module folder)");
     command.add_option("--settings", options.settings,
                        "INI file handed to the module's OpenSettings (default: none, so the "
                        "module's defaults apply)");

@@ -1,25 +1,56 @@
 #include "host/cli/run_setup.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/audio/decode.h"
 #include "host/cli/host_error.h"
+#include "host/cli/module_location.h"
 #include "host/settings/settings_file.h"
 
 namespace morvane::host {
 
-std::filesystem::path DefaultModulePath() {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return "Morvane.svp";
+namespace {
+
+// Why a module that was not named on the command line is missing: where it
+// was looked for and how to name one.
+std::string NotFoundHint() {
+    if (const char* variable = std::getenv(kModuleEnvironmentVariable);
+        variable != nullptr && *variable != '\0') {
+        return std::string(" (named by ") + kModuleEnvironmentVariable + ")";
     }
-    return program.parent_path() / "Morvane.svp";
+    std::string hint = " (looked for it";
+    const std::vector<std::filesystem::path> places = DefaultModulePlaces(ProgramFolder());
+    for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+        hint += " at " + places[i].string() + " and";
+    }
+    return hint + " here; use --module PATH or set " + kModuleEnvironmentVariable + ")";
 }
 
+HostError ModuleFailure(const RunOptions& options, const std::filesystem::path& file,
+                        const ModuleError& error) {
+    std::string cause = error.what();
+    if (options.module.empty() && error.kind() == ModuleErrorKind::NotFound) {
+        cause += NotFoundHint();
+    }
+    return HostError(ExitStatus::Module, Subject(file), cause);
+}
+
+}  // namespace
+
 std::filesystem::path ModulePathOf(const RunOptions& options) {
-    return options.module.empty() ? DefaultModulePath() : options.module;
+    if (!options.module.empty()) {
+        return options.module;
+    }
+    return ChooseDefaultModule(std::getenv(kModuleEnvironmentVariable),
+                               DefaultModulePlaces(ProgramFolder()));
 }
 
 std::string Subject(const std::filesystem::path& file) {
@@ -49,19 +80,16 @@ LoadedModule OpenModule(const RunOptions& options) {
     try {
         return LoadedModule(file, options.settings);
     } catch (const ModuleError& error) {
-        std::string cause = error.what();
-        if (options.module.empty() && error.kind() == ModuleErrorKind::NotFound) {
-            cause += " beside the program (use --module PATH)";
-        }
-        throw HostError(ExitStatus::Module, Subject(file), cause);
+        throw ModuleFailure(options, file, error);
     }
 }
 
-ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file) {
+ModuleLibrary OpenModuleLibrary(const RunOptions& options) {
+    const std::filesystem::path file = ModulePathOf(options);
     try {
         return ModuleLibrary(file);
     } catch (const ModuleError& error) {
-        throw HostError(ExitStatus::Module, Subject(file), error.what());
+        throw ModuleFailure(options, file, error);
     }
 }
 

@@ -13,10 +13,8 @@
 
 namespace morvane::host {
 
-// Morvane.svp in the folder of the running program (/proc/self/exe).
-std::filesystem::path DefaultModulePath();
-
-// The module the options name, or the default one.
+// The module the options name, or else the one found as
+// host/cli/module_location.h describes.
 std::filesystem::path ModulePathOf(const RunOptions& options);
 
 // Checks the settings file the module is to read and prints its warnings
@@ -29,8 +27,9 @@ SettingsDiagnosis CheckSettings(const std::filesystem::path& file);
 // Input for the settings file, Module for the module.
 LoadedModule OpenModule(const RunOptions& options);
 
-// Loads and checks a module without calling any entry point.
-ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file);
+// Loads and checks the module the options name (or the default one)
+// without calling any entry point. Throws HostError(Module).
+ModuleLibrary OpenModuleLibrary(const RunOptions& options);
 
 // Decodes an audio file; HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);

@@ -15,8 +15,13 @@
 #   calling      QueryModule and the four entry points are plain C
 #                functions that leave the arguments to the caller (cdecl):
 #                undecorated names and a bare 'ret'.
+#   version      (with -DVERSION=x.y.z) a version resource, read back with
+#                windres, names the product "Morvane", describes the file
+#                and gives that version as file and product version. A
+#                resource adds a section (.rsrc) and no import.
 #
 #   cmake -DOBJDUMP=<i686-w64-mingw32-objdump> -DMODULE=<dll>
+#         [-DVERSION=<x.y.z> -DWINDRES=<i686-w64-mingw32-windres>]
 #         [-DEXPECT_FAULTS=<kinds>] -P check_windows_module.cmake
 #
 # Without EXPECT_FAULTS every check must pass. With it (a ;-list of the
@@ -205,6 +210,35 @@ foreach(name Initialize Render SaveSettings OpenSettings QueryModule)
   endif()
 endforeach()
 
+# --- version resource
+if(DEFINED VERSION)
+  if(NOT WINDRES)
+    message(FATAL_ERROR "check_windows_module: VERSION is set but WINDRES is not "
+      "(install binutils-mingw-w64-i686)")
+  endif()
+  execute_process(COMMAND "${WINDRES}" -J coff -O rc "${MODULE}"
+    OUTPUT_VARIABLE resources ERROR_VARIABLE resource_errors RESULT_VARIABLE rc)
+  string(REGEX MATCHALL "[0-9]+" version_numbers "${VERSION}")
+  list(JOIN version_numbers ", " file_version)
+  if(NOT rc EQUAL 0 OR NOT resources MATCHES "VERSIONINFO")
+    fault(version "no version resource (${resource_errors})")
+  else()
+    foreach(expected
+        "FILEVERSION ${file_version}, 0"
+        "PRODUCTVERSION ${file_version}, 0"
+        "VALUE \"ProductName\", \"Morvane\""
+        "VALUE \"FileVersion\", \"${VERSION}\""
+        "VALUE \"ProductVersion\", \"${VERSION}\""
+        "VALUE \"OriginalFilename\", \"Morvane.svp\""
+        "VALUE \"FileDescription\", \"")
+      string(FIND "${resources}" "${expected}" at)
+      if(at EQUAL -1)
+        fault(version "the version resource lacks ${expected}")
+      endif()
+    endforeach()
+  endif()
+endif()
+
 # --- verdict
 list(REMOVE_DUPLICATES faults)
 list(SORT faults)
@@ -219,6 +253,10 @@ if(DEFINED EXPECT_FAULTS)
 elseif(faults)
   message(FATAL_ERROR "check_windows_module: ${MODULE} fails: ${faults}")
 else()
+  set(version_note "")
+  if(DEFINED VERSION)
+    set(version_note ", version resource ${VERSION}")
+  endif()
   message(STATUS "check_windows_module: ${MODULE}: one export at ordinal 1, "
-    "${import_count} allowed imports, no x87 arithmetic, cdecl entry points")
+    "${import_count} allowed imports, no x87 arithmetic, cdecl entry points${version_note}")
 endif()

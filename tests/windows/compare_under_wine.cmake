@@ -3,7 +3,11 @@
 #
 #   cmake -DMODE=scenario|math|ini -DWINE=<wine> -DWINDOWS_BUILD_DIR=<dir>
 #         -DLINUX_PROGRAM=<twin> [-DLINUX_MODULE=<Morvane.svp>]
-#         [-DDIFFERENCES=<file>] -DWORK_DIR=<dir> -P compare_under_wine.cmake
+#         [-DWINDOWS_MODULE=<dll>] [-DDIFFERENCES=<file>] -DWORK_DIR=<dir>
+#         -P compare_under_wine.cmake
+#
+# WINDOWS_MODULE plays another copy of the DLL than the build's own (the
+# one unpacked from the release archive).
 #
 #   scenario  scenario_host.exe with Morvane.svp (the DLL) against the twin
 #             with the Linux module: every file (frame digests, pixel
@@ -32,6 +36,9 @@ if(NOT EXISTS "${manifest}")
     "-DMORVANE_WINDOWS_BUILD_DIR= to skip the Wine tests")
 endif()
 include("${manifest}")
+if(DEFINED WINDOWS_MODULE)
+  set(MORVANE_WINDOWS_MODULE "${WINDOWS_MODULE}")
+endif()
 if(NOT WINE)
   message(FATAL_ERROR "compare_under_wine: wine was not found (install the packages of scripts/packages/windows.txt)")
 endif()

@@ -1,0 +1,21 @@
+// The nearest name to a mistyped word, for "did you mean" hints.
+#ifndef MORVANE_HOST_CLI_COMMAND_SUGGESTION_H
+#define MORVANE_HOST_CLI_COMMAND_SUGGESTION_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvane::host {
+
+// Edits (insert, delete, replace, swap of two neighbours) that turn a into b.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
+// The name the word most likely meant: the only name that starts with the
+// word, or else the nearest name within two edits (one for words shorter
+// than four letters), the first listed on a tie. Empty when no name is near.
+std::string NearestName(std::string_view word, const std::vector<std::string>& names);
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_CLI_COMMAND_SUGGESTION_H

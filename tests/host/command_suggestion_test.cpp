@@ -1,0 +1,55 @@
+// The "did you mean" hint for a mistyped command.
+#include "host/cli/command_suggestion.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace morvane::host {
+namespace {
+
+const std::vector<std::string> kCommands = {"render", "snapshot", "frames", "info",
+                                            "demo",   "play",     "devices"};
+
+struct SuggestionCase {
+    std::string word;
+    std::string expected;  // empty: no suggestion
+};
+
+void PrintTo(const SuggestionCase& c, std::ostream* out) {
+    *out << "'" << c.word << "'";
+}
+
+class NearestCommand : public ::testing::TestWithParam<SuggestionCase> {};
+
+TEST_P(NearestCommand, SuggestsTheIntendedCommandOrNone) {
+    EXPECT_EQ(NearestName(GetParam().word, kCommands), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, NearestCommand,
+                         ::testing::Values(SuggestionCase{"rendr", "render"},  // a letter left out
+                                           SuggestionCase{"rennder", "render"},     // one too many
+                                           SuggestionCase{"snpashot", "snapshot"},  // two swapped
+                                           SuggestionCase{"plya", "play"},  // swapped, short word
+                                           SuggestionCase{"Render", "render"},  // a capital
+                                           SuggestionCase{"snap", "snapshot"},  // the only prefix
+                                           SuggestionCase{"d", ""},  // prefix of two commands
+                                           SuggestionCase{"inf", "info"},
+                                           SuggestionCase{"xyz", ""},    // near nothing
+                                           SuggestionCase{"rdnre", ""},  // too many edits
+                                           SuggestionCase{"", ""}));
+
+TEST(EditDistance, CountsEachKindOfEditOnce) {
+    EXPECT_EQ(EditDistance("render", "render"), 0u);
+    EXPECT_EQ(EditDistance("rendr", "render"), 1u);
+    EXPECT_EQ(EditDistance("renderr", "render"), 1u);
+    EXPECT_EQ(EditDistance("rander", "render"), 1u);
+    EXPECT_EQ(EditDistance("redner", "render"), 1u);
+    EXPECT_EQ(EditDistance("", "info"), 4u);
+    EXPECT_EQ(EditDistance("info", ""), 4u);
+    EXPECT_EQ(EditDistance("frames", "devices"), 5u);
+}
+
+}  // namespace
+}  // namespace morvane::host

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The bash completion that the build installs: it is the program's own
+# `--bash-completion` output, and in a real bash it completes commands,
+# every option that each command's --help shows, the values of options
+# with a fixed set, and file names.
+#
+#   bash_completion_test.sh MORVANE COMPLETION_FILE
+set -euo pipefail
+program=$1
+script=$(realpath "$2")
+fail() { echo "bash_completion_test: $*" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-completion.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+"$program" --bash-completion >"$work/fresh"
+cmp -s "$work/fresh" "$script" || fail "$script is not what '$program --bash-completion' prints now"
+
+# complete WORDS...: what bash offers for the last word (empty: a new word).
+complete_words() {
+  (cd "$work/files" && bash --norc --noprofile -c '
+    source "$1"; shift
+    COMP_WORDS=("$@"); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    _morvane
+    printf "%s\n" "${COMPREPLY[@]}" | sort' _ "$script" morvane "$@")
+}
+expect() {
+  local want=$1; shift
+  local got
+  got=$(complete_words "$@" | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "$want" ] || fail "morvane $* <TAB>: got '$got', expected '$want'"
+}
+mkdir -p "$work/files/clips"
+touch "$work/files/song.flac" "$work/files/settings.ini"
+
+expect "render" ren
+expect "snapshot" sn
+expect "demo devices" de
+expect "--help --help-all" --help
+expect "--spectrum" render --spe
+expect "db linear" render --spectrum ""
+expect "db" render --spectrum d
+expect "--spectrum" snapshot --spectrum db --spectr
+expect "ultrafast" render --preset u
+expect "" render --fps ""
+expect "" snapshot --at ""
+expect "clips settings.ini song.flac" render -o ""
+expect "settings.ini song.flac" render --settings s
+expect "song.flac" snapshot song
+# --option=value: bash splits at the "=".
+expect "db linear" render --spectrum = ""
+expect "settings.ini" play --settings = se
+
+# Every option that each command's help shows is offered after "-".
+mapfile -t commands < <("$program" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}')
+[ ${#commands[@]} -gt 0 ] || fail "no commands found in --help"
+for command in "${commands[@]}"; do
+  offered=" $(complete_words "$command" - | tr '\n' ' ') "
+  mapfile -t options < <("$program" "$command" --help | grep -oE '^  +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '-[-a-zA-Z]+')
+  for option in "${options[@]}"; do
+    [[ $offered == *" $option "* ]] || fail "morvane $command -<TAB> does not offer $option"
+  done
+done
+echo "bash_completion_test: ${#commands[@]} commands, their options, values and files complete"
