@@ -68,6 +68,11 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         ->check(CLI::IsMember({"bgra", "yuv420p"}));
 }
 
+void AddOutputOptions(CLI::App& command, OutputOptions& options) {
+    command.add_flag("-n,--no-overwrite", options.noOverwrite,
+                     "Refuse to replace an existing output (exit status 5, nothing touched)");
+}
+
 std::optional<FrameSize> ParseFrameSize(const std::string& text) {
     static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
     std::smatch match;

@@ -33,6 +33,11 @@ struct RunOptions {
     double gain = 1.0;
 };
 
+// Options of every command that writes files.
+struct OutputOptions {
+    bool noOverwrite = false;  // -n: refuse an output that exists
+};
+
 // Options of the commands that write video.
 struct VideoOptions {
     std::optional<int> crf;
@@ -42,6 +47,7 @@ struct VideoOptions {
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
 void AddVideoOptions(CLI::App& command, VideoOptions& options);
+void AddOutputOptions(CLI::App& command, OutputOptions& options);
 
 // "1920x1080" -> 1920 by 1080; both even, 16..kMaxCanvasSide. nullopt if not.
 std::optional<FrameSize> ParseFrameSize(const std::string& text);

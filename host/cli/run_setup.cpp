@@ -57,6 +57,18 @@ ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file) {
     }
 }
 
+OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
+                            std::vector<OutputInput> inputs) {
+    OutputPolicy policy;
+    policy.overwrite = !output.noOverwrite;
+    policy.inputs = std::move(inputs);
+    policy.inputs.push_back({"module", ModulePathOf(run)});
+    if (run.settings) {
+        policy.inputs.push_back({"settings file", *run.settings});
+    }
+    return policy;
+}
+
 AudioClip LoadAudio(const std::filesystem::path& file) {
     try {
         return DecodeAudioFile(file);

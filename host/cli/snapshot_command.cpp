@@ -21,6 +21,7 @@ struct SnapshotArguments {
     std::filesystem::path output;
     double at = 0.0;
     RunOptions run;
+    OutputOptions outputOptions;
 };
 
 void RunSnapshot(const SnapshotArguments& arguments) {
@@ -28,7 +29,8 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
                        arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
     LoadedModule module = OpenModule(arguments.run);
-    AtomicOutputFile output(arguments.output);
+    AtomicOutputFile output(arguments.output, OutputPolicyOf(arguments.run, arguments.outputOptions,
+                                                             {{"audio file", arguments.audio}}));
     const AudioClip clip = LoadAudio(arguments.audio);
 
     FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
@@ -66,6 +68,7 @@ void AddSnapshotCommand(CLI::App& app) {
         ->check(CLI::NonNegativeNumber);
     command->add_option("-o,--output", arguments->output, "PNG file")->required();
     AddRunOptions(*command, arguments->run);
+    AddOutputOptions(*command, arguments->outputOptions);
     command->callback([arguments] { RunSnapshot(*arguments); });
 }
 

@@ -40,7 +40,7 @@ struct ErrorCase {
     std::vector<std::string> arguments;
     int exitStatus;
     std::string subject;     // what the line names after "morvane: "; {dir} replaced
-    std::string cause;       // part of the cause
+    std::string cause;       // part of the cause; {dir} replaced
     bool emptyPath = false;  // run with a PATH that holds no ffmpeg
 };
 
@@ -85,7 +85,7 @@ TEST_P(CliErrors, OneLineRightStatusNothingLeft) {
     ASSERT_EQ(lines.size(), 1u) << result.err;
     const std::string prefix = "morvane: " + Expand(c.subject, dir) + ": ";
     EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(Expand(c.cause, dir)), std::string::npos) << lines[0];
     EXPECT_TRUE(ScratchFolder::Entries(dir / "out").empty());
     // Nothing but the fixtures, not even a hidden temporary file.
     std::vector<std::string> fixtures = {"notes.svp", "out", "tone.wav"};
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render", "{dir}/tone.wav", "-o", "{dir}/out/sub/a.mp4", "--module", kRecording},
                   5,
                   "{dir}/out/sub/a.mp4",
-                  "folder does not exist"},
+                  "folder {dir}/out/sub does not exist"},
         ErrorCase{"OutputFolderIsAFile",
                   {"snapshot", "{dir}/tone.wav", "--at", "0", "-o", "{dir}/tone.wav/a.png",
                    "--module", kRecording},
@@ -169,9 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputOverTheInput",
                   {"render", "{dir}/tone.wav", "-o",
                    "{dir}/../" + std::string("{leaf}") + "/tone.wav", "--module", kRecording},
-                  2,
+                  5,
                   "{dir}/../{leaf}/tone.wav",
-                  "audio input itself"},
+                  "is the same file as the audio file ({dir}/tone.wav)"},
+        // A newline or an ESC in a name neither splits the line nor reaches
+        // the terminal raw.
+        ErrorCase{"ControlCharactersInAName",
+                  {"render", "{dir}/two\nlines\x1b[2J.wav", "-o", "{dir}/out/a.mp4", "--module",
+                   kRecording},
+                  3,
+                  "{dir}/two\\nlines\\x1b[2J.wav",
+                  "no such file"},
         ErrorCase{"SnapshotPastTheEnd",
                   {"snapshot", "{dir}/tone.wav", "--at", "3", "-o", "{dir}/out/a.png", "--module",
                    kRecording},
@@ -201,6 +209,15 @@ TEST(CliErrors, ReadOnlyOutputFolder) {
     ASSERT_EQ(lines.size(), 1u) << result.err;
     EXPECT_EQ(lines[0], "morvane: " + target + ": cannot write in its folder: Permission denied");
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliInfo, ModuleNameIsPrintedEscaped) {
+    const ProgramResult result = RunProgram(
+        {MORVANE_PROGRAM, "info", std::string(MORVANE_TEST_MODULE_DIR) + "/faulty_control_name.svp"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("\nname:          two\\nlines\\x1b[2J\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
 TEST(CliHelp, EveryCommandHasHelp) {

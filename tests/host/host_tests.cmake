@@ -20,7 +20,7 @@ morvane_test_module(recording_module recording_module.cpp)
 morvane_test_module(no_query_module no_query_module.cpp)
 set(MORVANE_FAULTS
   null_record null_name empty_name long_name wild_name
-  null_initialize null_render null_save_settings null_open_settings)
+  null_initialize null_render null_save_settings null_open_settings control_name)
 set(fault_number 1)
 foreach(fault IN LISTS MORVANE_FAULTS)
   morvane_test_module(faulty_${fault} faulty_module.cpp)
@@ -61,6 +61,7 @@ morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
+morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 
 # The program under bad input and failing output: empty, truncated and
 # random inputs, unwritable outputs, a dying encoder, Ctrl-C.
