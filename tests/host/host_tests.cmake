@@ -55,6 +55,7 @@ morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_tes
 morvane_host_test(png_writer_test LIBRARIES morvane_output morvane_frames morvane_host_test_support)
 morvane_host_test(mp4_boxes_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(cli_outputs_test LIBRARIES morvane_output morvane_host_test_support)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
