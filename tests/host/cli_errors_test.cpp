@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,8 @@ TEST_P(CliErrors, OneLineRightStatusNothingLeft) {
     const std::string prefix = "morvane: " + Expand(c.subject, dir) + ": ";
     EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(Expand(c.cause, dir)), std::string::npos) << lines[0];
+    // No bound is printed as the 309 digits of the largest double.
+    EXPECT_FALSE(std::regex_search(lines[0], std::regex("[0-9]{20}"))) << lines[0];
     EXPECT_TRUE(ScratchFolder::Entries(dir / "out").empty());
     // Nothing but the fixtures, not even a hidden temporary file.
     std::vector<std::string> fixtures = {"notes.svp", "out", "tone.wav"};
@@ -180,6 +183,48 @@ INSTANTIATE_TEST_SUITE_P(
                   3,
                   "{dir}/two\\nlines\\x1b[2J.wav",
                   "no such file"},
+        // Numbers: non-finite and out-of-range values are usage errors
+        // whose message gives the range in plain numbers.
+        ErrorCase{"AtNan",
+                  {"snapshot", "{dir}/tone.wav", "--at", "nan", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "--at: 'nan' is not a number"},
+        ErrorCase{"AtFarPastAnyAudio",
+                  {"snapshot", "{dir}/tone.wav", "--at", "1e18", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "--at: '1e18' is out of range: give a number from 0 to 14400"},
+        ErrorCase{"AtNegative",
+                  {"snapshot", "{dir}/tone.wav", "--at", "-1", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "give a number from 0 to 14400"},
+        ErrorCase{"GainNan",
+                  {"render", "{dir}/tone.wav", "--gain", "nan", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--gain: 'nan' is not a number"},
+        ErrorCase{"GainZero",
+                  {"frames", "{dir}/tone.wav", "--gain", "0", "-o", "{dir}/out/f"},
+                  2,
+                  "frames",
+                  "give a number greater than 0 and at most 1000000"},
+        ErrorCase{"FpsNotANumber",
+                  {"render", "{dir}/tone.wav", "--fps", "abc", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--fps: 'abc' is not a number"},
+        ErrorCase{"FpsFraction",
+                  {"render", "{dir}/tone.wav", "--fps", "2.5", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--fps: '2.5' is not a whole number"},
+        ErrorCase{"CrfOutOfRange",
+                  {"render", "{dir}/tone.wav", "--crf", "64", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--crf: '64' is out of range: give a whole number from 0 to 63"},
         ErrorCase{"SnapshotPastTheEnd",
                   {"snapshot", "{dir}/tone.wav", "--at", "3", "-o", "{dir}/out/a.png", "--module",
                    kRecording},
@@ -212,8 +257,9 @@ TEST(CliErrors, ReadOnlyOutputFolder) {
 }
 
 TEST(CliInfo, ModuleNameIsPrintedEscaped) {
-    const ProgramResult result = RunProgram(
-        {MORVANE_PROGRAM, "info", std::string(MORVANE_TEST_MODULE_DIR) + "/faulty_control_name.svp"});
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "info",
+                    std::string(MORVANE_TEST_MODULE_DIR) + "/faulty_control_name.svp"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.out.find("\nname:          two\\nlines\\x1b[2J\n"), std::string::npos)
         << result.out;
