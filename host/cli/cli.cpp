@@ -67,7 +67,7 @@ int RunCommandLine(int argc, char** argv) {
     AddDevicesCommand(app);
     app.footer(
         "Exit status: 0 success, 2 usage, 3 input (audio or settings file), 4 module, 5 output "
-        "(folder, file, ffmpeg), 130/143 stopped by SIGINT/SIGTERM.");
+        "(folder, file, ffmpeg), 129/130/143 stopped by SIGHUP/SIGINT/SIGTERM.");
 
     try {
         app.parse(argc, argv);
