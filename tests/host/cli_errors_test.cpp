@@ -3,15 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -21,19 +19,9 @@ using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WriteTone;
 
 const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-
-void WriteTone(const std::filesystem::path& file, double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / clip.sampleRate;
-        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
-        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 660 * t)));
-    }
-    WriteWav(clip, file);
-}
 
 struct ErrorCase {
     std::string name;

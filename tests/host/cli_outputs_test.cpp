@@ -7,16 +7,15 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -26,21 +25,11 @@ using morvane::testing::Lines;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WriteTone;
 
 const fs::path kRecording = fs::path(MORVANE_TEST_MODULE_DIR) / "recording_module.svp";
 
 constexpr int kOutputError = 5;
-
-void WriteTone(const fs::path& file, double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / clip.sampleRate;
-        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
-        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 550 * t)));
-    }
-    WriteWav(clip, file);
-}
 
 std::string Contents(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -255,15 +244,13 @@ TEST(CliOutputs, LinkIsFollowedForEveryCommand) {
         fs::create_symlink(fs::path("store") / name, folder.path() / name);
     }
     fs::create_directory(store / "frames");
-    ASSERT_EQ(RunProgram(Command("snapshot", folder.path(), (folder.path() / "still.png").string()))
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram(Command("render", folder.path(), (folder.path() / "clip.mp4").string()))
-                  .exitStatus,
-              0);
-    ASSERT_EQ(RunProgram(Command("frames", folder.path(), (folder.path() / "frames").string()))
-                  .exitStatus,
-              0);
+    for (const auto& [command, name] :
+         {std::pair{"snapshot", "still.png"}, std::pair{"render", "clip.mp4"},
+          std::pair{"frames", "frames"}}) {
+        const ProgramResult result =
+            RunProgram(Command(command, folder.path(), (folder.path() / name).string()));
+        ASSERT_EQ(result.exitStatus, 0) << command << ": " << result.err;
+    }
     for (const char* name : {"still.png", "clip.mp4", "frames"}) {
         EXPECT_TRUE(fs::is_symlink(folder.path() / name)) << name;
     }

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -35,6 +33,7 @@ using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WriteTone;
 
 constexpr int kTimeLimitSeconds = 60;
 
@@ -78,17 +77,6 @@ BoundedResult RunBounded(const std::vector<std::string>& arguments, const Progra
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-void WriteTone(const fs::path& file, double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / clip.sampleRate;
-        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
-        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 550 * t)));
-    }
-    WriteWav(clip, file);
 }
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {

@@ -31,6 +31,10 @@ endforeach()
 add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
 morvane_expose_folder(morvane_host_test_support tests/host)
 morvane_target_warnings(morvane_host_test_support)
+# The test tone of the suites that run the program on a real file.
+add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_tone.cpp)
+target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
+morvane_target_warnings(morvane_host_test_tone)
 
 # Where the tests find what they drive.
 set(MORVANE_HOST_TEST_DEFINITIONS
@@ -56,8 +60,8 @@ morvane_host_test(atomic_output_test LIBRARIES morvane_output morvane_host_test_
 morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(png_writer_test LIBRARIES morvane_output morvane_frames morvane_host_test_support)
 morvane_host_test(mp4_boxes_test LIBRARIES morvane_output morvane_host_test_support)
-morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_support)
-morvane_host_test(cli_outputs_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(cli_errors_test LIBRARIES morvane_host_test_tone)
+morvane_host_test(cli_outputs_test LIBRARIES morvane_host_test_tone)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
@@ -69,5 +73,5 @@ morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 # The program under bad input and failing output: empty, truncated and
 # random inputs, unwritable outputs, a dying encoder, Ctrl-C.
 if(TARGET morvane_module)
-  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_support)
+  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_tone)
 endif()
