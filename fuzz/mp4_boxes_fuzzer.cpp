@@ -1,6 +1,6 @@
 // The completeness check of MP4-family files (host/output/mp4_boxes.h) on
-// arbitrary files, against a model of its rules written here from the
-// rules alone: the model cuts the bytes in memory into boxes, front to
+// arbitrary files, against a model of the box layout written here from
+// the header's description alone: the model cuts the bytes in memory into boxes, front to
 // back, where the check reads the file through a stream.
 //
 // Input: the first byte chooses raw or built. Raw: the rest is the file.
@@ -36,7 +36,7 @@ std::uint64_t BigEndian(const Bytes& bytes, std::size_t at, int count) {
     return value;
 }
 
-// The rules: 32-bit big-endian size and a four-letter type; size 1 means a
+// The layout: 32-bit big-endian size and a four-letter type; size 1 means a
 // 64-bit size follows the type, size 0 means the box runs to the end. Each
 // box lies wholly inside the file and is at least as long as its header;
 // together they cover the file exactly; one of them is 'moov'.

@@ -1,9 +1,9 @@
 // The command line's value parsers (host/cli/option_text.h) on arbitrary
-// text, each against a model written here from its documented rules:
+// text, each against a model written here from its header's description:
 //
 //   - ParseDecimal: the grammar as a regular expression, the value as
 //     strtod reads it (the fuzzer runs in the C locale); CheckNumber: the
-//     range and whole-number rules on that value, a message that quotes the
+//     range and whole-number checks on that value, a message that quotes the
 //     text and no 20-digit run in it (no bound printed in full), and an
 //     accepted value that survives the "%.17g" text the option check hands
 //     on to CLI11;

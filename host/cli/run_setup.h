@@ -27,7 +27,7 @@ LoadedModule OpenModule(const RunOptions& options);
 // Loads and checks a module without calling any entry point.
 ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file);
 
-// The rules for a run's outputs: overwrite unless -n was given, and never
+// What a run's outputs may replace: overwrite unless -n was given, and never
 // replace the module, the settings file or any of `inputs`.
 OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
                             std::vector<OutputInput> inputs);

@@ -54,8 +54,8 @@ struct ResolvedTarget {
     std::optional<ReplacedEntry> replaced;  // empty: nothing there yet
 };
 
-// Follows links from `given` and checks what is there against the rules
-// above and the policy. Throws OutputError naming `given`: its folder is
+// Follows links from `given` and checks what is there as described above
+// and against the policy. Throws OutputError naming `given`: its folder is
 // missing or no folder, the links loop, the entry there is of the wrong
 // kind (a folder for a file, a file for a folder, a non-empty folder, a
 // device, FIFO or socket), it exists and overwrite is off, or it is an
