@@ -30,8 +30,9 @@ struct NumberRange {
 // range holds), one too small as 0.
 std::optional<double> ParseDecimal(std::string_view text);
 
-// "from 0 to 14400", "a whole number from 1 to 240", "greater than 0 and
-// at most 1000000": the range as it reads in help and messages.
+// "a number from 0 to 14400", "a whole number from 1 to 240", "a number
+// greater than 0 and at most 1000000": the range as help and messages
+// give it.
 std::string DescribeRange(const NumberRange& range);
 
 // The number in `text` when it is one in range; otherwise nullopt and

@@ -10,7 +10,7 @@ namespace morvane::host {
 namespace {
 
 // The ranges of the numeric options. The gain has no natural ceiling; a
-// million (+120 dB) lifts the quietest recording to full scale.
+// million (+120 dB) is far more than any recording needs.
 constexpr NumberRange kFramesPerSecondRange{1, kMaxFramesPerSecond, false, true};
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
