@@ -6,9 +6,11 @@
 // read as it stands). Anything else gives an empty text, which makes every
 // key take its default: a missing path, a null path, a directory, a FIFO, a
 // device such as /dev/zero, a socket, a file that cannot be opened or read.
-// The file is opened non-blocking, so opening a FIFO with no writer
-// returns at once, and its type is checked with fstat before a byte is
-// read; nothing can hang or grow without bound. A relative path is taken
+// The path's type is checked with stat before it is opened, so nothing but
+// a regular file is ever opened (opening a device or a FIFO can have an
+// effect of its own). The file is then opened non-blocking, in case the
+// path changed in between, and fstat must find the same regular file
+// before a byte is read; nothing can hang or grow without bound. A relative path is taken
 // from the process's working folder. The file is never written.
 #ifndef MORVANE_INI_INI_FILE_H
 #define MORVANE_INI_INI_FILE_H

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures, builds and runs every test:
-# the fuzz targets over their seed corpus and for about a minute of new
-# inputs, the GCC release build, and the whole suite again under Clang's
+# the fuzz targets over their seed corpus and for 15 seconds of new inputs
+# each, the GCC release build, and the whole suite again under Clang's
 # address and undefined-behaviour sanitizers. The 32-bit Windows module and
 # its test programs are cross-built first; both suites run them under Wine
 # against their Linux twins. The suites run last, so the run ends on

@@ -18,13 +18,17 @@
 #include "host/cli/program_manual.h"
 #include "host/output/interrupt.h"
 #include "host/output/output_error.h"
+#include "host/output/terminal_text.h"
 #include "host/player/player_commands.h"
 
 namespace morvane::host {
 namespace {
 
+// Subjects and causes quote file names and module names, which may hold
+// any byte; escaped, they cannot split the line or reach the terminal raw.
 int Report(const std::string& subject, const std::string& cause, ExitStatus status) {
-    std::fprintf(stderr, "morvane: %s: %s\n", subject.c_str(), cause.c_str());
+    std::fprintf(stderr, "morvane: %s: %s\n", EscapeForTerminal(subject).c_str(),
+                 EscapeForTerminal(cause).c_str());
     return static_cast<int>(status);
 }
 
@@ -163,16 +167,16 @@ int RunCommandLine(int argc, char** argv) {
         if (const int signalNumber = StopRequested(); signalNumber != 0) {
             return ReportStop(signalNumber);
         }
-        return Report(error.subject(), OneLine(error.what()), error.status());
+        return Report(error.subject(), error.what(), error.status());
     } catch (const OutputError& error) {
         if (const int signalNumber = StopRequested(); signalNumber != 0) {
             return ReportStop(signalNumber);
         }
-        return Report(error.file().string(), OneLine(error.what()), ExitStatus::Output);
+        return Report(error.file().string(), error.what(), ExitStatus::Output);
     } catch (const std::bad_alloc&) {
         return Report("memory", "out of memory", ExitStatus::Internal);
     } catch (const std::exception& error) {
-        return Report("internal error", OneLine(error.what()), ExitStatus::Internal);
+        return Report("internal error", error.what(), ExitStatus::Internal);
     }
 }
 

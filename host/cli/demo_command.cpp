@@ -11,6 +11,7 @@
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/output_error.h"
+#include "host/output/scratch_file.h"
 #include "host/output/wav_writer.h"
 
 namespace morvane::host {
@@ -24,6 +25,7 @@ struct DemoArguments {
     std::filesystem::path folder = "out";
     RunOptions run;
     VideoOptions video;
+    OutputOptions outputOptions;
 };
 
 void RunDemo(const DemoArguments& arguments) {
@@ -36,20 +38,20 @@ void RunDemo(const DemoArguments& arguments) {
     // The output folder is created if it is missing (its parent must exist).
     std::error_code error;
     std::filesystem::create_directory(arguments.folder, error);
-    AtomicOutputFile videoOutput(videoFile);
-    AtomicOutputFile stillOutput(stillFile);
+    const OutputPolicy policy = OutputPolicyOf(arguments.run, arguments.outputOptions, {});
+    AtomicOutputFile videoOutput(videoFile, policy);
+    AtomicOutputFile stillOutput(stillFile, policy);
 
     const AudioClip clip = SynthesizeDemoSong();
     // The audio track exists only in memory: ffmpeg reads it from a WAV
-    // file that lives as long as the render. An AtomicOutputFile that is
-    // never committed is exactly such a file.
-    AtomicOutputFile track(std::filesystem::temp_directory_path(error) / "morvane-demo.wav");
-    WriteWav(clip, track.temporary());
+    // file that lives as long as the render.
+    const ScratchFile track(".wav");
+    WriteWav(clip, track.path());
 
     const std::int64_t last = FrameCount(clip, video.framesPerSecond) - 1;
     const std::int64_t still = std::min(
         last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
-    RenderVideo(module, clip, track.temporary(), arguments.run, video, codec, videoOutput,
+    RenderVideo(module, clip, track.path(), arguments.run, video, codec, videoOutput,
                 StillFrame{still, &stillOutput});
     videoOutput.Commit();
     stillOutput.Commit();
@@ -64,6 +66,7 @@ void AddDemoCommand(CLI::App& app) {
     command->add_option("-o,--output", arguments->folder, "Output folder")->capture_default_str();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);
+    AddOutputOptions(*command, arguments->outputOptions);
     command->callback([arguments] { RunDemo(*arguments); });
 }
 

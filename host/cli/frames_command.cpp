@@ -19,6 +19,7 @@ struct FramesArguments {
     std::filesystem::path audio;
     std::filesystem::path output;
     RunOptions run;
+    OutputOptions outputOptions;
 };
 
 // "frame-000042.png": six digits at least, more for very long runs, so the
@@ -34,7 +35,9 @@ void RunFrames(const FramesArguments& arguments) {
     FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
                        arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
     LoadedModule module = OpenModule(arguments.run);
-    AtomicOutputFolder output(arguments.output);
+    AtomicOutputFolder output(
+        arguments.output,
+        OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}}));
     const AudioClip clip = LoadAudio(arguments.audio);
 
     FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
@@ -65,6 +68,7 @@ void AddFramesCommand(CLI::App& app) {
                      "Folder to create (it may exist if it is empty)")
         ->required();
     AddRunOptions(*command, arguments->run);
+    AddOutputOptions(*command, arguments->outputOptions);
     command->callback([arguments] { RunFrames(*arguments); });
 }
 

@@ -8,7 +8,8 @@
 //        or hands back a bad descriptor
 //   5    output: an output folder that is missing or not writable, a missing
 //        or failing ffmpeg, a failed write
-//   130  stopped by SIGINT (Ctrl-C); 143 stopped by SIGTERM
+//   129  stopped by SIGHUP (the terminal closed); 130 by SIGINT (Ctrl-C);
+//        143 by SIGTERM
 //
 // Every failure prints one line on standard error: "morvane: FILE: cause".
 #ifndef MORVANE_HOST_CLI_HOST_ERROR_H

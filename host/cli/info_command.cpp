@@ -3,6 +3,7 @@
 
 #include "host/cli/commands.h"
 #include "host/cli/run_setup.h"
+#include "host/output/terminal_text.h"
 
 namespace morvane::host {
 namespace {
@@ -11,8 +12,10 @@ void RunInfo(const RunOptions& options) {
     const ModuleLibrary library = OpenModuleLibrary(options);
     const std::filesystem::path& file = library.file();
     const ModuleInfo& info = library.info();
-    std::printf("file:          %s\n", file.c_str());
-    std::printf("name:          %s\n", info.Name);
+    // The name is the module's own bytes: escaped like every other text
+    // from outside, so a module cannot write to the terminal through it.
+    std::printf("file:          %s\n", EscapeForTerminal(file.native()).c_str());
+    std::printf("name:          %s\n", EscapeForTerminal(info.Name).c_str());
     std::printf("version:       %d\n", static_cast<int>(info.Version));
     std::printf("flags:         %d (0x%08X)\n", static_cast<int>(info.Flags),
                 static_cast<unsigned>(info.Flags));

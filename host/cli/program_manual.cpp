@@ -27,8 +27,9 @@ constexpr ExitStatusMeaning kExitStatuses[] = {
     {"5", "output (folder, file, ffmpeg)",
      "An output folder is missing or not writable, a write failed, or ffmpeg is missing or "
      "failed; no partial output is left behind."},
-    {"130/143", "stopped by SIGINT/SIGTERM",
-     "Stopped by SIGINT (Ctrl-C) or SIGTERM; no partial output is left behind."},
+    {"129/130/143", "stopped by SIGHUP/SIGINT/SIGTERM",
+     "Stopped by SIGHUP (the terminal closed), SIGINT (Ctrl-C) or SIGTERM; no partial output is "
+     "left behind."},
 };
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include <memory>
-#include <system_error>
 
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
 #include "host/cli/run_setup.h"
 #include "host/cli/video_job.h"
@@ -16,20 +14,21 @@ struct RenderArguments {
     std::filesystem::path output;
     RunOptions run;
     VideoOptions video;
+    OutputOptions outputOptions;
 };
 
 void RunRender(const RenderArguments& arguments) {
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
-    // ffmpeg reads the audio track from the input while it writes; renaming
-    // the result over the input would destroy the song.
-    std::error_code error;
-    if (std::filesystem::equivalent(arguments.audio, arguments.output, error)) {
-        throw HostError(ExitStatus::Usage, Subject(arguments.output),
-                        "is the audio input itself; choose another output name");
-    }
+    // ffmpeg reads the audio track from the input while it writes; the
+    // policy keeps the result from being renamed over it.
+    const OutputPolicy policy =
+        OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}});
+    // What the output path names is reported before its file type: a
+    // folder has no extension to choose a codec by.
+    ResolveOutputTarget(arguments.output, OutputKind::File, policy);
     const VideoCodec codec = CodecFor(arguments.output, video);
     LoadedModule module = OpenModule(arguments.run);
-    AtomicOutputFile output(arguments.output);
+    AtomicOutputFile output(arguments.output, policy);
     const AudioClip clip = LoadAudio(arguments.audio);
     RenderVideo(module, clip, arguments.audio, arguments.run, video, codec, output);
     output.Commit();
@@ -50,6 +49,7 @@ void AddRenderCommand(CLI::App& app) {
         ->required();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);
+    AddOutputOptions(*command, arguments->outputOptions);
     command->callback([arguments] { RunRender(*arguments); });
 }
 

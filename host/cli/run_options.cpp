@@ -1,7 +1,6 @@
 #include "host/cli/run_options.h"
 
-#include <charconv>
-#include <regex>
+#include <cstdio>
 
 #include "host/cli/host_error.h"
 #include "host/frame/frame_canvas.h"
@@ -10,14 +9,30 @@
 namespace morvane::host {
 namespace {
 
-constexpr std::int32_t kMinSide = 16;
-
-bool ParseHex(std::string_view text, std::uint32_t& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    return error == std::errc() && end == text.data() + text.size();
-}
+// The ranges of the numeric options. The gain has no natural ceiling; a
+// million (+120 dB) is far more than any recording needs.
+constexpr NumberRange kFramesPerSecondRange{1, kMaxFramesPerSecond, false, true};
+constexpr NumberRange kGainRange{0, 1e6, true, false};
+constexpr NumberRange kCrfRange{0, 63, false, true};
 
 }  // namespace
+
+CLI::Validator NumberIn(const NumberRange& range) {
+    return CLI::Validator(
+        [range](std::string& text) {
+            std::string why;
+            const std::optional<double> value = CheckNumber(text, range, &why);
+            if (value) {
+                // %.17g gives the same double back; a whole number prints
+                // without a point, as integer options need.
+                char plain[40];
+                std::snprintf(plain, sizeof(plain), "%.17g", *value);
+                text = plain;
+            }
+            return why;
+        },
+        DescribeRange(range));
+}
 
 void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--module", options.module,
@@ -29,7 +44,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--size", options.size, "Frame size WIDTHxHEIGHT, both even")
         ->capture_default_str();
     command.add_option("--fps", options.framesPerSecond, "Frames per second")
-        ->check(CLI::Range(1, kMaxFramesPerSecond))
+        ->transform(NumberIn(kFramesPerSecondRange))
         ->capture_default_str();
     command.add_option("--background", options.background,
                        "Background colour, 0xAARRGGBB or #RRGGBB (default: black; transparent "
@@ -49,7 +64,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->check(CLI::IsMember({"linear", "db"}))
         ->capture_default_str();
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
-        ->check(CLI::PositiveNumber)
+        ->transform(NumberIn(kGainRange))
         ->capture_default_str();
 }
 
@@ -58,7 +73,7 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         .add_option("--crf", options.crf,
                     "Quality, lower is better (default 18 for H.264, 31 for VP9; ProRes "
                     "ignores it)")
-        ->check(CLI::Range(0, 63));
+        ->transform(NumberIn(kCrfRange));
     command.add_option("--preset", options.preset, "libx264 preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow"}))
@@ -69,34 +84,9 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         ->check(CLI::IsMember({"bgra", "yuv420p"}));
 }
 
-std::optional<FrameSize> ParseFrameSize(const std::string& text) {
-    static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
-    std::smatch match;
-    if (!std::regex_match(text, match, pattern)) {
-        return std::nullopt;
-    }
-    FrameSize size{std::stoi(match[1].str()), std::stoi(match[2].str())};
-    const auto fits = [](std::int32_t side) {
-        return side >= kMinSide && side <= kMaxCanvasSide && side % 2 == 0;
-    };
-    if (!fits(size.width) || !fits(size.height)) {
-        return std::nullopt;
-    }
-    return size;
-}
-
-std::optional<std::uint32_t> ParseColour(const std::string& text) {
-    std::string_view digits = text;
-    if (digits.starts_with("#")) {
-        digits.remove_prefix(1);
-    } else if (digits.starts_with("0x") || digits.starts_with("0X")) {
-        digits.remove_prefix(2);
-    }
-    std::uint32_t value = 0;
-    if ((digits.size() != 6 && digits.size() != 8) || !ParseHex(digits, value)) {
-        return std::nullopt;
-    }
-    return digits.size() == 6 ? (value | 0xFF000000u) : value;
+void AddOutputOptions(CLI::App& command, OutputOptions& options) {
+    command.add_flag("-n,--no-overwrite", options.noOverwrite,
+                     "Refuse to replace an existing output (exit status 5, nothing touched)");
 }
 
 FrameSize FrameSizeOf(const RunOptions& options) {
@@ -104,7 +94,8 @@ FrameSize FrameSizeOf(const RunOptions& options) {
     if (!size) {
         throw HostError(ExitStatus::Usage, "--size",
                         "'" + options.size + "' is not WIDTHxHEIGHT with even sides from " +
-                            std::to_string(kMinSide) + " to " + std::to_string(kMaxCanvasSide));
+                            std::to_string(kMinFrameSide) + " to " +
+                            std::to_string(kMaxCanvasSide));
     }
     return *size;
 }

@@ -10,14 +10,10 @@
 #include <string>
 
 #include "host/audio/frame_analysis.h"
+#include "host/cli/option_text.h"
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
-
-struct FrameSize {
-    std::int32_t width = 1280;
-    std::int32_t height = 720;
-};
 
 // Options of every command that runs the module.
 struct RunOptions {
@@ -33,6 +29,11 @@ struct RunOptions {
     double gain = 1.0;
 };
 
+// Options of every command that writes files.
+struct OutputOptions {
+    bool noOverwrite = false;  // -n: refuse an output that exists
+};
+
 // Options of the commands that write video.
 struct VideoOptions {
     std::optional<int> crf;
@@ -42,12 +43,12 @@ struct VideoOptions {
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
 void AddVideoOptions(CLI::App& command, VideoOptions& options);
+void AddOutputOptions(CLI::App& command, OutputOptions& options);
 
-// "1920x1080" -> 1920 by 1080; both even, 16..kMaxCanvasSide. nullopt if not.
-std::optional<FrameSize> ParseFrameSize(const std::string& text);
-
-// "#RRGGBB", "RRGGBB" (opaque), "0xAARRGGBB" or "AARRGGBB". nullopt if not.
-std::optional<std::uint32_t> ParseColour(const std::string& text);
+// An option check that accepts the numbers CheckNumber accepts (and hands
+// CLI11 their plain value to convert) and fails with its message, e.g.
+// "--fps: 'abc' is not a number".
+CLI::Validator NumberIn(const NumberRange& range);
 
 // The values the options stand for; throw HostError(Usage) on bad text.
 FrameSize FrameSizeOf(const RunOptions& options);

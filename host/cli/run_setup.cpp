@@ -13,6 +13,7 @@
 #include "host/audio/decode.h"
 #include "host/cli/host_error.h"
 #include "host/cli/module_location.h"
+#include "host/output/terminal_text.h"
 #include "host/settings/settings_file.h"
 
 namespace morvane::host {
@@ -61,7 +62,7 @@ SettingsDiagnosis CheckSettings(const std::filesystem::path& file) {
     try {
         const SettingsDiagnosis diagnosis = CheckSettingsFile(file);
         for (const std::string& line : SettingsWarningLines(Subject(file), diagnosis)) {
-            std::fprintf(stderr, "%s\n", line.c_str());
+            std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
         }
         return diagnosis;
     } catch (const SettingsFileError& error) {
@@ -91,6 +92,18 @@ ModuleLibrary OpenModuleLibrary(const RunOptions& options) {
     } catch (const ModuleError& error) {
         throw ModuleFailure(options, file, error);
     }
+}
+
+OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
+                            std::vector<OutputInput> inputs) {
+    OutputPolicy policy;
+    policy.overwrite = !output.noOverwrite;
+    policy.inputs = std::move(inputs);
+    policy.inputs.push_back({"module", ModulePathOf(run)});
+    if (run.settings) {
+        policy.inputs.push_back({"settings file", *run.settings});
+    }
+    return policy;
 }
 
 AudioClip LoadAudio(const std::filesystem::path& file) {

@@ -5,10 +5,12 @@
 #define MORVANE_HOST_CLI_RUN_SETUP_H
 
 #include <filesystem>
+#include <vector>
 
 #include "host/audio/audio_clip.h"
 #include "host/cli/run_options.h"
 #include "host/loader/module_loader.h"
+#include "host/output/output_target.h"
 #include "host/settings/settings_diagnosis.h"
 
 namespace morvane::host {
@@ -30,6 +32,11 @@ LoadedModule OpenModule(const RunOptions& options);
 // Loads and checks the module the options name (or the default one)
 // without calling any entry point. Throws HostError(Module).
 ModuleLibrary OpenModuleLibrary(const RunOptions& options);
+
+// What a run's outputs may replace: overwrite unless -n was given, and never
+// replace the module, the settings file or any of `inputs`.
+OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
+                            std::vector<OutputInput> inputs);
 
 // Decodes an audio file; HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);

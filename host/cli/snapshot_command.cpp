@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/audio/decode.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
@@ -21,6 +22,7 @@ struct SnapshotArguments {
     std::filesystem::path output;
     double at = 0.0;
     RunOptions run;
+    OutputOptions outputOptions;
 };
 
 void RunSnapshot(const SnapshotArguments& arguments) {
@@ -28,7 +30,8 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
                        arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
     LoadedModule module = OpenModule(arguments.run);
-    AtomicOutputFile output(arguments.output);
+    AtomicOutputFile output(arguments.output, OutputPolicyOf(arguments.run, arguments.outputOptions,
+                                                             {{"audio file", arguments.audio}}));
     const AudioClip clip = LoadAudio(arguments.audio);
 
     FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
@@ -61,11 +64,14 @@ void AddSnapshotCommand(CLI::App& app) {
     CLI::App* command =
         app.add_subcommand("snapshot", "Write the frame at one moment of an audio file as a PNG");
     command->add_option("AUDIO", arguments->audio, "Audio file")->required();
+    // No audio is longer than the decoder accepts; a later time is refused
+    // here, and one past the end of this audio once it is decoded.
     command->add_option("--at", arguments->at, "Time in seconds from the start")
         ->required()
-        ->check(CLI::NonNegativeNumber);
+        ->transform(NumberIn({0, DecodeLimits{}.maxSeconds, false, false}));
     command->add_option("-o,--output", arguments->output, "PNG file")->required();
     AddRunOptions(*command, arguments->run);
+    AddOutputOptions(*command, arguments->outputOptions);
     command->callback([arguments] { RunSnapshot(*arguments); });
 }
 

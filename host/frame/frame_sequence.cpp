@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace morvane::host {
 
@@ -16,6 +17,12 @@ std::int64_t FrameIndexAt(double seconds, int framesPerSecond) {
     // A time typed in decimal (say 0.3 s at 10 fps) should land on the frame
     // it names, not one before it because 0.3 * 10 is 2.9999999999999996.
     const double frames = seconds * framesPerSecond;
+    // NaN, infinities, negative times and counts past 2^62 have no frame;
+    // converting them to an integer would be undefined.
+    constexpr double kLastFrame = 4611686018427387904.0;  // 2^62
+    if (!(frames >= 0 && frames < kLastFrame)) {
+        throw std::invalid_argument("no frame at that time");
+    }
     return static_cast<std::int64_t>(std::floor(frames + 1e-9 * std::max(1.0, frames)));
 }
 

@@ -26,6 +26,8 @@ inline constexpr int kMaxFramesPerSecond = 240;
 std::int64_t FrameCount(const AudioClip& clip, int framesPerSecond);
 
 // Index of the frame that is on screen at the given time: floor(seconds * fps).
+// Throws std::invalid_argument for a time that is NaN, negative or so large
+// that no frame index holds it.
 std::int64_t FrameIndexAt(double seconds, int framesPerSecond);
 
 class FrameSequence {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -23,57 +24,126 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-std::filesystem::path FolderOf(const std::filesystem::path& target) {
-    std::filesystem::path folder = target.parent_path();
-    return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
 std::string Cause(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-void CheckFolder(const std::filesystem::path& target) {
-    const std::filesystem::path folder = FolderOf(target);
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0) {
-        throw OutputError(target, errno == ENOENT ? "folder does not exist"
-                                                  : Cause("cannot reach folder", errno));
+// Template for mkstemps/mkdtemp beside the resolved target:
+// "<folder>/.<stem>-XXXXXX<extension of the given name>".
+std::string TemporaryTemplate(const std::filesystem::path& given,
+                              const std::filesystem::path& resolved, OutputKind kind) {
+    const std::filesystem::path name = resolved.filename();
+    const bool file = kind == OutputKind::File;
+    const std::string stem = file ? name.stem().native() : name.native();
+    const std::string extension = file ? given.extension().native() : std::string();
+    const std::filesystem::path folder = resolved.parent_path();
+    return ((folder.empty() ? std::filesystem::path(".") : folder) /
+            ("." + stem + "-XXXXXX" + extension))
+        .native();
+}
+
+std::vector<char> Writable(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    return buffer;
+}
+
+// Gives the finished output the owner and permissions of what it replaces,
+// or those of a new file or folder. Changing the owner needs privilege;
+// where the process lacks it the group alone is tried, then nothing, as
+// when any program rewrites a file it does not own. Set-user-ID and
+// set-group-ID bits are not carried over to a file's new contents.
+void AdoptOwnerAndMode(int fd, const std::optional<ReplacedEntry>& replaced, OutputKind kind) {
+    const mode_t fresh = kind == OutputKind::File ? 0666 : 0777;
+    if (!replaced) {
+        (void)fchmod(fd, fresh & ~CurrentUmask());
+        return;
     }
-    if (!S_ISDIR(info.st_mode)) {
-        throw OutputError(target, "folder is not a folder");
+    if (replaced->owner != geteuid() || replaced->group != getegid()) {
+        if (fchown(fd, replaced->owner, replaced->group) != 0 &&
+            fchown(fd, static_cast<uid_t>(-1), replaced->group) != 0) {
+            // Neither is permitted: the output keeps this process's owner.
+        }
+    }
+    const mode_t kept = kind == OutputKind::File ? 0777 : 07777;
+    (void)fchmod(fd, replaced->mode & kept);
+}
+
+void FinishAndFlush(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                    const ResolvedTarget& resolved, OutputKind kind) {
+    const int flags = O_RDONLY | O_CLOEXEC | (kind == OutputKind::Folder ? O_DIRECTORY : 0);
+    const int fd = open(temporary.c_str(), flags);
+    if (fd < 0) {
+        throw OutputError(target, Cause("temporary output vanished", errno));
+    }
+    AdoptOwnerAndMode(fd, resolved.replaced, kind);
+    const bool synced = fsync(fd) == 0;
+    const int syncError = errno;
+    close(fd);
+    if (!synced) {
+        throw OutputError(target, Cause("cannot flush to disk", syncError));
     }
 }
 
-// Template for mkstemps/mkdtemp: "<folder>/.<stem>-XXXXXX<extension>".
-std::string TemporaryTemplate(const std::filesystem::path& target, bool keepExtension) {
-    const std::filesystem::path name = target.filename();
-    const std::string stem = keepExtension ? name.stem().native() : name.native();
-    const std::string extension = keepExtension ? name.extension().native() : std::string();
-    return (FolderOf(target) / ("." + stem + "-XXXXXX" + extension)).native();
+// Renames without replacing anything at `to`, atomically where the file
+// system offers it, else by a hard link (files) or a check just before.
+bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                            OutputKind kind) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return false;
+    }
+    if (kind == OutputKind::File) {
+        if (link(from.c_str(), to.c_str()) != 0) {
+            return false;
+        }
+        unlink(from.c_str());
+        return true;
+    }
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+void PutInPlace(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                const ResolvedTarget& before, const OutputPolicy& policy, OutputKind kind) {
+    // The target may have changed while the output was being written (a
+    // long render): it is judged again, and a link that now points
+    // elsewhere is not chased into another folder.
+    const ResolvedTarget now = ResolveOutputTarget(target, kind, policy);
+    if (now.path != before.path) {
+        throw OutputError(target, "changed while the output was written; left as it is");
+    }
+    FinishAndFlush(target, temporary, now, kind);
+    const bool placed = policy.overwrite ? rename(temporary.c_str(), now.path.c_str()) == 0
+                                         : RenameWithoutReplacing(temporary, now.path, kind);
+    if (!placed) {
+        if (errno == EEXIST && !policy.overwrite) {
+            throw OutputError(target, "already exists; --no-overwrite keeps it");
+        }
+        throw OutputError(target, Cause("cannot put in place", errno));
+    }
 }
 
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(std::filesystem::path target) : target_(std::move(target)) {
-    if (target_.filename().empty()) {
-        throw OutputError(target_, "names a folder, not a file");
-    }
-    CheckFolder(target_);
-    std::error_code error;
-    if (std::filesystem::is_directory(target_, error)) {
-        throw OutputError(target_, "is a folder");
-    }
-    std::string name = TemporaryTemplate(target_, true);
+AtomicOutputFile::AtomicOutputFile(std::filesystem::path target, OutputPolicy policy)
+    : target_(std::move(target)),
+      policy_(std::move(policy)),
+      resolved_(ResolveOutputTarget(target_, OutputKind::File, policy_)) {
+    std::vector<char> name = Writable(TemporaryTemplate(target_, resolved_.path, OutputKind::File));
     const int suffix = static_cast<int>(target_.extension().native().size());
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = mkostemps(buffer.data(), suffix, O_CLOEXEC);
+    const int fd = mkostemps(name.data(), suffix, O_CLOEXEC);
     if (fd < 0) {
         throw OutputError(target_, Cause("cannot write in its folder", errno));
     }
-    fchmod(fd, 0666 & ~CurrentUmask());
     close(fd);
-    temporary_ = buffer.data();
+    temporary_ = name.data();
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
@@ -83,46 +153,23 @@ AtomicOutputFile::~AtomicOutputFile() {
 }
 
 void AtomicOutputFile::Commit() {
-    const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw OutputError(target_, Cause("temporary output vanished", errno));
-    }
-    const bool synced = fsync(fd) == 0;
-    const int syncError = errno;
-    close(fd);
-    if (!synced) {
-        throw OutputError(target_, Cause("cannot flush to disk", syncError));
-    }
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw OutputError(target_, Cause("cannot put in place", errno));
-    }
+    PutInPlace(target_, temporary_, resolved_, policy_, OutputKind::File);
     committed_ = true;
 }
 
-AtomicOutputFolder::AtomicOutputFolder(std::filesystem::path target) : target_(std::move(target)) {
+AtomicOutputFolder::AtomicOutputFolder(std::filesystem::path target, OutputPolicy policy)
+    : target_(std::move(target)), policy_(std::move(policy)) {
     // "out/frames/" names the folder "out/frames".
     if (target_.filename().empty()) {
         target_ = target_.parent_path();
     }
-    CheckFolder(target_);
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(target_, error);
-    if (std::filesystem::exists(status)) {
-        if (!std::filesystem::is_directory(status)) {
-            throw OutputError(target_, "exists and is not a folder");
-        }
-        if (!std::filesystem::is_empty(target_, error)) {
-            throw OutputError(target_, "folder exists and is not empty");
-        }
-    }
-    std::string name = TemporaryTemplate(target_, false);
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
+    resolved_ = ResolveOutputTarget(target_, OutputKind::Folder, policy_);
+    std::vector<char> name =
+        Writable(TemporaryTemplate(target_, resolved_.path, OutputKind::Folder));
+    if (mkdtemp(name.data()) == nullptr) {
         throw OutputError(target_, Cause("cannot write in its folder", errno));
     }
-    temporary_ = buffer.data();
-    chmod(temporary_.c_str(), 0777 & ~CurrentUmask());
+    temporary_ = name.data();
 }
 
 AtomicOutputFolder::~AtomicOutputFolder() {
@@ -133,11 +180,9 @@ AtomicOutputFolder::~AtomicOutputFolder() {
 }
 
 void AtomicOutputFolder::Commit() {
-    // An empty folder at the target is replaced; rename() does that itself
+    // An empty folder at the target is replaced: rename() does that itself
     // for an empty folder on Linux.
-    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw OutputError(target_, Cause("cannot put in place", errno));
-    }
+    PutInPlace(target_, temporary_, resolved_, policy_, OutputKind::Folder);
     committed_ = true;
 }
 

@@ -7,35 +7,50 @@
 // dead encoder), the temporary output is removed and nothing partial is
 // left behind.
 //
-// Temporary names start with a dot and keep the target's extension
-// (".demo-k3J9x2.mp4" for "demo.mp4"), because the encoder picks its
-// container from the extension.
+// What the target path may name is decided by ResolveOutputTarget
+// (output_target.h), once when the object is made and again at Commit(),
+// since a long render gives the path time to change: a symbolic link is
+// followed and the file it points to replaced in its own folder; devices,
+// FIFOs and sockets are refused; an input of the run is never replaced.
+// The finished output takes over the owner (where the process may set it)
+// and the permissions of what it replaces; a new output gets the
+// permissions a new file gets under the umask.
+//
+// Temporary names start with a dot and keep the extension of the name the
+// user gave (".demo-k3J9x2.mp4" for "demo.mp4"), because the encoder picks
+// its container from the extension.
 #ifndef MORVANE_HOST_OUTPUT_ATOMIC_OUTPUT_H
 #define MORVANE_HOST_OUTPUT_ATOMIC_OUTPUT_H
 
 #include <filesystem>
 
+#include "host/output/output_target.h"
+
 namespace morvane::host {
 
 class AtomicOutputFile {
   public:
-    // Creates the empty temporary file, with the permissions a new file
-    // would get. Throws OutputError naming the target when its folder is
-    // missing or cannot be written, or when the target is a folder.
-    explicit AtomicOutputFile(std::filesystem::path target);
+    // Creates the empty temporary file. Throws OutputError naming the
+    // target when ResolveOutputTarget refuses it or its folder cannot be
+    // written.
+    explicit AtomicOutputFile(std::filesystem::path target, OutputPolicy policy = {});
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
 
+    // The path as given, which messages name.
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
 
-    // Flushes the temporary file to disk and renames it over the target.
-    // Throws OutputError.
+    // Checks the target again, flushes the temporary file to disk and
+    // renames it over the target (never over an existing one when the
+    // policy says not to overwrite). Throws OutputError.
     void Commit();
 
   private:
     std::filesystem::path target_;
+    OutputPolicy policy_;
+    ResolvedTarget resolved_;
     std::filesystem::path temporary_;
     bool committed_ = false;
 };
@@ -45,7 +60,7 @@ class AtomicOutputFile {
 class AtomicOutputFolder {
   public:
     // Throws OutputError.
-    explicit AtomicOutputFolder(std::filesystem::path target);
+    explicit AtomicOutputFolder(std::filesystem::path target, OutputPolicy policy = {});
     ~AtomicOutputFolder();
     AtomicOutputFolder(const AtomicOutputFolder&) = delete;
     AtomicOutputFolder& operator=(const AtomicOutputFolder&) = delete;
@@ -57,6 +72,8 @@ class AtomicOutputFolder {
 
   private:
     std::filesystem::path target_;
+    OutputPolicy policy_;
+    ResolvedTarget resolved_;
     std::filesystem::path temporary_;
     bool committed_ = false;
 };

@@ -13,11 +13,23 @@ extern "C" void RecordSignal(int signalNumber) {
     receivedSignal = signalNumber;
 }
 
+const char* SignalName(int signalNumber) {
+    switch (signalNumber) {
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
+    }
+}
+
 }  // namespace
 
 Interrupted::Interrupted(int signalNumber)
-    : std::runtime_error(std::string("stopped by ") +
-                         (signalNumber == SIGINT ? "SIGINT" : "SIGTERM")),
+    : std::runtime_error(std::string("stopped by ") + SignalName(signalNumber)),
       signalNumber_(signalNumber) {}
 
 void InstallInterruptHandlers() {
@@ -27,6 +39,13 @@ void InstallInterruptHandlers() {
     action.sa_flags = 0;  // no SA_RESTART: blocked writes return EINTR
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A hang-up (the terminal closed) stops a run like Ctrl-C, unless the
+    // program was started to outlive its terminal (nohup), which leaves
+    // SIGHUP ignored: then it stays ignored and the run goes on.
+    struct sigaction hangUp {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
+        sigaction(SIGHUP, &action, nullptr);
+    }
 
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;

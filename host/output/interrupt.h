@@ -1,4 +1,5 @@
-// Stopping cleanly on SIGINT and SIGTERM.
+// Stopping cleanly on SIGINT, SIGTERM and SIGHUP (SIGHUP only when it was
+// not ignored at start, so that nohup keeps working).
 //
 // The handlers only record the signal. Long loops poll StopRequested() (the
 // frame loop does so before every frame) and throw Interrupted, so that the

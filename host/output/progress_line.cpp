@@ -5,6 +5,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/output/terminal_text.h"
+
 namespace morvane::host {
 namespace {
 
@@ -42,8 +44,8 @@ std::string FormatProgress(const std::string& label, std::int64_t done, std::int
     return text;
 }
 
-ProgressLine::ProgressLine(std::string label, std::int64_t total, bool enabled)
-    : label_(std::move(label)), total_(total), enabled_(enabled) {}
+ProgressLine::ProgressLine(const std::string& label, std::int64_t total, bool enabled)
+    : label_(EscapeForTerminal(label)), total_(total), enabled_(enabled) {}
 
 ProgressLine::~ProgressLine() {
     Finish();

@@ -20,7 +20,8 @@ std::string FormatProgress(const std::string& label, std::int64_t done, std::int
 
 class ProgressLine {
   public:
-    ProgressLine(std::string label, std::int64_t total, bool enabled);
+    // label (the output's file name) is shown escaped for the terminal.
+    ProgressLine(const std::string& label, std::int64_t total, bool enabled);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

@@ -184,7 +184,7 @@ void AddPlayCommand(CLI::App& app) {
         ->add_option("--latency", arguments->latency,
                      "Milliseconds the sound takes beyond the device's buffer (speakers, "
                      "display); larger values delay the picture")
-        ->check(CLI::Range(-kMaxLatencyMilliseconds, kMaxLatencyMilliseconds))
+        ->transform(NumberIn({-kMaxLatencyMilliseconds, kMaxLatencyMilliseconds, false, true}))
         ->capture_default_str();
     AddRunOptions(*command, arguments->run);
     // The rendering commands' default rate is no default here: without
@@ -195,7 +195,7 @@ void AddPlayCommand(CLI::App& app) {
     // For tests (docs/player.md): a bounded run on a stepped clock, its
     // frames dumped, its input scripted. Hidden from --help.
     command->add_option("--test-frames", arguments->testFrames)
-        ->check(CLI::PositiveNumber)
+        ->transform(NumberIn({1, 1e9, false, true}))
         ->group("");
     command->add_option("--test-dump", arguments->testDump)->group("");
     command->add_option("--test-events", arguments->testEvents)->group("");

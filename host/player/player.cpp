@@ -10,6 +10,7 @@
 
 #include "host/frame/frame_canvas.h"
 #include "host/output/interrupt.h"
+#include "host/output/terminal_text.h"
 #include "host/player/frame_dump.h"
 #include "host/player/settings_reload.h"
 
@@ -153,7 +154,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         if (reload) {
             const SettingsReload::Outcome outcome = reload->Poll();
             for (const std::string& line : outcome.lines) {
-                std::fprintf(stderr, "%s\n", line.c_str());
+                std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
             }
             if (outcome.reopen) {
                 // The module reads the file afresh; the ball keeps its rotation.

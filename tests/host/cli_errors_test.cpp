@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -20,19 +19,9 @@ using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WriteTone;
 
 const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-
-void WriteTone(const std::filesystem::path& file, double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / clip.sampleRate;
-        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
-        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 660 * t)));
-    }
-    WriteWav(clip, file);
-}
 
 struct ErrorCase {
     std::string name;
@@ -40,7 +29,7 @@ struct ErrorCase {
     std::vector<std::string> arguments;
     int exitStatus;
     std::string subject;     // what the line names after "morvane: "; {dir} replaced
-    std::string cause;       // part of the cause
+    std::string cause;       // part of the cause; {dir} replaced
     bool emptyPath = false;  // run with a PATH that holds no ffmpeg
 };
 
@@ -85,7 +74,9 @@ TEST_P(CliErrors, OneLineRightStatusNothingLeft) {
     ASSERT_EQ(lines.size(), 1u) << result.err;
     const std::string prefix = "morvane: " + Expand(c.subject, dir) + ": ";
     EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(Expand(c.cause, dir)), std::string::npos) << lines[0];
+    // No bound is printed as the 309 digits of the largest double.
+    EXPECT_FALSE(std::regex_search(lines[0], std::regex("[0-9]{20}"))) << lines[0];
     EXPECT_TRUE(ScratchFolder::Entries(dir / "out").empty());
     // Nothing but the fixtures, not even a hidden temporary file.
     std::vector<std::string> fixtures = {"notes.svp", "out", "tone.wav"};
@@ -142,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"render", "{dir}/tone.wav", "-o", "{dir}/out/sub/a.mp4", "--module", kRecording},
                   5,
                   "{dir}/out/sub/a.mp4",
-                  "folder does not exist"},
+                  "folder {dir}/out/sub does not exist"},
         ErrorCase{"OutputFolderIsAFile",
                   {"snapshot", "{dir}/tone.wav", "--at", "0", "-o", "{dir}/tone.wav/a.png",
                    "--module", kRecording},
@@ -169,9 +160,59 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"OutputOverTheInput",
                   {"render", "{dir}/tone.wav", "-o",
                    "{dir}/../" + std::string("{leaf}") + "/tone.wav", "--module", kRecording},
-                  2,
+                  5,
                   "{dir}/../{leaf}/tone.wav",
-                  "audio input itself"},
+                  "is the same file as the audio file ({dir}/tone.wav)"},
+        // A newline or an ESC in a name neither splits the line nor reaches
+        // the terminal raw.
+        ErrorCase{"ControlCharactersInAName",
+                  {"render", "{dir}/two\nlines\x1b[2J.wav", "-o", "{dir}/out/a.mp4", "--module",
+                   kRecording},
+                  3,
+                  "{dir}/two\\nlines\\x1b[2J.wav",
+                  "no such file"},
+        // Numbers: non-finite and out-of-range values are usage errors
+        // whose message gives the range in plain numbers.
+        ErrorCase{"AtNan",
+                  {"snapshot", "{dir}/tone.wav", "--at", "nan", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "--at: 'nan' is not a number"},
+        ErrorCase{"AtFarPastAnyAudio",
+                  {"snapshot", "{dir}/tone.wav", "--at", "1e18", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "--at: '1e18' is out of range: give a number from 0 to 14400"},
+        ErrorCase{"AtNegative",
+                  {"snapshot", "{dir}/tone.wav", "--at", "-1", "-o", "{dir}/out/a.png"},
+                  2,
+                  "snapshot",
+                  "give a number from 0 to 14400"},
+        ErrorCase{"GainNan",
+                  {"render", "{dir}/tone.wav", "--gain", "nan", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--gain: 'nan' is not a number"},
+        ErrorCase{"GainZero",
+                  {"frames", "{dir}/tone.wav", "--gain", "0", "-o", "{dir}/out/f"},
+                  2,
+                  "frames",
+                  "give a number greater than 0 and at most 1000000"},
+        ErrorCase{"FpsNotANumber",
+                  {"render", "{dir}/tone.wav", "--fps", "abc", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--fps: 'abc' is not a number"},
+        ErrorCase{"FpsFraction",
+                  {"render", "{dir}/tone.wav", "--fps", "2.5", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--fps: '2.5' is not a whole number"},
+        ErrorCase{"CrfOutOfRange",
+                  {"render", "{dir}/tone.wav", "--crf", "64", "-o", "{dir}/out/a.mp4"},
+                  2,
+                  "render",
+                  "--crf: '64' is out of range: give a whole number from 0 to 63"},
         ErrorCase{"SnapshotPastTheEnd",
                   {"snapshot", "{dir}/tone.wav", "--at", "3", "-o", "{dir}/out/a.png", "--module",
                    kRecording},
@@ -201,6 +242,16 @@ TEST(CliErrors, ReadOnlyOutputFolder) {
     ASSERT_EQ(lines.size(), 1u) << result.err;
     EXPECT_EQ(lines[0], "morvane: " + target + ": cannot write in its folder: Permission denied");
     EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST(CliInfo, ModuleNameIsPrintedEscaped) {
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "info",
+                    std::string(MORVANE_TEST_MODULE_DIR) + "/faulty_control_name.svp"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.out.find("\nname:          two\\nlines\\x1b[2J\n"), std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
 TEST(CliHelp, EveryCommandHasHelp) {

@@ -1,8 +1,8 @@
 // The morvane program under bad input and failing output: files that are
 // empty, truncated, random bytes, folders, WAV headers with 0 channels or
 // absurd rates; output folders that are missing or cannot be written; a
-// write past the file-size limit; an encoder that dies mid-way; Ctrl-C
-// during a render. Each run must end on its own within a time limit, with
+// write past the file-size limit; an encoder that dies mid-way; Ctrl-C,
+// SIGTERM or a hang-up during a render. Each run must end on its own within a time limit, with
 // exactly one line on standard error ("morvane: SUBJECT: cause"), the exit
 // status of its kind, and nothing new in the output folder, hidden
 // temporary files included.
@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,9 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -35,13 +33,13 @@ using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WriteTone;
 
 constexpr int kTimeLimitSeconds = 60;
 
 // Exit statuses of the morvane program (docs/host.md).
 constexpr int kInputError = 3;
 constexpr int kOutputError = 5;
-constexpr int kStoppedBySigint = 130;
 
 struct BoundedResult {
     ProgramResult result;
@@ -79,17 +77,6 @@ BoundedResult RunBounded(const std::vector<std::string>& arguments, const Progra
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
-}
-
-void WriteTone(const fs::path& file, double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / clip.sampleRate;
-        clip.left.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 440 * t)));
-        clip.right.push_back(static_cast<float>(0.5 * std::sin(2 * 3.141592653589793 * 550 * t)));
-    }
-    WriteWav(clip, file);
 }
 
 void PutLittleEndian(std::string& out, std::uint32_t value, int bytes) {
@@ -363,31 +350,77 @@ bool ProcessGone(pid_t pid) {
     return !(stat >> pidText >> name >> state) || state == "Z";
 }
 
-TEST_F(HostBadOutput, CtrlCDuringRender) {
+// Waits until the render is under way (the encoder runs and the temporary
+// output exists), sends the signal and returns the encoders it saw.
+std::vector<pid_t> SignalWhenRendering(RunningProgram& program, const fs::path& out,
+                                       int signalNumber) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (program.Children().empty() || ScratchFolder::Entries(out).empty())) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::vector<pid_t> encoders = program.Children();
+    kill(program.pid(), signalNumber);
+    return encoders;
+}
+
+// Ctrl-C, a kill and a closed terminal all stop a render the same way.
+struct StopSignal {
+    std::string name;
+    int signalNumber;
+};
+
+void PrintTo(const StopSignal& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class HostStopped : public HostBadOutput, public ::testing::WithParamInterface<StopSignal> {};
+
+TEST_P(HostStopped, DuringRenderLeavesNothing) {
+    const StopSignal& stop = GetParam();
     WriteTone(input_, 120.0);
     const fs::path target = out_ / "a.mp4";
     std::vector<pid_t> encoders;
-    const BoundedResult run = RunBounded(
-        Command({"render", input_.string(), "-o", target.string()}), {},
-        [&](RunningProgram& program) {
-            // Wait until the render is under way: the encoder runs and the
-            // temporary output exists.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (std::chrono::steady_clock::now() < deadline &&
-                   (program.Children().empty() || ScratchFolder::Entries(out_).empty())) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            encoders = program.Children();
-            kill(program.pid(), SIGINT);
-        });
+    const BoundedResult run =
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}), {},
+                   [&](RunningProgram& program) {
+                       encoders = SignalWhenRendering(program, out_, stop.signalNumber);
+                   });
     EXPECT_FALSE(encoders.empty()) << "the render never started its encoder";
-    ExpectCleanFailure(run, kStoppedBySigint, "", "SIGINT", out_, {});
+    ExpectCleanFailure(run, 128 + stop.signalNumber, "", "stopped by " + stop.name, out_, {});
     for (const pid_t encoder : encoders) {
         for (int i = 0; i < 200 && !ProcessGone(encoder); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(ProcessGone(encoder)) << "encoder " << encoder << " still running";
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostStopped,
+                         ::testing::Values(StopSignal{"SIGINT", SIGINT},
+                                           StopSignal{"SIGTERM", SIGTERM},
+                                           StopSignal{"SIGHUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<StopSignal>& param) {
+                             return param.param.name;
+                         });
+
+// Started under nohup (SIGHUP ignored), a render outlives its terminal.
+TEST_F(HostBadOutput, HangUpUnderNohupIsIgnored) {
+    WriteTone(input_, 3.0);
+    const fs::path target = out_ / "a.mp4";
+    std::vector<std::string> command = Command({"render", input_.string(), "-o", target.string()});
+    command.insert(command.begin(), "/usr/bin/nohup");
+    const BoundedResult run = RunBounded(command, {}, [&](RunningProgram& program) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline &&
+               ScratchFolder::Entries(out_).empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(program.pid(), SIGHUP);
+    });
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+    EXPECT_EQ(ScratchFolder::Entries(out_), std::vector<std::string>{"a.mp4"});
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ morvane_test_module(recording_module recording_module.cpp)
 morvane_test_module(no_query_module no_query_module.cpp)
 set(MORVANE_FAULTS
   null_record null_name empty_name long_name wild_name
-  null_initialize null_render null_save_settings null_open_settings)
+  null_initialize null_render null_save_settings null_open_settings control_name)
 set(fault_number 1)
 foreach(fault IN LISTS MORVANE_FAULTS)
   morvane_test_module(faulty_${fault} faulty_module.cpp)
@@ -31,6 +31,10 @@ endforeach()
 add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
 morvane_expose_folder(morvane_host_test_support tests/host)
 morvane_target_warnings(morvane_host_test_support)
+# The test tone of the suites that run the program on a real file.
+add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_tone.cpp)
+target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
+morvane_target_warnings(morvane_host_test_tone)
 
 # Where the tests find what they drive.
 set(MORVANE_HOST_TEST_DEFINITIONS
@@ -48,6 +52,7 @@ endfunction()
 
 morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
 morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
+morvane_host_test(frame_sequence_test LIBRARIES morvane_frames)
 morvane_host_test(run_options_test LIBRARIES morvane_cli)
 morvane_host_test(command_suggestion_test LIBRARIES morvane_cli)
 morvane_host_test(module_location_test LIBRARIES morvane_cli morvane_host_test_support)
@@ -61,21 +66,24 @@ else()
 endif()
 target_compile_definitions(command_line_test PRIVATE MORVANE_PROJECT_VERSION="${PROJECT_VERSION}"
   MORVANE_BUILT_FROM_CHECKOUT=${built_from_checkout})
+morvane_host_test(option_text_test LIBRARIES morvane_cli)
 morvane_host_test(video_encoder_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(atomic_output_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(png_writer_test LIBRARIES morvane_output morvane_frames morvane_host_test_support)
 morvane_host_test(mp4_boxes_test LIBRARIES morvane_output morvane_host_test_support)
-morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(cli_errors_test LIBRARIES morvane_host_test_tone)
+morvane_host_test(cli_outputs_test LIBRARIES morvane_host_test_tone)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
+morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 
 # The program under bad input and failing output: empty, truncated and
 # random inputs, unwritable outputs, a dying encoder, Ctrl-C.
 if(TARGET morvane_module)
-  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_support)
+  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_tone)
 endif()

@@ -1,7 +1,9 @@
 #include "ini/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -79,6 +81,44 @@ TEST_F(LoadIniFileTest, FifoWithoutWriterGivesNothingAtOnce) {
     const std::string path = dir.PathOf("fifo.ini");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EQ(Loaded(path.c_str()), "");
+}
+
+// How often the file at `path` is opened while the loader reads `load`,
+// as inotify reports it.
+int OpensWhileLoading(const std::string& path, const std::string& load) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, path.c_str(), IN_OPEN), 0) << path;
+    Loaded(load.c_str());
+    alignas(inotify_event) char events[4096];
+    int opens = 0;
+    for (ssize_t got; (got = read(watch, events, sizeof(events))) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            opens += (event->mask & IN_OPEN) != 0 ? 1 : 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    return opens;
+}
+
+// Opening a FIFO or a device can act on it (a FIFO's waiting writer is let
+// go, a tape rewinds): its type is checked first and it is never opened.
+TEST_F(LoadIniFileTest, OnlyARegularFileIsEverOpened) {
+    const std::string file = dir.Write("host.ini", "[Morvane]\n");
+    EXPECT_EQ(OpensWhileLoading(file, file), 1) << "inotify sees the opens";
+
+    const std::string fifo = dir.PathOf("fifo.ini");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(fifo, dir.PathOf("fifo-link.ini"));
+    EXPECT_EQ(OpensWhileLoading(fifo, fifo), 0);
+    EXPECT_EQ(OpensWhileLoading(fifo, dir.PathOf("fifo-link.ini")), 0);
+
+    const std::string device = dir.PathOf("null.ini");
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        EXPECT_EQ(OpensWhileLoading(device, device), 0);
+    }
 }
 
 TEST_F(LoadIniFileTest, UnreadableFileGivesNothing) {

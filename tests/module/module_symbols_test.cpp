@@ -75,17 +75,17 @@ bool IsSanitizerImport(const std::string& name) {
 // the maths of the geometry, and the loader's own hooks. No threads, no
 // allocation, no writing or creating files, no C++ runtime, no exceptions.
 TEST(ModuleSymbols, ImportsOnlyFromTheAllowlist) {
-    const std::set<std::string> allowed = {// Reading the INI file.
-                                           "open", "open64", "fstat", "fstat64", "__fxstat",
-                                           "__fxstat64", "read", "close", "__errno_location",
-                                           // Geometry.
-                                           "sin", "cos", "sincos", "log", "sqrt", "fabs",
-                                           // What compilers emit for copies and checks.
-                                           "memcpy", "memmove", "memset", "__stack_chk_fail",
-                                           // Loader and toolchain hooks (weak).
-                                           "__cxa_finalize", "__gmon_start__",
-                                           "_ITM_registerTMCloneTable",
-                                           "_ITM_deregisterTMCloneTable"};
+    const std::set<std::string> allowed = {
+        // Reading the INI file.
+        "stat", "stat64", "__xstat", "__xstat64", "open", "open64", "fstat", "fstat64", "__fxstat",
+        "__fxstat64", "read", "close", "__errno_location",
+        // Geometry.
+        "sin", "cos", "sincos", "log", "sqrt", "fabs",
+        // What compilers emit for copies and checks.
+        "memcpy", "memmove", "memset", "__stack_chk_fail",
+        // Loader and toolchain hooks (weak).
+        "__cxa_finalize", "__gmon_start__", "_ITM_registerTMCloneTable",
+        "_ITM_deregisterTMCloneTable"};
     for (const Symbol& symbol : DynamicSymbols("--undefined-only")) {
         if (MORVANE_SANITIZED && IsSanitizerImport(symbol.name)) {
             continue;

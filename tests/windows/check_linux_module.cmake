@@ -16,7 +16,7 @@ if(NOT EXISTS "${MODULE}")
 endif()
 
 set(allowed
-  open fstat read close __errno_location   # LoadIniFile: read-only, bounded
+  stat open fstat read close __errno_location   # LoadIniFile: read-only, bounded
   # Weak references of every shared object's start-up code.
   __cxa_finalize __gmon_start__ _ITM_deregisterTMCloneTable _ITM_registerTMCloneTable
   # Helpers the compiler may call.

@@ -1,5 +1,5 @@
 // A module whose QueryModule returns one faulty descriptor, chosen at build
-// time by FAULT (see tests/host/CMakeLists.txt for the variants).
+// time by FAULT (see tests/host/host_tests.cmake for the variants).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,9 @@ std::int32_t MORVANE_CALL OpenSettings(const char*) {
 #define FAULT_NULL_RENDER 7
 #define FAULT_NULL_SAVE_SETTINGS 8
 #define FAULT_NULL_OPEN_SETTINGS 9
+// Not refused: a name is the module's to choose, but the host must print it
+// so that it cannot act on the terminal.
+#define FAULT_CONTROL_NAME 10
 
 [[maybe_unused]] ModuleInfo info = {
     0,
@@ -49,6 +52,8 @@ std::int32_t MORVANE_CALL OpenSettings(const char*) {
     kLongName.data(),
 #elif FAULT == FAULT_WILD_NAME
     reinterpret_cast<const char*>(static_cast<std::uintptr_t>(0x10)),
+#elif FAULT == FAULT_CONTROL_NAME
+    "two\nlines\x1b[2J",
 #else
     "faulty test module",
 #endif
