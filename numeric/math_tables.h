@@ -5,9 +5,9 @@
 //                    nearest the rest (|error| < 2^-80).
 // kLogTable[j]       for the logarithm's interval j: c, an approximation of
 //                    1 / m with at most 20 significant bits, and -ln c =
-//                    head + tail with head a multiple of 2^-42; |m c - 1| <=
-//                    2^-9 over the interval and |head| >= |m c - 1| unless
-//                    head is 0.
+//                    head + tail with head a multiple of 2^-42; c is a
+//                    multiple of 2^-20 and |m c - 1| <= 2^-9 over the
+//                    interval.
 // kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).
 #ifndef MORVANE_NUMERIC_MATH_TABLES_H
 #define MORVANE_NUMERIC_MATH_TABLES_H

@@ -28,13 +28,18 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffffu);
 }
 
-// Whether every real number within `bound` of high + low rounds to the same
-// double. high + low must be normalised (high = high + low rounded), which
-// the callers' final two-sums guarantee; rounding is monotonic, so checking
-// the two ends of the interval suffices. The bounds passed in exceed the
-// proven error by more than the rounding of low +- bound can hide.
-[[gnu::always_inline]] inline bool RoundingIsCertain(double high, double low, double bound) {
-    return high + (low + bound) == high + (low - bound);
+// The result lead + (early + late), rounded, and whether that rounding is
+// certain: whether every real number within `bound` of the sum rounds to
+// the same double. Rounding is monotonic, so the two ends of the interval
+// decide. The bound is applied to the early part, which is ready before the
+// polynomial (late), so it costs no time on the critical path; the two
+// roundings of (early +- bound) + late add at most 2^-53 (|early| + bound)
+// + 2^-53 |early + late +- bound|, which the callers' bounds include.
+[[gnu::always_inline]] inline FastResult Rounded(double lead, double early, double late,
+                                                 double bound) {
+    const double above = lead + ((early + bound) + late);
+    const double below = lead + ((early - bound) + late);
+    return {above, above == below};
 }
 
 // ---------------------------------------------------------------------------
@@ -51,8 +56,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // and cos x is the same with the point i + 128 (A = cos, B = -sin). The
 // table holds each of A and B as head + tail with a 27-bit head, so that
 // B.head * ra is exact for the 26-bit upper half ra of r; A.head + B.head ra
-// is then summed exactly (a two-sum) and everything else, all below 2^-15
-// of |A| + |B r|, is added in plain double arithmetic.
+// is then summed exactly (a two-sum, the lead) and everything else, all
+// below 2^-15 of |A| + |B r|, is added in plain double arithmetic.
 //
 // Error bound (u = 2^-53, |r| <= 0.0061359 = 2^-7.3485):
 //   A (cos r - 1): |cos r - 1| <= r^2 / 2 <= 2^-15.697. The computed term
@@ -62,16 +67,16 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 //     terms beyond r^6 add r^8 / 8! <= 2^-74.1 |A|.
 //   B (sin r - r): |sin r - r| <= r^3 / 6 <= 2^-24.63 |B|, computed to about
 //     9u: 2^-74.4 |B|; terms beyond r^7 add r^9 / 9! <= 2^-84.6 |B|.
-//   The six additions of the small terms: at most 2u times their sum,
-//     2^-67.7 |A| + 2^-76.6 |B|; the table's own error: 2^-80 (|A| + |B r|).
+//   The additions of the small terms, those of the rounding test included:
+//     at most 2u times their sum, 2^-67.6 |A| + 2^-76.6 |B|; the table's own
+//     error: 2^-80 (|A| + |B r|).
 //   In all, E <= 2^-65.6 |A| + 2^-74.0 |B| plus the reduction's error.
-// Against the result: when A = 0 (i a multiple of 256, x near a multiple
+// Against the result y: when A = 0 (i a multiple of 256, x near a multiple
 // of pi) only the B terms are left, relatively 2^-67 of |sin r|. Otherwise
 // |A| >= sin(pi/256) and |r| <= pi/512, so |y| >= sin(pi/512) >= |A| / 2
 // and |B| / |y| <= 163: E <= (2^-64.6 + 2^-66.6) |y| = 2^-64.3 |y|.
-// The bound used is 2^-64 |h| (h the computed result, within 2^-52 of y)
-// plus the reduction's error, which leaves a margin of 0.2 * 2^-64 |y| for
-// the rounding of the test itself.
+// The bound used is 2^-64 times the lead, which is within 2^-14 of y, plus
+// the reduction's error: a margin of 0.19 * 2^-64 |y|.
 //
 // Reduction error. Below kCodyWaiteLimit, k = round(x * 256/pi) < 2^29 and
 // pi/256 = kStep1 + kStep2 + kStep3 + (under 2^-110): k kStep1 and k kStep2
@@ -162,10 +167,8 @@ struct GridRemainder {
     const double bValue = b.head + b.tail;
     const double linear = b.tail * r.high + bValue * r.low;
     const double curved = bValue * r.sinMinusR + aValue * r.cosMinus1;
-    const double small = ((lead.lo + a.tail) + (b.head * r.lower + linear)) + curved;
-    const DoubleDouble sum = FastTwoSum(lead.hi, small);
-    const double bound = kTrigRelativeError * Magnitude(sum.hi) + r.error;
-    return {sum.hi + sum.lo, RoundingIsCertain(sum.hi, sum.lo, bound)};
+    const double early = (lead.lo + a.tail) + (b.head * r.lower + linear);
+    return Rounded(lead.hi, early, curved, kTrigRelativeError * Magnitude(lead.hi) + r.error);
 }
 
 [[gnu::always_inline]] inline const SineEntry& SinePoint(std::uint32_t index) {
@@ -182,31 +185,31 @@ struct GridRemainder {
 //
 //     ln x = k ln 2 - ln c + ln(1 + z),   z = m c - 1,   |z| <= 2^-9,
 //
-// with z formed exactly: m = mHigh + mLow with mHigh its upper 33 bits, so
-// that mHigh c (53 bits) and mLow c (40 bits) are exact and mHigh c - 1
-// is exact too (Sterbenz). T = k ln 2 - ln c is exact in its head: ln 2 is
-// split with a 42-bit head, -ln c's head is a multiple of 2^-42, and
-// |T| < 2^10. T's head plus the first part of z is an exact two-sum (the
-// table keeps |head| >= |z| or head = 0), and ln(1 + z) - z = -z^2/2 + ...
-// is added in plain double arithmetic.
+// with z formed exactly: m = mHigh + mLow with mHigh its upper 21 bits, so
+// that mHigh c (41 bits) and mLow c (52 bits) are exact, and so is
+// mHigh c - 1 (Sterbenz), a multiple of 2^-41. k ln 2 - ln c is exact in
+// its head: ln 2 is split with a 42-bit head and -ln c's head is a multiple
+// of 2^-42. The lead, that head plus mHigh c - 1, is a multiple of 2^-42
+// below 2^10 in magnitude, so it too is exact; the heads' tails, mLow c
+// and ln(1 + z) - z = -z^2/2 + z^3/3 - ... are added in plain double
+// arithmetic.
 //
-// Error bound (absolute, u = 2^-53):
-//   the series: z is rounded once (u |z|) and the series' slope is |z|, so
-//     2^-9 u = 2^-62 relative to z^2... that is 2^-71 absolute; its leading
-//     term -z^2/2 <= 2^-19 is computed to 4.5u: 2^-69.8; the terms beyond
-//     z^7 add z^8 / 8 <= 2^-75;
-//   the four additions of the small terms (below 2^-18.9): 2^-71.9;
-//   T's tail (k ln 2's tail and -ln c's tail, both rounded): under 2^-83.
-//   In all, below 2^-69.2; the bound used is 2^-68.5, a margin that covers
-//   the rounding of the test. An absolute bound makes results near 0
-//   (x near 1) fall back more often, where the accurate path is needed
-//   anyway.
+// Error bound (absolute, u = 2^-53, |z| <= 2^-9):
+//   the series: z = mHigh c - 1 + mLow c is rounded once (u |z|), and the
+//     series' slope is below 1.002 |z|: 2^-71; its value, below 2^-19, is
+//     computed to 3.5u: 2^-70.2; the terms beyond z^7 add z^8 / 8 <= 2^-75;
+//   the additions after the lead, those of the rounding test included:
+//     2^-74 + 2^-74 + 2^-71.6;
+//   the tails of k ln 2 and -ln c: under 2^-84.
+//   In all, below 2^-69.1; the bound used is 2^-68.54. An absolute bound
+//   makes results near 0 (x near 1) fall back more often; they are exactly
+//   the ones that need the accurate path.
 // ---------------------------------------------------------------------------
 
 constexpr std::uint64_t kLogOrigin = 0x3fe6a00000000000u;  // 0.70703125
 constexpr int kLogIndexShift = 44;
 constexpr std::uint64_t kLogIndexMask = 255;
-constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 20) - 1;
+constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
 constexpr double kLn2Head = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Tail = 0x1.ef35793c76730p-45;
 constexpr double kLogError = 0x1.6p-69;  // 2^-68.54
@@ -270,14 +273,13 @@ FastResult LogFastPath(double x) noexcept {
     const double kd = static_cast<double>(k);
     const double tHead = kd * kLn2Head + entry.head;  // exact
     const double tTail = kd * kLn2Tail + entry.tail;
-    const DoubleDouble lead = FastTwoSum(tHead, zHigh);  // exact: |tHead| >= |zHigh| or 0
+    const double lead = tHead + zHigh;  // exact
     const double z = zHigh + zLow;
     const double z2 = z * z;
+    const double z4 = z2 * z2;
     const double series =
-        z2 * (kLog2 + z * kLog3 + z2 * (kLog4 + z * kLog5 + z2 * (kLog6 + z * kLog7)));
-    const double small = ((lead.lo + zLow) + tTail) + series;
-    const DoubleDouble sum = FastTwoSum(lead.hi, small);
-    return {sum.hi + sum.lo, RoundingIsCertain(sum.hi, sum.lo, kLogError)};
+        z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * (kLog6 + z * kLog7));
+    return Rounded(lead, zLow + tTail, series, kLogError);
 }
 
 double Sine(double x) noexcept {

@@ -112,8 +112,8 @@ def log_table():
         tail = to_double(value - mpf(head))
         largest_z = max(abs(low * mpf(c) - 1), abs(high * mpf(c) - 1))
         assert largest_z <= LOG_LARGEST_Z, (j, largest_z)
-        assert head == 0 or abs(mpf(head)) >= largest_z, (j, head, largest_z)
-        assert head == 0 or abs(mpf(head) + mpf(tail)) >= largest_z
+        # c * mHigh must be exact and a multiple of 2^-41 (mHigh: 21 bits).
+        assert floor(mpf(c) * 2**20) == mpf(c) * 2**20
         rows.append((c, head, tail))
     return rows
 
@@ -138,9 +138,9 @@ def main():
         "//                    nearest the rest (|error| < 2^-80).\n"
         "// kLogTable[j]       for the logarithm's interval j: c, an approximation of\n"
         "//                    1 / m with at most 20 significant bits, and -ln c =\n"
-        "//                    head + tail with head a multiple of 2^-42; |m c - 1| <=\n"
-        "//                    2^-9 over the interval and |head| >= |m c - 1| unless\n"
-        "//                    head is 0.\n"
+        "//                    head + tail with head a multiple of 2^-42; c is a\n"
+        "//                    multiple of 2^-20 and |m c - 1| <= 2^-9 over the\n"
+        "//                    interval.\n"
         "// kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).\n"
         "#ifndef MORVANE_NUMERIC_MATH_TABLES_H\n"
         "#define MORVANE_NUMERIC_MATH_TABLES_H\n"
@@ -171,8 +171,8 @@ def main():
     out.write("};\n\n")
     out.write("inline constexpr std::uint32_t kTwoOverPiWords[%d] = {\n" % TWO_OVER_PI_WORDS)
     words = two_over_pi_words()
-    for n in range(0, len(words), 6):
-        out.write("    " + " ".join("0x%08x," % w for w in words[n : n + 6]) + "\n")
+    for n in range(0, len(words), 8):
+        out.write("    " + " ".join("0x%08x," % w for w in words[n : n + 8]) + "\n")
     out.write("};\n\n")
     out.write("}  // namespace morvane::math_tables\n\n#endif  // MORVANE_NUMERIC_MATH_TABLES_H\n")
 
