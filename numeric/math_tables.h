@@ -9,6 +9,9 @@
 //                    multiple of 2^-20 and |m c - 1| <= 2^-9 over the
 //                    interval.
 // kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).
+//
+// The tables have internal linkage (constexpr, not inline): inline variables
+// become unique symbols, which would keep the module from ever unloading.
 #ifndef MORVANE_NUMERIC_MATH_TABLES_H
 #define MORVANE_NUMERIC_MATH_TABLES_H
 
@@ -27,7 +30,7 @@ struct LogEntry {
     double tail;
 };
 
-inline constexpr SineEntry kSineTable[512] = {
+constexpr SineEntry kSineTable[512] = {
     {0.0, 0.0},
     {0x1.921d1fc000000p-7, 0x1.bd8f08cc3c75fp-36},
     {0x1.92155f8000000p-6, -0x1.7266081b1d631p-36},
@@ -542,7 +545,7 @@ inline constexpr SineEntry kSineTable[512] = {
     {-0x1.921d1fc000000p-7, -0x1.bd8f08cc3c75fp-36},
 };
 
-inline constexpr LogEntry kLogTable[256] = {
+constexpr LogEntry kLogTable[256] = {
     {0x1.6994000000000p+0, -0x1.619680db02000p-2, -0x1.feea90b875542p-46},
     {0x1.6895400000000p+0, -0x1.5ec40c95c3000p-2, 0x1.96d6728c4fce4p-44},
     {0x1.6798000000000p+0, -0x1.5bf3deb543000p-2, -0x1.31fb2f3d95363p-46},
@@ -801,7 +804,7 @@ inline constexpr LogEntry kLogTable[256] = {
     {0x1.6a94000000000p-1, 0x1.615ddf4bec000p-2, 0x1.5c7ca92115a08p-46},
 };
 
-inline constexpr std::uint32_t kTwoOverPiWords[48] = {
+constexpr std::uint32_t kTwoOverPiWords[48] = {
     0xa2f9836e, 0x4e441529, 0xfc2757d1, 0xf534ddc0, 0xdb629599, 0x3c439041, 0xfe5163ab, 0xdebbc561,
     0xb7246e3a, 0x424dd2e0, 0x06492eea, 0x09d1921c, 0xfe1deb1c, 0xb129a73e, 0xe88235f5, 0x2ebb4484,
     0xe99c7026, 0xb45f7e41, 0x3991d639, 0x835339f4, 0x9c845f8b, 0xbdf9283b, 0x1ff897ff, 0xde05980f,

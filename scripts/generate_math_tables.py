@@ -142,6 +142,9 @@ def main():
         "//                    multiple of 2^-20 and |m c - 1| <= 2^-9 over the\n"
         "//                    interval.\n"
         "// kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).\n"
+        "//\n"
+        "// The tables have internal linkage (constexpr, not inline): inline variables\n"
+        "// become unique symbols, which would keep the module from ever unloading.\n"
         "#ifndef MORVANE_NUMERIC_MATH_TABLES_H\n"
         "#define MORVANE_NUMERIC_MATH_TABLES_H\n"
         "\n"
@@ -161,15 +164,15 @@ def main():
         "};\n"
         "\n"
     )
-    out.write("inline constexpr SineEntry kSineTable[%d] = {\n" % SINE_STEPS)
+    out.write("constexpr SineEntry kSineTable[%d] = {\n" % SINE_STEPS)
     for head, tail in sine_table():
         out.write("    {%s, %s},\n" % (hexfloat(head), hexfloat(tail)))
     out.write("};\n\n")
-    out.write("inline constexpr LogEntry kLogTable[%d] = {\n" % (1 << LOG_INDEX_BITS))
+    out.write("constexpr LogEntry kLogTable[%d] = {\n" % (1 << LOG_INDEX_BITS))
     for c, head, tail in log_table():
         out.write("    {%s, %s, %s},\n" % (hexfloat(c), hexfloat(head), hexfloat(tail)))
     out.write("};\n\n")
-    out.write("inline constexpr std::uint32_t kTwoOverPiWords[%d] = {\n" % TWO_OVER_PI_WORDS)
+    out.write("constexpr std::uint32_t kTwoOverPiWords[%d] = {\n" % TWO_OVER_PI_WORDS)
     words = two_over_pi_words()
     for n in range(0, len(words), 8):
         out.write("    " + " ".join("0x%08x," % w for w in words[n : n + 8]) + "\n")
