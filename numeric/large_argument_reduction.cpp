@@ -13,8 +13,6 @@ namespace {
 // product (the 53-bit mantissa times 288 bits).
 constexpr int kWindowWords = 9;
 constexpr int kProductLimbs = kWindowWords + 2;
-// Fraction bits kept after the grid point.
-constexpr int kFractionBits = 192;
 
 // pi/2 as a double-double.
 constexpr DoubleDouble kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
@@ -87,6 +85,7 @@ GridReduction ReduceLargeArgument(double x, int stepBits) noexcept {
     // Bit `point` of the product has the weight of one grid step.
     const int point = 32 * (first + kWindowWords) - scale;
     std::uint32_t index = static_cast<std::uint32_t>(Bits64(limbs, point));
+    // The 192 fraction bits after the grid point, most significant first.
     std::uint64_t fraction[3] = {Bits64(limbs, point - 64), Bits64(limbs, point - 128),
                                  Bits64(limbs, point - 192)};
     // Round to the nearest grid point: a fraction of one half or more

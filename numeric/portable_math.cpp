@@ -179,11 +179,11 @@ struct GridRemainder {
 // Natural logarithm.
 //
 // x = 2^k m with m in [kLogOrigin, 2 kLogOrigin) (about [0.707, 1.414)),
-// and m falls in one of 256 intervals, j, taken from the bits of m. The
+// and m falls in one of 512 intervals, j, taken from the bits of m. The
 // table gives c, close to 1/m over the interval with at most 20 significant
 // bits, and -ln c as head + tail. Then
 //
-//     ln x = k ln 2 - ln c + ln(1 + z),   z = m c - 1,   |z| <= 2^-9,
+//     ln x = k ln 2 - ln c + ln(1 + z),   z = m c - 1,   |z| <= 2^-9.998,
 //
 // with z formed exactly: m = mHigh + mLow with mHigh its upper 21 bits, so
 // that mHigh c (41 bits) and mLow c (52 bits) are exact, and so is
@@ -194,26 +194,28 @@ struct GridRemainder {
 // and ln(1 + z) - z = -z^2/2 + z^3/3 - ... are added in plain double
 // arithmetic.
 //
-// Error bound (absolute, u = 2^-53, |z| <= 2^-9):
+// Error bound (absolute, u = 2^-53):
 //   the series: z = mHigh c - 1 + mLow c is rounded once (u |z|), and the
-//     series' slope is below 1.002 |z|: 2^-71; its value, below 2^-19, is
-//     computed to 3.5u: 2^-70.2; the terms beyond z^7 add z^8 / 8 <= 2^-75;
+//     series' slope is below 1.001 |z|: 2^-73.0; its value, below 2^-21, is
+//     computed to 3.5u: 2^-72.2; the terms beyond z^6 add z^7 / 7 <= 2^-72.8;
 //   the additions after the lead, those of the rounding test included:
-//     2^-74 + 2^-74 + 2^-71.6;
+//     2^-74 + 2^-74 + 2^-73.6;
 //   the tails of k ln 2 and -ln c: under 2^-84.
-//   In all, below 2^-69.1; the bound used is 2^-68.54. An absolute bound
-//   makes results near 0 (x near 1) fall back more often; they are exactly
-//   the ones that need the accurate path.
+//   In all, below 2^-70.5; the bound used is 2^-70. An absolute bound makes
+//   results near 0 (x near 1) fall back more often; they are exactly the
+//   ones that need the accurate path.
 // ---------------------------------------------------------------------------
 
 constexpr std::uint64_t kLogOrigin = 0x3fe6a00000000000u;  // 0.70703125
-constexpr int kLogIndexShift = 44;
-constexpr std::uint64_t kLogIndexMask = 255;
+constexpr int kLogIndexShift = 43;
+constexpr std::uint64_t kLogIndexMask = 511;
 constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
 constexpr double kLn2Head = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Tail = 0x1.ef35793c76730p-45;
-constexpr double kLogError = 0x1.6p-69;  // 2^-68.54
+constexpr double kLogError = 0x1.0p-70;
 constexpr double kTwoTo54 = 0x1.0p54;
+constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000u;
+constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000u;
 
 // Taylor coefficients of ln(1 + z) - z.
 constexpr double kLog2 = -0.5;
@@ -221,7 +223,27 @@ constexpr double kLog3 = 1.0 / 3.0;
 constexpr double kLog4 = -0.25;
 constexpr double kLog5 = 0.2;
 constexpr double kLog6 = -1.0 / 6.0;
-constexpr double kLog7 = 1.0 / 7.0;
+
+// ln(2^scale * y) for the bits of a normal positive double y.
+[[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
+    const std::uint64_t offset = bits - kLogOrigin;
+    const int k = static_cast<int>(static_cast<std::int64_t>(offset) >> 52) + scale;
+    const LogEntry& entry = kLogTable[(offset >> kLogIndexShift) & kLogIndexMask];
+    const std::uint64_t mBits = bits - (offset & (std::uint64_t{0xfff} << 52));
+    const double m = std::bit_cast<double>(mBits);
+    const double mHigh = std::bit_cast<double>(mBits & ~kLogLowBits);
+    const double zHigh = mHigh * entry.inverse - 1.0;  // exact
+    const double zLow = (m - mHigh) * entry.inverse;   // exact
+    const double kd = static_cast<double>(k);
+    const double tHead = kd * kLn2Head + entry.head;  // exact
+    const double tTail = kd * kLn2Tail + entry.tail;
+    const double lead = tHead + zHigh;  // exact
+    const double z = zHigh + zLow;
+    const double z2 = z * z;
+    const double z4 = z2 * z2;
+    const double series = z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * kLog6);
+    return Rounded(lead, zLow + tTail, series, kLogError);
+}
 
 }  // namespace
 
@@ -251,35 +273,16 @@ FastResult CosineFastPath(double x) noexcept {
 }
 
 FastResult LogFastPath(double x) noexcept {
-    std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    int scale = 0;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     // Zero, negative, subnormal, infinite and NaN arguments all lie outside
     // [2^-1022, 2^1024) as unsigned bit patterns.
-    if (bits - 0x0010000000000000u >= 0x7fe0000000000000u) {
+    if (bits - kSmallestNormalBits >= kInfinityBits - kSmallestNormalBits) {
         if (!(x > 0.0 && x < kInfinity)) {
             return {x, false};
         }
-        bits = std::bit_cast<std::uint64_t>(x * kTwoTo54);  // subnormal: exact
-        scale = -54;
+        return LogOfNormal(std::bit_cast<std::uint64_t>(x * kTwoTo54), -54);  // subnormal: exact
     }
-    const std::uint64_t offset = bits - kLogOrigin;
-    const int k = static_cast<int>(static_cast<std::int64_t>(offset) >> 52) + scale;
-    const LogEntry& entry = kLogTable[(offset >> kLogIndexShift) & kLogIndexMask];
-    const std::uint64_t mBits = bits - (offset & (std::uint64_t{0xfff} << 52));
-    const double m = std::bit_cast<double>(mBits);
-    const double mHigh = std::bit_cast<double>(mBits & ~kLogLowBits);
-    const double zHigh = mHigh * entry.inverse - 1.0;  // exact
-    const double zLow = (m - mHigh) * entry.inverse;   // exact
-    const double kd = static_cast<double>(k);
-    const double tHead = kd * kLn2Head + entry.head;  // exact
-    const double tTail = kd * kLn2Tail + entry.tail;
-    const double lead = tHead + zHigh;  // exact
-    const double z = zHigh + zLow;
-    const double z2 = z * z;
-    const double z4 = z2 * z2;
-    const double series =
-        z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * (kLog6 + z * kLog7));
-    return Rounded(lead, zLow + tTail, series, kLogError);
+    return LogOfNormal(bits, 0);
 }
 
 double Sine(double x) noexcept {

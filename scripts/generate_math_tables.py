@@ -24,12 +24,13 @@ mp.prec = 300
 SINE_STEPS = 512
 SINE_HEAD_BITS = 27
 
-# The logarithm's intervals: 256 of them over [LOG_ORIGIN, 2 * LOG_ORIGIN).
+# The logarithm's intervals: 512 of them over [LOG_ORIGIN, 2 * LOG_ORIGIN).
 LOG_ORIGIN_BITS = 0x3FE6A00000000000
-LOG_INDEX_BITS = 8
+LOG_INDEX_BITS = 9
+LOG_INDEX_SHIFT = 52 - LOG_INDEX_BITS
 LOG_INVERSE_BITS = 20
 LOG_HEAD_QUANTUM = mpf(2) ** -42
-LOG_LARGEST_Z = mpf(2) ** -9
+LOG_LARGEST_Z = mpf(2) ** -10 * (1 + mpf(2) ** -10)
 
 TWO_OVER_PI_WORDS = 48
 
@@ -94,11 +95,11 @@ def log_table():
     rows = []
     for j in range(1 << LOG_INDEX_BITS):
         # Interval j: the doubles m in [origin, 2 * origin) whose bits, less
-        # the origin's, have j in bits 44 to 51.
-        low_bits = LOG_ORIGIN_BITS + (j << 44)
-        high_bits = low_bits + (1 << 44)
+        # the origin's, have j in bits 43 to 51.
+        low_bits = LOG_ORIGIN_BITS + (j << LOG_INDEX_SHIFT)
+        high_bits = low_bits + (1 << LOG_INDEX_SHIFT)
         low = mpf(double_from_bits(low_bits))
-        high = mpf(double_from_bits(high_bits)) if j < 255 else 2 * origin
+        high = mpf(double_from_bits(high_bits)) if j < (1 << LOG_INDEX_BITS) - 1 else 2 * origin
         if high == 1:
             # The interval just below 1: c = 1, so that ln c = 0 exactly and
             # results near 0 keep their relative accuracy.
@@ -139,8 +140,8 @@ def main():
         "// kLogTable[j]       for the logarithm's interval j: c, an approximation of\n"
         "//                    1 / m with at most 20 significant bits, and -ln c =\n"
         "//                    head + tail with head a multiple of 2^-42; c is a\n"
-        "//                    multiple of 2^-20 and |m c - 1| <= 2^-9 over the\n"
-        "//                    interval.\n"
+        "//                    multiple of 2^-20 and |m c - 1| <= 2^-10 (1 + 2^-10)\n"
+        "//                    over the interval.\n"
         "// kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).\n"
         "//\n"
         "// The tables have internal linkage (constexpr, not inline): inline variables\n"

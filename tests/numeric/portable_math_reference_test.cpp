@@ -42,7 +42,7 @@ Verdict Judge(double value, Quad reference) {
     if (!std::isfinite(value)) {
         return Verdict::kMisrounded;
     }
-    const Quad v = value;
+    const auto v = static_cast<Quad>(value);
     const Quad upperMidpoint = (v + static_cast<Quad>(std::nextafter(value, kInfinity))) / 2;
     const Quad lowerMidpoint = (v + static_cast<Quad>(std::nextafter(value, -kInfinity))) / 2;
     const Quad margin = fabsq(reference) * static_cast<Quad>(0x1.0p-100);
@@ -59,7 +59,7 @@ double DistanceToMidpoint(Quad reference) {
     const double nearest = static_cast<double>(reference);
     const Quad ulp = static_cast<Quad>(std::nextafter(std::fabs(nearest), kInfinity)) -
                      static_cast<Quad>(std::fabs(nearest));
-    const double offset = static_cast<double>(fabsq(reference - nearest) / ulp);
+    const double offset = static_cast<double>(fabsq(reference - static_cast<Quad>(nearest)) / ulp);
     return 0.5 - offset;
 }
 
@@ -118,7 +118,7 @@ void CheckTrig(double x, Tally& tally) {
         std::memcmp(&cosine, &bothCosine, sizeof cosine) != 0) {
         ADD_FAILURE() << "SineCosine(" << std::hexfloat << x << ") differs from Sine, Cosine";
     }
-    const Quad q = x;
+    const auto q = static_cast<Quad>(x);
     tally.Add("Sine", x, sine, sinq(q), SineFastPath(x), AccurateSine(x));
     tally.Add("Cosine", x, cosine, cosq(q), CosineFastPath(x), AccurateCosine(x));
 }
@@ -209,7 +209,7 @@ TEST(PortableMathReference, NearMidpointsCorrectlyRounded) {
     int found = 0;
     for (int i = 0; i < 1 << 19; ++i) {
         const double x = angle(random);
-        const Quad q = x;
+        const auto q = static_cast<Quad>(x);
         if (DistanceToMidpoint(sinq(q)) < 0x1.0p-10 || DistanceToMidpoint(cosq(q)) < 0x1.0p-10) {
             CheckTrig(x, trig);
             ++found;
