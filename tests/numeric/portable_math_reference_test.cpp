@@ -279,23 +279,16 @@ TEST(PortableMathReference, HardCasesGiveTheirCorrectlyRoundedResults) {
         const std::string function = c.function;
         double value = 0.0;
         FastResult fast{};
-        if (function == "sin") {
-            value = Sine(c.argument);
-            fast = SineFastPath(c.argument);
-            double sine = 0.0;
-            double cosine = 0.0;
-            SineCosine(c.argument, &sine, &cosine);
-            EXPECT_EQ(sine, value) << std::hexfloat << c.argument;
-        } else if (function == "cos") {
-            value = Cosine(c.argument);
-            fast = CosineFastPath(c.argument);
-            double sine = 0.0;
-            double cosine = 0.0;
-            SineCosine(c.argument, &sine, &cosine);
-            EXPECT_EQ(cosine, value) << std::hexfloat << c.argument;
-        } else {
+        if (function == "log") {
             value = NaturalLog(c.argument);
             fast = LogFastPath(c.argument);
+        } else {
+            const bool sine = function == "sin";
+            value = sine ? Sine(c.argument) : Cosine(c.argument);
+            fast = sine ? SineFastPath(c.argument) : CosineFastPath(c.argument);
+            double both[2] = {0.0, 0.0};
+            SineCosine(c.argument, &both[0], &both[1]);
+            EXPECT_EQ(both[sine ? 0 : 1], value) << std::hexfloat << c.argument;
         }
         EXPECT_EQ(value, c.expected) << function << "(" << std::hexfloat << c.argument << ")";
         if (fast.certain) {
