@@ -245,9 +245,7 @@ constexpr double kLog6 = -1.0 / 6.0;
     return Rounded(lead, zLow + tTail, series, kLogError);
 }
 
-}  // namespace
-
-FastResult SineFastPath(double x) noexcept {
+[[gnu::always_inline]] inline FastResult FastSine(double x) {
     const double size = Magnitude(x);
     if (size < kSineIsArgument) {
         return {x, true};
@@ -259,7 +257,7 @@ FastResult SineFastPath(double x) noexcept {
     return Combine(SinePoint(g.index), SinePoint(g.index + kQuarterTurnSteps), Expand(g));
 }
 
-FastResult CosineFastPath(double x) noexcept {
+[[gnu::always_inline]] inline FastResult FastCosine(double x) {
     const double size = Magnitude(x);
     if (size < kCosineIsOne) {
         return {1.0, true};
@@ -272,7 +270,7 @@ FastResult CosineFastPath(double x) noexcept {
                    Expand(g));
 }
 
-FastResult LogFastPath(double x) noexcept {
+[[gnu::always_inline]] inline FastResult FastLog(double x) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     // Zero, negative, subnormal, infinite and NaN arguments all lie outside
     // [2^-1022, 2^1024) as unsigned bit patterns.
@@ -285,13 +283,27 @@ FastResult LogFastPath(double x) noexcept {
     return LogOfNormal(bits, 0);
 }
 
+}  // namespace
+
+FastResult SineFastPath(double x) noexcept {
+    return FastSine(x);
+}
+
+FastResult CosineFastPath(double x) noexcept {
+    return FastCosine(x);
+}
+
+FastResult LogFastPath(double x) noexcept {
+    return FastLog(x);
+}
+
 double Sine(double x) noexcept {
-    const FastResult fast = SineFastPath(x);
+    const FastResult fast = FastSine(x);
     return fast.certain ? fast.value : AccurateSine(x);
 }
 
 double Cosine(double x) noexcept {
-    const FastResult fast = CosineFastPath(x);
+    const FastResult fast = FastCosine(x);
     return fast.certain ? fast.value : AccurateCosine(x);
 }
 
@@ -314,7 +326,7 @@ void SineCosine(double x, double* sine, double* cosine) noexcept {
 }
 
 double NaturalLog(double x) noexcept {
-    const FastResult fast = LogFastPath(x);
+    const FastResult fast = FastLog(x);
     return fast.certain ? fast.value : AccurateLog(x);
 }
 
