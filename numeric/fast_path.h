@@ -9,8 +9,9 @@
 // what numeric/portable_math.h returns; otherwise the functions there fall
 // back to numeric/accurate_math.h. The tests and benchmarks use these to
 // count how often the fallback runs and to check the two halves against
-// each other. For special arguments (zero, infinities, NaN, non-positive
-// logarithms) `certain` is false.
+// each other. For infinities and NaN, and for logarithms of zero and
+// negative numbers, `certain` is false (the accurate path gives the special
+// values); the sine and cosine of tiny angles (zero included) are certain.
 #ifndef MORVANE_NUMERIC_FAST_PATH_H
 #define MORVANE_NUMERIC_FAST_PATH_H
 

@@ -80,14 +80,13 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 //
 // Reduction error. Below kCodyWaiteLimit, k = round(x * 256/pi) < 2^29 and
 // pi/256 = kStep1 + kStep2 + kStep3 + (under 2^-110): k kStep1 and k kStep2
-// are exact (23 and 21 significant bits), x - k kStep1 is exact (the two
-// are multiples of min(ulp(x), 2^-29) and less than 2^24 of those apart),
-// and subtracting k kStep2 is exact as well (the difference is a multiple
-// of min(ulp(x), 2^-51) below 2^-7). What is lost is the rounding of
-// k kStep3 and the rest of pi/256: under |k| 2^-107.9, bounded by
-// |k| 2^-107. Above kCodyWaiteLimit the large-argument reduction is good
-// to 2^-99 |r| + 2^-196, which is below 2^-90 |y| for every double (the
-// closest a double comes to a multiple of pi is about 2^-61): inside the
+// are exact (23 and 21 significant bits), x - k kStep1 is exact (both are
+// multiples of min(ulp(x), 2^-29), and they differ by fewer than 2^53 of
+// those units), and subtracting k kStep2 is exact as well (the difference
+// is a multiple of min(ulp(x), 2^-51) below 2^-7, again under 2^53 units). What is lost is the
+// rounding of k kStep3 and the rest of pi/256: under |k| 2^-107.9, bounded by |k| 2^-107. Above
+// kCodyWaiteLimit the large-argument reduction is good to 2^-99 |r| + 2^-196, which is below 2^-90
+// |y| for every double (the closest a double comes to a multiple of pi is about 2^-61): inside the
 // margin above.
 // ---------------------------------------------------------------------------
 

@@ -25,15 +25,16 @@
 //     cos(i pi/256) come from a table, and sin x = A cos r + B sin r is
 //     summed with its leading part exact and short Taylor series for
 //     cos r - 1 and sin r - r.
-//   NaturalLog: x = 2^k m, m c = 1 + z with c from a table and |z| <= 2^-9,
+//   NaturalLog: x = 2^k m, m c = 1 + z with c from a table and |z| < 2^-9.99,
 //     ln x = k ln 2 - ln c + ln(1 + z), the leading part exact.
 // Each fast path carries a proven bound on its error (derived in
 // numeric/portable_math.cpp: 2^-64 of the result for the sine and cosine,
-// 2^-68.5 absolute for the logarithm) and returns its result only when
-// every value within that bound rounds to the same double. Otherwise, for
-// about one argument in 1300 (sine, cosine) or 15 000 (logarithm), the
-// value is recomputed as a double-double Taylor series (about 80 correct
-// bits) and rounded once. Every operation is a double add, subtract,
+// 2^-70 absolute for the logarithm) and returns its result only when every
+// value within that bound rounds to the same double. Otherwise, for about
+// one sine or cosine in 1 200 and under one logarithm in 50 000 (more for
+// angles within 1e-10 of a multiple of pi/2 and logarithms of x near 1),
+// the value is recomputed as a double-double Taylor series (about 80
+// correct bits) and rounded once. Every operation is a double add, subtract,
 // multiply or divide, or an integer operation, in a fixed order (the build
 // forbids fused multiply-adds and x87 arithmetic); no long double, no fma,
 // no call into the C library, no heap, no mutable state, tables that are
@@ -55,7 +56,10 @@
 //                 arguments give NaN.
 // SineCosine(x, &s, &c) stores exactly Sine(x) and Cosine(x).
 //
-// Speed (bench/portable_math_bench.cpp): about the C library's on x86-64.
+// Speed (bench/portable_math_bench.cpp, x86-64): within a few per cent of
+// glibc's sin, cos, sin + cos and log on the renderer's arguments, faster
+// on random angles beyond a few turns; the accurate path alone costs about
+// 270 ns (trigonometry) and 340 ns (logarithm) a call.
 #ifndef MORVANE_NUMERIC_PORTABLE_MATH_H
 #define MORVANE_NUMERIC_PORTABLE_MATH_H
 
