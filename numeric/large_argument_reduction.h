@@ -6,11 +6,12 @@
 //     // step = (pi/2) / 2^7, |g.remainder| <= step / 2, g.index in [0, 512)
 //
 // x * (2/pi) * 2^stepBits is formed in integer arithmetic from the bits of
-// x and a 1536-bit expansion of 2/pi (Payne and Hanek's method): only the
-// 288 bits of 2/pi that can reach the last whole turn and the 192 bits
-// after it take part, so the cost is the same for 1e7 as for 1e308. The
-// fraction left after rounding to the nearest grid point is then scaled by
-// the step in double-double arithmetic.
+// x and a 1536-bit expansion of 2/pi (Payne and Hanek's method): only a
+// 288-bit window of 2/pi takes part (the bits before it add whole turns,
+// those after it less than 2^-195 of a step), so the cost is the same for
+// 1e7 as for 1e308. The first 192 bits of the fraction left after rounding
+// to the nearest grid point are then scaled by the step in double-double
+// arithmetic.
 //
 // Accuracy: the remainder's relative error is below 2^-100 as long as it is
 // above 2^-88 grid steps, which holds for every double (the closest that a
