@@ -1,9 +1,10 @@
-// Double-precision sine, cosine and natural logarithm computed with plain
-// IEEE-754 operations only, so that the module gets bit-for-bit the same
-// result on every platform it is built for.
+// Double-precision sine, cosine and natural logarithm, correctly rounded and
+// computed with plain IEEE-754 operations only, so that the module gets bit
+// for bit the same result on every platform it is built for.
 //
-//     double s = morvane::Sine(x);        // x in radians
+//     double s = morvane::Sine(x);        // x in radians, any double
 //     double c = morvane::Cosine(x);
+//     morvane::SineCosine(x, &s, &c);     // both, sharing one reduction
 //     double l = morvane::NaturalLog(x);  // x > 0
 //
 // Why the C runtime's functions are not used: the 32-bit Windows build links
@@ -12,34 +13,53 @@
 // from glibc's by millions of units in the last place (sin(3.14159265359)
 // is -2.06823107110214e-13 on glibc, -2.06823111154747e-13 there), and
 // elsewhere by a unit in the last place in about one case in a hundred;
-// any such difference can move a pixel.
-// These functions replace them on every platform, so Linux and Windows draw
-// the same frames.
+// glibc itself misrounds about one argument in a thousand. Any such
+// difference can move a pixel. These functions replace them on every
+// platform, so Linux and Windows draw the same frames.
 //
-// Method. Sine and Cosine reduce x to r = x - n * pi/2 with |r| <= pi/4,
-// carried as a double-double (an unevaluated sum of two doubles, about 106
-// bits), using pi/2 split into five 25-bit parts so that every product
-// n * part is exact; then they sum the Taylor series of sin or cos in
-// double-double arithmetic and round once. NaturalLog splits x into 2^k * m
-// with m in [sqrt(2)/2, sqrt(2)) and sums k * ln 2 + 2 atanh((m - 1) / (m + 1))
-// the same way. Every operation is a double add, subtract, multiply or
-// divide in a fixed order (the build forbids fused multiply-adds and x87
-// arithmetic), so the results cannot depend on the compiler's or the
-// runtime's maths library.
+// Method: a fast path, and an accurate path for the rare cases that the
+// fast one cannot settle (numeric/fast_path.h, numeric/accurate_math.h).
+//   Sine, Cosine: x = i * pi/256 + r, |r| <= pi/512, reduced by three
+//     exact Cody-Waite steps below 6.3e6 and by Payne and Hanek's method
+//     (numeric/large_argument_reduction.h) above; sin(i pi/256) and
+//     cos(i pi/256) come from a table, and sin x = A cos r + B sin r is
+//     summed with its leading part exact and short Taylor series for
+//     cos r - 1 and sin r - r.
+//   NaturalLog: x = 2^k m, m c = 1 + z with c from a table and |z| < 2^-9.99,
+//     ln x = k ln 2 - ln c + ln(1 + z), the leading part exact.
+// Each fast path carries a proven bound on its error (derived in
+// numeric/portable_math.cpp: 2^-64 of the result for the sine and cosine,
+// 2^-70 absolute for the logarithm) and returns its result only when every
+// value within that bound rounds to the same double. Otherwise, for about
+// one sine or cosine in 1 200 and under one logarithm in 50 000 (more for
+// angles within 1e-10 of a multiple of pi/2 and logarithms of x near 1),
+// the value is recomputed as a double-double Taylor series (about 80
+// correct bits) and rounded once. Every operation is a double add, subtract,
+// multiply or divide, or an integer operation, in a fixed order (the build
+// forbids fused multiply-adds and x87 arithmetic); no long double, no fma,
+// no call into the C library, no heap, no mutable state, tables that are
+// constexpr. The results therefore cannot depend on the compiler or the
+// runtime.
 //
-// Accuracy: the double-double result is good to about 80 bits before the
-// final rounding, so the returned double is the correctly rounded value
-// unless the exact value lies extremely close to the midpoint between two
-// doubles. No such argument was found among 550 000 tried against a
-// 300-bit reference, the renderer's arguments included (largest error
-// 0.5000 ulp; see docs/windows.md). This holds for
-//   Sine, Cosine: |x| < 4.2e8 (n below 2^28). Larger finite arguments give
-//                 NaN: the reduction would no longer be exact, and the
-//                 renderer's arguments stay below 5e6 radians.
-//   NaturalLog:   every positive double, subnormals included.
-// Special values: Sine(+-0) = +-0, Cosine(0) = 1; infinities and NaN give
-// NaN; NaturalLog(0) = -infinity, NaturalLog(negative) = NaN,
-// NaturalLog(+infinity) = +infinity, NaturalLog(1) = 0.
+// Accuracy: correctly rounded (to nearest, ties to even) for every argument
+// tried, over millions against a 113-bit reference and the hardest known
+// cases (tests/numeric/portable_math_test.cpp); the fast path is correct by
+// proof, the accurate path is good to about 80 bits, so it could misround
+// only a value within 2^-80 of a midpoint between two doubles.
+// Range and special values:
+//   Sine, Cosine: every finite x (the reduction is exact up to 1.8e308);
+//                 Sine(+-0) = +-0, Cosine(+-0) = 1; infinities and NaN
+//                 give NaN.
+//   NaturalLog:   every positive double, subnormals included;
+//                 NaturalLog(1) = 0, NaturalLog(+-0) = -infinity,
+//                 NaturalLog(+infinity) = +infinity, negative and NaN
+//                 arguments give NaN.
+// SineCosine(x, &s, &c) stores exactly Sine(x) and Cosine(x).
+//
+// Speed (bench/portable_math_bench.cpp, x86-64): within a few per cent of
+// glibc's sin, cos, sin + cos and log on the renderer's arguments, faster
+// on random angles beyond a few turns; the accurate path alone costs about
+// 270 ns (trigonometry) and 340 ns (logarithm) a call.
 #ifndef MORVANE_NUMERIC_PORTABLE_MATH_H
 #define MORVANE_NUMERIC_PORTABLE_MATH_H
 
@@ -47,6 +67,8 @@ namespace morvane {
 
 double Sine(double x) noexcept;
 double Cosine(double x) noexcept;
+// sine and cosine must not be null.
+void SineCosine(double x, double* sine, double* cosine) noexcept;
 double NaturalLog(double x) noexcept;
 
 }  // namespace morvane

@@ -98,6 +98,7 @@ std::vector<ArgumentFamily> TrigFamilies() {
         {"Negative", Spread(-1000.0, 0.0, 5000)},
         {"Tiny", {1e-300, 1e-20, 1.4901161193847656e-08, 7.450580596923828e-09, -3e-9}},
         {"UpToTheReductionLimit", Spread(1e6, 4.2e8, 5000)},
+        {"BeyondTheCodyWaiteReductions", Spread(4.2e8, 1e12, 5000)},
     };
 }
 
@@ -183,6 +184,14 @@ TEST(PortableSpecialValues, FollowIeeeArithmetic) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(std::signbit(Sine(-0.0)));
     EXPECT_EQ(Sine(-0.0), 0.0);
+    EXPECT_EQ(Cosine(-0.0), 1.0);
+    double s = 0.0;
+    double c = 0.0;
+    SineCosine(-0.0, &s, &c);
+    EXPECT_TRUE(std::signbit(s));
+    EXPECT_EQ(c, 1.0);
+    SineCosine(inf, &s, &c);
+    EXPECT_TRUE(std::isnan(s) && std::isnan(c));
     EXPECT_TRUE(std::isnan(Sine(inf)));
     EXPECT_TRUE(std::isnan(Cosine(-inf)));
     EXPECT_TRUE(std::isnan(Sine(nan)));
@@ -194,11 +203,21 @@ TEST(PortableSpecialValues, FollowIeeeArithmetic) {
     EXPECT_EQ(NaturalLog(inf), inf);
 }
 
-TEST(PortableSpecialValues, ArgumentsBeyondTheExactReductionGiveNaN) {
-    // 2^28 quarter turns: the reduction would no longer be exact.
-    EXPECT_FALSE(std::isnan(Sine(4.2e8)));
-    EXPECT_TRUE(std::isnan(Sine(4.3e8)));
-    EXPECT_TRUE(std::isnan(Cosine(-1e300)));
+TEST(PortableSpecialValues, EveryFiniteAngleGivesAFiniteResult) {
+    // Beyond 2^28 quarter turns the large-argument reduction takes over.
+    for (const double x :
+         {4.2e8, 4.3e8, 2.5e10 * 0.01745327777778, 1e22, -1e300, std::numeric_limits<double>::max(),
+          -std::numeric_limits<double>::max()}) {
+        const double s = Sine(x);
+        const double c = Cosine(x);
+        EXPECT_TRUE(std::isfinite(s) && std::isfinite(c)) << x;
+        EXPECT_LE(std::fabs(s), 1.0) << x;
+        EXPECT_LE(std::fabs(c), 1.0) << x;
+        EXPECT_LE(UlpDistance(s, std::sin(x)), 1) << "sin(" << x << ")";
+        EXPECT_LE(UlpDistance(c, std::cos(x)), 1) << "cos(" << x << ")";
+    }
+    // sin(1e22), a classic test of the reduction.
+    EXPECT_EQ(Sine(1e22), -0.8522008497671888);
 }
 
 }  // namespace

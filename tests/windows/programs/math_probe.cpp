@@ -1,16 +1,19 @@
-// Prints the bits of morvane::Sine, Cosine and NaturalLog over the
-// arguments that the renderer and the shapes actually pass them, so that the
-// Windows build (run under Wine) and the Linux build can be compared bit for
-// bit.
+// Prints the bits of morvane::Sine, Cosine, SineCosine and NaturalLog over
+// the arguments that the renderer and the shapes actually pass them, and
+// over the whole range of doubles (huge angles, whose reduction takes the
+// integer path, included), so that the Windows build (run under Wine) and
+// the Linux build can be compared bit for bit.
 //
 //     math_probe OUTPUT_FILE
 //
 // One line per evaluation: function, argument bits, result bits (hex).
 // Exit codes: 0 done; 2 wrong arguments; 4 the file cannot be written.
 #include <cinttypes>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "numeric/portable_math.h"
 
@@ -31,6 +34,24 @@ void Emit(const char* name, double (*function)(double) noexcept, double x) {
 void SineAndCosine(double x) {
     Emit("sin", morvane::Sine, x);
     Emit("cos", morvane::Cosine, x);
+    double s = 0.0;
+    double c = 0.0;
+    morvane::SineCosine(x, &s, &c);
+    std::fprintf(out, "sincos %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", Bits(x), Bits(s),
+                 Bits(c));
+}
+
+double FromBits(std::uint64_t bits) {
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// A fixed 64-bit generator (Knuth's MMIX constants), the same on every
+// platform.
+std::uint64_t NextBits(std::uint64_t& state) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state;
 }
 
 // The constants of the shapes and the renderer, as they are written there.
@@ -111,12 +132,47 @@ int main(int argc, char** argv) {
         const double dR = (total - total / 2) * 0.01 - 1.2;
         Emit("log", morvane::NaturalLog, (dL + dR) + 6.2);
     }
-    // Edges: zeros, the end of the exact reduction, subnormals, specials.
-    const double edges[] = {0.0,   -0.0,  1e-300, 4.9e-324, 0.7853981633974483, 1.0, 2.0, 1e6,
-                            4.2e8, 4.3e8, 1e300,  -1e300};
+    // Edges: zeros, the ends of the reductions, subnormals, specials.
+    const double edges[] = {0.0,
+                            -0.0,
+                            1e-300,
+                            4.9e-324,
+                            0.7853981633974483,
+                            1.0,
+                            2.0,
+                            1e6,
+                            6291456.0,
+                            6291457.0,
+                            4.2e8,
+                            4.3e8,
+                            1e22,
+                            1e300,
+                            -1e300,
+                            1.7976931348623157e308,
+                            FromBits(0x7ff0000000000000u),
+                            FromBits(0x7ff8000000000000u)};
     for (const double x : edges) {
         SineAndCosine(x);
         Emit("log", morvane::NaturalLog, x);
+    }
+    // The whole range: random bit patterns (every exponent equally likely),
+    // huge angles near multiples of pi/2, and every power of two.
+    std::uint64_t state = 20240611u;
+    for (int i = 0; i < 40000; ++i) {
+        const double x = FromBits(NextBits(state));
+        SineAndCosine(x);
+        Emit("log", morvane::NaturalLog, x < 0.0 ? -x : x);
+    }
+    for (int e = 23; e < 1024; ++e) {
+        for (const std::uint64_t mantissa :
+             {0x1921fb54442d18u, 0x1921fb54442d19u, 0x1b7be8c9b1e7cu}) {
+            SineAndCosine(std::ldexp(static_cast<double>(mantissa), e - 52));
+        }
+    }
+    SineAndCosine(std::ldexp(6381956970095103.0, 797));
+    for (int e = -1074; e < 1024; ++e) {
+        SineAndCosine(std::ldexp(1.0, e));
+        Emit("log", morvane::NaturalLog, std::ldexp(1.0, e));
     }
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "math_probe: %s: cannot write\n", argv[1]);
