@@ -2,12 +2,20 @@
 # Installs every Debian package the project needs that is not installed yet.
 # The lists live in scripts/packages/*.txt, one package per line; '#' starts
 # a comment. Packages for the i386 architecture (name:i386) make the script
-# enable that architecture first. Safe to run again: it does nothing when
+# enable that architecture first. A line "PACKAGE when-missing COMMAND"
+# installs PACKAGE only when COMMAND is not on the PATH (Node.js and npm may
+# come from elsewhere than Debian). Safe to run again: it does nothing when
 # everything is present.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' scripts/packages/*.txt | grep -v '^$' | sort -u)
+wanted=()
+while read -r package condition command; do
+  if [ "$condition" = when-missing ] && command -v "$command" >/dev/null 2>&1; then
+    continue
+  fi
+  wanted+=("$package")
+done < <(sed -e 's/#.*//' scripts/packages/*.txt | grep -v '^[[:space:]]*$' | sort -u)
 
 missing=()
 for package in "${wanted[@]}"; do
