@@ -1,0 +1,59 @@
+// Loads analysis.wasm, the morvane host's frame analysis, so that the page
+// builds each frame's FrameData from audio samples exactly as `morvane`
+// does. Shared by the page and by the Node tests.
+//
+//   const analysis = await loadFrameAnalysis(bytes);
+//   analysis.readWav(fileBytes);          // or analysis.setClip(left, right, rate)
+//   const data = analysis.frame(position); // 1540 bytes of FrameData, a view
+
+export const WavStatus = ["read", "not WAV", "unsupported", "malformed", "no samples", "beyond limits"];
+
+export class FrameAnalysis {
+  constructor(instance) {
+    this.exports = instance.exports;
+    this.exports._initialize();
+  }
+
+  // Reads a WAV file as libsndfile does; returns its WavStatus name.
+  readWav(bytes) {
+    const address = this.exports.AnalysisFileBuffer(bytes.length);
+    if (address === 0 && bytes.length > 0) throw new RangeError("no memory for the file");
+    new Uint8Array(this.exports.memory.buffer, address, bytes.length).set(bytes);
+    return WavStatus[this.exports.AnalysisReadWav(bytes.length)];
+  }
+
+  // Takes samples the browser decoded or captured (Float32Arrays, same length).
+  setClip(left, right, rate) {
+    this.exports.AnalysisReserveClip(left.length, rate);
+    this.channel("AnalysisLeft").set(left);
+    this.channel("AnalysisRight").set(right);
+  }
+
+  channel(name) {
+    return new Float32Array(this.exports.memory.buffer, this.exports[name](), this.frames);
+  }
+
+  get frames() {
+    return this.exports.AnalysisClipFrames();
+  }
+
+  get rate() {
+    return this.exports.AnalysisClipRate();
+  }
+
+  // The host's --waveform-bytes, --spectrum and --gain.
+  configure({ waveform = "twos", spectrum = "linear", gain = 1 } = {}) {
+    this.exports.AnalysisConfigure(waveform === "offset" ? 1 : 0, spectrum === "db" ? 1 : 0, gain);
+  }
+
+  // The FrameData at a whole sample position.
+  frame(position) {
+    this.exports.AnalysisFrame(position);
+    return new Uint8Array(this.exports.memory.buffer, this.exports.AnalysisFrameData(), 1540);
+  }
+}
+
+export async function loadFrameAnalysis(bytes) {
+  const { instance } = await WebAssembly.instantiate(bytes, {});
+  return new FrameAnalysis(instance);
+}
