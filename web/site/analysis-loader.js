@@ -46,6 +46,27 @@ export class FrameAnalysis {
     this.exports.AnalysisConfigure(waveform === "offset" ? 1 : 0, spectrum === "db" ? 1 : 0, gain);
   }
 
+  // The built-in demo piece (`morvane demo`) as the clip.
+  loadDemo() {
+    this.exports.AnalysisLoadDemo();
+  }
+
+  // The settings keys in the order OpenSettings reads them: [{ name, value }],
+  // each value as the module reads it from `ini` (bytes; its default when
+  // missing or when `ini` is empty).
+  settingsValues(ini = new Uint8Array()) {
+    const address = this.exports.AnalysisFileBuffer(ini.length);
+    new Uint8Array(this.exports.memory.buffer, address, ini.length).set(ini);
+    const memory = new Uint8Array(this.exports.memory.buffer);
+    const keys = [];
+    for (let index = 0; index < this.exports.SettingsKeyCount(); ++index) {
+      const name = this.exports.SettingsKeyName(index);
+      const text = new TextDecoder().decode(memory.subarray(name, memory.indexOf(0, name)));
+      keys.push({ name: text, value: this.exports.SettingsValue(ini.length, index) >>> 0 });
+    }
+    return keys;
+  }
+
   // The FrameData at a whole sample position.
   frame(position) {
     this.exports.AnalysisFrame(position);

@@ -15,6 +15,13 @@
 //   AnalysisConfigure(waveform, spectrum, gain)  AnalysisOptions; restarts smoothing
 //   AnalysisFrame(position)        FrameData at the position (a whole number)
 //   AnalysisFrameData()            the address of that FrameData
+//   AnalysisLoadDemo()             the built-in demo piece as the clip
+//
+// And the settings as the module reads them, for the page's settings panel:
+//
+//   SettingsKeyCount(), SettingsKeyName(index)   the five keys, in order
+//   SettingsValue(bytes, index)    the key's value in the INI text placed in
+//                                  the file buffer (its default when missing)
 //
 // Growing the memory (the first three may) detaches the page's views of it.
 #include <cstddef>
@@ -25,8 +32,11 @@
 #include <vector>
 
 #include "abi/module_abi.h"
+#include "abi/module_settings.h"
 #include "host/audio/audio_clip.h"
+#include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
+#include "ini/ini_reader.h"
 #include "web/audio/wav_pcm.h"
 
 namespace {
@@ -104,6 +114,30 @@ void AnalysisFrame(double position) {
 
 const FrameData* AnalysisFrameData() {
     return &frameData;
+}
+
+void AnalysisLoadDemo() {
+    clip = morvane::host::SynthesizeDemoSong();
+}
+
+std::uint32_t SettingsKeyCount() {
+    return static_cast<std::uint32_t>(std::size(morvane::kSettingsKeys));
+}
+
+const char* SettingsKeyName(std::uint32_t index) {
+    return index < SettingsKeyCount() ? morvane::kSettingsKeys[index].name : nullptr;
+}
+
+// Read by the module's own reader (ini/ini_reader.h), as OpenSettings reads
+// it in morvane.wasm and in the Linux module.
+std::uint32_t SettingsValue(std::uint32_t bytes, std::uint32_t index) {
+    if (index >= SettingsKeyCount()) {
+        return 0;
+    }
+    const std::span<const std::byte> text(fileBytes.data(),
+                                          std::min<std::size_t>(bytes, fileBytes.size()));
+    const morvane::SettingsKey& key = morvane::kSettingsKeys[index];
+    return morvane::ReadIniUnsigned(text, MORVANE_SETTINGS_SECTION, key.name, key.defaultValue);
 }
 
 }  // extern "C"
