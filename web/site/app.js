@@ -49,6 +49,7 @@ const state = {
   recording: null,
   frameTimes: [],
   stepping: false,
+  lastFrame: null, // the FrameData drawn last (a view into the analysis's memory)
 };
 
 let wasm; // the .wasm bytes, for fresh module instances
@@ -162,7 +163,8 @@ function frame() {
   if (state.stepping) return;
   const started = performance.now();
   view.resize(...pictureSize());
-  view.draw(currentFrame());
+  state.lastFrame = currentFrame();
+  view.draw(state.lastFrame);
   state.frameTimes.push(performance.now() - started);
   if (state.frameTimes.length > 600) state.frameTimes.shift();
 
@@ -306,6 +308,8 @@ const automation = {
     }
     return times;
   },
+  // The FrameData of the frame drawn last, as an array of bytes.
+  frameData: () => Array.from(state.lastFrame ?? []),
   settingsText: () => new TextDecoder("latin1").decode(state.settingsText),
   source: () => $("source").textContent,
   message: () => (message.hidden ? "" : message.textContent),
