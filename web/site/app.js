@@ -291,25 +291,27 @@ const automation = {
   frameTimes() {
     return [...state.frameTimes];
   },
-  // Milliseconds of Render alone per frame, over `frames` frames of the demo at width x height.
-  async renderTimes({ width, height, frames }) {
+  // Mean milliseconds of Render alone per frame, over `frames` frames of the
+  // demo at width x height (frame n of a 60 fps run, a fresh module, default
+  // settings). One clock reading around all the calls: the page's clock is
+  // too coarse for one call. What a frame drew is left in the buffer, which
+  // costs Render nothing: it never reads a pixel.
+  async renderTime({ width, height, frames }) {
     const fresh = await loadMorvaneModule(wasm);
     fresh.initialize();
     fresh.openSettings(new Uint8Array());
     const address = fresh.reservePixels(width * height * 4);
-    const pixels = new Uint32Array(fresh.memory.buffer, address, width * height);
-    const times = [];
-    for (let n = 0; n < frames; ++n) {
-      fresh.frameData().set(analysis.frame(framePosition(n % 1200, 60)));
-      pixels.fill(0xff000000);
-      const started = performance.now();
+    new Uint32Array(fresh.memory.buffer, address, width * height).fill(0xff000000);
+    analysis.loadDemo();
+    const data = [];
+    for (let n = 0; n < frames; ++n) data.push(analysis.frame(framePosition(n % 1200, 60)).slice());
+    const started = performance.now();
+    for (const frameData of data) {
+      fresh.frameData().set(frameData);
       fresh.render(address, width, height, width);
-      times.push(performance.now() - started);
     }
-    return times;
+    return (performance.now() - started) / frames;
   },
-  // The FrameData of the frame drawn last, as an array of bytes.
-  frameData: () => Array.from(state.lastFrame ?? []),
   settingsText: () => new TextDecoder("latin1").decode(state.settingsText),
   source: () => $("source").textContent,
   message: () => (message.hidden ? "" : message.textContent),

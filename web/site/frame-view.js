@@ -1,7 +1,8 @@
 // The module's picture on a canvas: the module draws into a buffer in its
 // own memory, MorvanePresent turns the 0xAARRGGBB words into a canvas's RGBA
-// bytes in wasm (and clears the buffer for the next frame), and
-// putImageData uploads them. No JavaScript touches a pixel.
+// bytes in wasm (and clears the buffer for the next frame) in the rows where
+// the picture changed, and putImageData uploads those rows. No JavaScript
+// touches a pixel.
 
 export const BACKGROUND = 0xff000000; // black, the morvane host's default
 const MAX_SIDE = 8192; // the morvane host's largest canvas side
@@ -30,19 +31,23 @@ export class FrameView {
     this.canvas.height = height;
     new Uint32Array(this.module.memory.buffer, this.drawn, words).fill(BACKGROUND);
     this.image = null;
+    this.full = true; // the new bytes and the resized canvas hold nothing yet
   }
 
   // Draws one frame from 1540 bytes of FrameData.
   draw(frameData) {
-    const words = this.width * this.height;
     this.module.frameData().set(frameData);
     this.module.render(this.drawn, this.width, this.height, this.width);
-    this.module.present(this.drawn, this.rgba, words, BACKGROUND);
+    const rows = this.module.present(this.drawn, this.rgba, this.width, this.height, BACKGROUND, this.full);
+    this.full = false;
     // A view of the module's memory, made again only when the memory grew.
     if (this.image === null || this.image.data.buffer !== this.module.memory.buffer) {
-      const bytes = new Uint8ClampedArray(this.module.memory.buffer, this.rgba, words * 4);
+      const bytes = new Uint8ClampedArray(this.module.memory.buffer, this.rgba, this.width * this.height * 4);
       this.image = new ImageData(bytes, this.width, this.height);
     }
-    this.context.putImageData(this.image, 0, 0);
+    // Only the rows that changed go to the canvas; the rest already show.
+    if (rows.end > rows.first) {
+      this.context.putImageData(this.image, 0, 0, 0, rows.first, this.width, rows.end - rows.first);
+    }
   }
 }

@@ -59,9 +59,12 @@ export class MorvaneModule {
     return this.renderEntry(pixelsAddress, width, height, pitch, this.exports.MorvaneFrameData.value);
   }
 
-  // Drawn words to RGBA bytes for a canvas; the drawn words become `background`.
-  present(drawnAddress, rgbaAddress, count, background) {
-    this.exports.MorvanePresent(drawnAddress, rgbaAddress, count, background);
+  // Drawn words (rows packed) to RGBA bytes for a canvas, where they
+  // changed; the drawn words become `background`. `full` converts every row.
+  // Returns the changed rows as { first, end } (end exclusive; empty when none).
+  present(drawnAddress, rgbaAddress, width, height, background, full = false) {
+    const rows = this.exports.MorvanePresent(drawnAddress, rgbaAddress, width, height, background, full ? 1 : 0);
+    return { first: rows & 0xffff, end: rows >>> 16 };
   }
 
   // 64-bit digest of `count` words, as a BigInt.

@@ -46,22 +46,40 @@ test("every recorded frame is bit-identical to the native module's", async () =>
   assert.deepEqual(result.mismatches.slice(0, 5), []);
 });
 
-test("pixels become opaque RGBA bytes and the drawn buffer the background", async () => {
+test("pixels become opaque RGBA bytes and the drawn buffer the background, where they changed", async () => {
   const module = await loadMorvaneModule(wasmBytes);
-  const count = 7; // four at a time, then three one by one
+  const [width, height] = [7, 3]; // four words at a time, then three one by one
+  const count = width * height;
+  const background = 0xff204060;
   const start = module.reservePixels(count * 8);
-  const drawn = new Uint32Array(module.memory.buffer, start, count);
-  drawn.set([0x80112233, 0x00445566, 0xff778899, 0x12abcdef, 0x00000000, 0x7f010203, 0xfffefdfc]);
-  module.present(start, start + count * 4, count, 0xff204060);
-  const rgba = new Uint8Array(module.memory.buffer, start + count * 4, count * 4);
+  const drawn = () => new Uint32Array(module.memory.buffer, start, count);
+  const rgba = () => new Uint8Array(module.memory.buffer, start + count * 4, count * 4);
+  const pixel = (index) => [...rgba().subarray(index * 4, index * 4 + 4)];
+
+  drawn().fill(background);
+  drawn().set([0x80112233, 0x00445566, 0xff778899, 0x12abcdef, 0x00000000, 0x7f010203, 0xfffefdfc], 7);
+  assert.deepEqual(module.present(start, start + count * 4, width, height, background, true), { first: 0, end: 3 });
   assert.deepEqual(
-    [...rgba],
+    [7, 8, 9, 10, 11, 12, 13].map(pixel),
     [
       [0x11, 0x22, 0x33], [0x44, 0x55, 0x66], [0x77, 0x88, 0x99], [0xab, 0xcd, 0xef],
       [0, 0, 0], [0x01, 0x02, 0x03], [0xfe, 0xfd, 0xfc],
-    ].flatMap((rgb) => [...rgb, 255]),
+    ].map((rgb) => [...rgb, 255]),
   );
-  assert.deepEqual([...new Uint32Array(module.memory.buffer, start, count)], Array(count).fill(0xff204060));
+  assert.deepEqual(pixel(0), [0x20, 0x40, 0x60, 255]);
+  assert.deepEqual([...drawn()], Array(count).fill(background));
+
+  // Nothing drawn: nothing changes but the row that showed the drawing.
+  rgba().fill(9, 0, 7 * 4); // row 0 was background: left alone
+  assert.deepEqual(module.present(start, start + count * 4, width, height, background, false), { first: 1, end: 2 });
+  assert.deepEqual(pixel(8), [0x20, 0x40, 0x60, 255]);
+  assert.deepEqual(pixel(0), [9, 9, 9, 9]);
+  assert.deepEqual(module.present(start, start + count * 4, width, height, background, false), { first: 0, end: 0 });
+
+  // One pixel in the last row's scalar tail.
+  drawn()[count - 1] = 0x00010203;
+  assert.deepEqual(module.present(start, start + count * 4, width, height, background, false), { first: 2, end: 3 });
+  assert.deepEqual(pixel(count - 1), [1, 2, 3, 255]);
 });
 
 test("reserved pixel room is reused while it fits and grows past it", async () => {
