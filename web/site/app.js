@@ -312,6 +312,8 @@ const automation = {
     }
     return (performance.now() - started) / frames;
   },
+  // The FrameData of the frame drawn last, as an array of bytes.
+  frameData: () => Array.from(state.lastFrame ?? []),
   settingsText: () => new TextDecoder("latin1").decode(state.settingsText),
   source: () => $("source").textContent,
   message: () => (message.hidden ? "" : message.textContent),
