@@ -138,8 +138,17 @@ export class LiveInput {
     this.stream = stream;
     this.label = track.label || "input";
     this.analysis = analysis;
+    // At the host's analysis rate where the browser resamples live input;
+    // some browsers only take it at the device's own rate.
     this.context = new AudioContext({ sampleRate: RATE });
-    this.source = this.context.createMediaStreamSource(new MediaStream([track]));
+    try {
+      this.source = this.context.createMediaStreamSource(new MediaStream([track]));
+    } catch {
+      this.context.close();
+      this.context = new AudioContext();
+      this.source = this.context.createMediaStreamSource(new MediaStream([track]));
+    }
+    this.rate = this.context.sampleRate;
     const splitter = this.context.createChannelSplitter(2);
     this.source.connect(splitter);
     this.analysers = [0, 1].map(() => {
@@ -154,7 +163,7 @@ export class LiveInput {
     this.startTime = this.context.currentTime;
     this.paused = false;
     this.timeStamp = 0;
-    analysis.setClip(new Float32Array(LIVE_WINDOW), new Float32Array(LIVE_WINDOW), RATE);
+    analysis.setClip(new Float32Array(LIVE_WINDOW), new Float32Array(LIVE_WINDOW), this.rate);
     track.addEventListener("ended", () => (this.ended = true));
   }
 
@@ -164,8 +173,8 @@ export class LiveInput {
     if (!this.paused) {
       this.analysers[0].getFloatTimeDomainData(this.analysis.channel("AnalysisLeft"));
       this.analysers[1].getFloatTimeDomainData(this.analysis.channel("AnalysisRight"));
-      const captured = Math.round((this.context.currentTime - this.startTime) * RATE);
-      this.timeStamp = Math.floor((captured * 1000) / RATE) >>> 0;
+      const captured = Math.round((this.context.currentTime - this.startTime) * this.rate);
+      this.timeStamp = Math.floor((captured * 1000) / this.rate) >>> 0;
     }
     return LIVE_WINDOW;
   }
