@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-15}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(raster entry_points ini_reader frame_analysis)
+  targets=(raster entry_points ini_reader frame_analysis wav_pcm)
 fi
 
 cmake --preset fuzz >/dev/null
