@@ -1,8 +1,9 @@
 // The web page's WAV reader on arbitrary bytes: it must never read outside
 // the file nor allocate past the limits, and what it reads must hold
-// together: the two channels equally long and not empty, the rate within
-// the limits, and integer PCM within [-1, 1). (Its samples are checked
-// against libsndfile's, bit for bit, by tests/web/wav_pcm_test.cpp.)
+// together: the two channels equally long and not empty, the rate and the
+// length within the limits, nothing left in the clip on a refusal. (Its
+// samples are checked against libsndfile's, bit for bit, by
+// tests/web/wav_pcm_test.cpp.)
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
