@@ -143,3 +143,54 @@ test("recording shows its state and gives a WebM file with picture and sound", a
   assert.equal(await page.isVisible("#recording"), false);
   assert.deepEqual(page.errors, []);
 });
+
+test("a WAV file dropped on the page plays, read as the host reads it", async () => {
+  const page = await openPage(browser, server.url);
+  await page.evaluate(() => {
+    // One second of a 440 Hz tone, 16-bit stereo at 44100 Hz.
+    const frames = 44100;
+    const bytes = new DataView(new ArrayBuffer(44 + frames * 4));
+    const text = (at, value) => [...value].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)));
+    text(0, "RIFF");
+    bytes.setUint32(4, 36 + frames * 4, true);
+    text(8, "WAVEfmt ");
+    bytes.setUint32(16, 16, true); // fmt chunk size
+    bytes.setUint16(20, 1, true); // integer PCM
+    bytes.setUint16(22, 2, true); // channels
+    bytes.setUint32(24, 44100, true); // frames per second
+    bytes.setUint32(28, 44100 * 4, true); // bytes per second
+    bytes.setUint16(32, 4, true); // bytes per frame
+    bytes.setUint16(34, 16, true); // bits per sample
+    text(36, "data");
+    bytes.setUint32(40, frames * 4, true);
+    for (let i = 0; i < frames; ++i) {
+      const sample = Math.round(Math.sin((2 * Math.PI * 440 * i) / 44100) * 12000);
+      bytes.setInt16(44 + 4 * i, sample, true);
+      bytes.setInt16(46 + 4 * i, -sample, true);
+    }
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes.buffer], "tone.wav", { type: "audio/wav" }));
+    window.dispatchEvent(new DragEvent("dragenter", { dataTransfer: transfer }));
+    window.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer }));
+  });
+  await page.waitForFunction(() => window.morvane.source().startsWith("tone.wav"));
+  assert.equal(await page.evaluate(() => window.morvane.source()), "tone.wav: WAV, read as the morvane host reads it");
+  assert.equal(await page.isVisible("#drop"), false);
+  assert.deepEqual(page.errors, []);
+});
+
+test("the latency setting moves the picture behind the sound by that many samples", async () => {
+  const page = await openPage(browser, server.url);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.position() > 44100);
+  const [without, later] = await page.evaluate(() => {
+    const latency = document.getElementById("latency");
+    const before = window.morvane.position();
+    latency.value = "500";
+    latency.dispatchEvent(new Event("change"));
+    return [before, window.morvane.position()];
+  });
+  // The two readings are microseconds apart: the sound moved on by at most a few samples.
+  assert.ok(Math.abs(without - later - 22050) <= 44, `${without} - ${later}`);
+  assert.deepEqual(page.errors, []);
+});
