@@ -32,9 +32,12 @@ function clearError() {
   message.textContent = "";
 }
 
+// A file of the page that did not arrive; its message names the file.
+class MissingFileError extends Error {}
+
 async function fetchBytes(name) {
   const response = await fetch(name);
-  if (!response.ok) throw new Error(`${name}: cannot be loaded (${response.status} ${response.statusText})`);
+  if (!response.ok) throw new MissingFileError(`${name}: cannot be loaded (${response.status} ${response.statusText})`);
   return response.arrayBuffer();
 }
 
@@ -337,7 +340,9 @@ async function start() {
 }
 
 automation.ready = start().catch((error) => {
-  showError(error.message.includes("morvane") ? error.message : `the page cannot start: ${error.message}`);
-  throw error;
+  showError(error instanceof MissingFileError ? error.message : `the page cannot start: ${error.message}`);
+  return Promise.reject(error);
 });
+// Said in the page already; the unhandled rejection would only say it again.
+automation.ready.catch(() => {});
 window.morvane = automation;

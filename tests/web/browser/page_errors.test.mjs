@@ -1,6 +1,9 @@
 // What the page says when something fails: one clear message, and the
 // picture goes on. And live input through Chromium's fake devices.
 import assert from "node:assert/strict";
+import { cpSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
@@ -113,5 +116,28 @@ test("the fake microphone's sound moves the picture, and space freezes it", asyn
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();
+  }
+});
+
+test("a page whose analysis.wasm is missing says which file", async () => {
+  const site = mkdtempSync(path.join(tmpdir(), "morvane-site-"));
+  cpSync(wasmFiles.site, site, { recursive: true });
+  rmSync(path.join(site, "analysis.wasm"));
+  const incomplete = await serve(site);
+  const browser = await launch();
+  try {
+    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    const failed = [];
+    page.on("response", (response) => {
+      if (!response.ok()) failed.push(new URL(response.url()).pathname);
+    });
+    await page.goto(incomplete.url);
+    await page.waitForFunction(() => window.morvane?.message() !== "");
+    assert.equal(await page.evaluate(() => window.morvane.message()), "analysis.wasm: cannot be loaded (404 Not Found)");
+    assert.deepEqual(failed, ["/analysis.wasm"]);
+  } finally {
+    await browser.close();
+    incomplete.close();
+    rmSync(site, { recursive: true, force: true });
   }
 });
