@@ -5,7 +5,7 @@
 // touches a pixel.
 
 export const BACKGROUND = 0xff000000; // black, the morvane host's default
-const MAX_SIDE = 8192; // the morvane host's largest canvas side
+const MAX_SIDE = 8192; // the morvane host's largest canvas side, and the rows MorvanePresent tracks
 
 export class FrameView {
   constructor(canvas, module) {
