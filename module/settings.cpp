@@ -15,6 +15,9 @@
 #include "ini/ini_file.h"
 #include "ini/ini_reader.h"
 #endif
+#if defined(__wasm__)
+#include <algorithm>
+#endif
 
 namespace morvane {
 namespace {
@@ -34,6 +37,41 @@ class SettingsFile {
 
   private:
     const char* path_;
+};
+
+#elif defined(__wasm__)
+
+}  // namespace
+
+// A web page has no settings file. The page writes the INI text into this
+// record, which morvane.wasm exports under its own name, and then calls
+// OpenSettings: the text is read through the same reader as the native
+// module's file, and the path argument names nothing and is not read. The
+// page sets `size` last; a size past the buffer reads as the buffer's end,
+// as a longer file does natively.
+struct MorvaneSettingsTextRecord {
+    std::uint32_t size;
+    std::byte bytes[kIniFileReadBound];
+};
+static_assert(offsetof(MorvaneSettingsTextRecord, bytes) == 4, "the page writes the text at 4");
+extern "C" {
+MorvaneSettingsTextRecord MorvaneSettingsText;
+}
+
+namespace {
+
+class SettingsFile {
+  public:
+    explicit SettingsFile(const char* /*path*/)
+        : text_(MorvaneSettingsText.bytes,
+                std::min<std::size_t>(MorvaneSettingsText.size, kIniFileReadBound)) {}
+
+    std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
+        return ReadIniUnsigned(text_, kSettingsSection, key, defaultValue);
+    }
+
+  private:
+    std::span<const std::byte> text_;
 };
 
 #else

@@ -7,11 +7,14 @@
 # The lists live in scripts/packages/NAME.txt, one package per line; '#'
 # starts a comment:
 #
-#   build      compilers and build system      audio     the host's audio libraries
-#   host       the host's other libraries      player    SDL2 for the live player
-#   tests      Clang, GoogleTest, lint, Xvfb    bench     Google Benchmark
-#   fuzz       libFuzzer's runtimes            windows   MinGW-w64 and Wine
-#   packaging  manual, .deb, lintian, zip
+#   build      compilers and build system     audio     the host's audio libraries
+#   host       the host's other libraries     player    SDL2 for the live player
+#   tests      Clang, GoogleTest, lint, Xvfb   bench     Google Benchmark
+#   fuzz       libFuzzer's runtimes           windows   MinGW-w64 and Wine
+#   packaging  manual, .deb, lintian, zip  web       Node.js, npm, Chromium
+#
+# A line "PACKAGE when-missing COMMAND" installs PACKAGE only when COMMAND
+# is not on the PATH (Node.js and npm may come from elsewhere than Debian).
 #
 # Packages for the i386 architecture (name:i386) make the script enable that
 # architecture first. Safe to run again: it does nothing when everything is
@@ -32,7 +35,13 @@ else
     lists+=("scripts/packages/$name.txt")
   done
 fi
-mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$' | sort -u)
+wanted=()
+while read -r package condition command; do
+  if [ "$condition" = when-missing ] && command -v "$command" >/dev/null 2>&1; then
+    continue
+  fi
+  wanted+=("$package")
+done < <(sed -e 's/#.*//' "${lists[@]}" | grep -v '^[[:space:]]*$' | sort -u)
 
 missing=()
 for package in "${wanted[@]}"; do

@@ -4,8 +4,10 @@
 # each, the GCC release build, and the whole suite again under Clang's
 # address and undefined-behaviour sanitizers. The 32-bit Windows module and
 # its test programs are cross-built first; both suites run them under Wine
-# against their Linux twins. The suites run last, so the run ends on
-# ctest's summary.
+# against their Linux twins. The web page's WebAssembly files are built
+# too, and playwright-core installed from the lock file (npm ci); both suites
+# compare them with the native module and host under Node and in Chromium.
+# The suites run last, so the run ends on ctest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,8 +28,13 @@ echo "== mingw32"
 MORVANE_JOBS=$jobs scripts/build-windows.sh
 windows_build="-DMORVANE_WINDOWS_BUILD_DIR=$PWD/build/mingw32"
 
+echo "== wasm"
+npm ci --no-audit --no-fund --loglevel=error
+MORVANE_JOBS=$jobs scripts/build-wasm.sh
+wasm_build="-DMORVANE_WASM_BUILD_DIR=$PWD/build/wasm"
+
 echo "== fuzz"
 FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh
 
-run_preset release "$windows_build"
-run_preset sanitize "$windows_build"
+run_preset release "$windows_build" "$wasm_build"
+run_preset sanitize "$windows_build" "$wasm_build"

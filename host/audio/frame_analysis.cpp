@@ -3,15 +3,15 @@
 // the host; docs/audio-analysis.md shows how the spectrum scale was chosen.
 #include "host/audio/frame_analysis.h"
 
-#include <kiss_fftr.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <limits>
-#include <new>
-#include <stdexcept>
 
+#include "host/audio/frame_rounding.h"
+#include "host/audio/portable_fft.h"
+#include "numeric/portable_math.h"
 #include "numeric/truncate.h"
 
 namespace morvane::host {
@@ -20,47 +20,8 @@ namespace {
 
 constexpr int kWindow = MORVANE_WAVEFORM_SAMPLES;  // 512 samples per FFT and per waveform
 constexpr int kBins = MORVANE_SPECTRUM_BINS;       // 256 bins kept of the 257 the FFT gives
-
-// Rounds a non-negative quotient num / den (den > 0) to the nearest integer,
-// halves upwards, in integer arithmetic.
-constexpr std::int64_t RoundedQuotient(std::int64_t num, std::int64_t den) {
-    return (num / den) + ((num % den) * 2 >= den ? 1 : 0);
-}
-
-// Rounds to the nearest 64-bit integer (halves away from zero),
-// saturating outside the range and giving 0 for NaN, in the spirit of
-// TruncateToInt32.
-std::int64_t RoundToInt64(long double value) {
-    constexpr long double kLimit = 9.2233720368547758e18L;  // 2^63
-    if (!(value > -kLimit && value < kLimit)) {
-        if (value >= kLimit) {
-            return std::numeric_limits<std::int64_t>::max();
-        }
-        if (value <= -kLimit) {
-            return std::numeric_limits<std::int64_t>::min();
-        }
-        return 0;
-    }
-    return std::llround(value);
-}
-
-// A frame rate that is a whole number, or a whole number over 1001 (the
-// 29.97 and 59.94 families), as numerator / denominator; {0, 0} otherwise.
-struct RationalRate {
-    std::int64_t numerator = 0;
-    std::int64_t denominator = 0;
-};
-
-RationalRate ExactFrameRate(double framesPerSecond) {
-    for (const std::int64_t denominator : {std::int64_t{1}, std::int64_t{1001}}) {
-        const double scaled = framesPerSecond * static_cast<double>(denominator);
-        const double whole = std::nearbyint(scaled);
-        if (whole >= 1.0 && whole <= 1e9 && std::fabs(scaled - whole) <= 1e-9 * whole) {
-            return {static_cast<std::int64_t>(TruncateToInt32(whole)), denominator};
-        }
-    }
-    return {};
-}
+// 20 / ln 10: decibels of amplitude per unit of natural logarithm.
+constexpr double kDecibelsPerNaturalLogUnit = 8.685889638065035;
 
 // The signed 8-bit value of a sample: floor(sample * 128 + 0.5), so halves
 // round up (-47.5 gives -47), clamped to -128..127; NaN counts as silence.
@@ -90,41 +51,18 @@ std::uint8_t FloorToByte(double value) {
 
 }  // namespace
 
-std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int sampleRate) {
-    if (frameIndex < 0 || !(framesPerSecond > 0.0) || !std::isfinite(framesPerSecond) ||
-        sampleRate <= 0) {
-        throw std::invalid_argument(
-            "frame index must not be negative; frame rate and sample rate must be positive");
-    }
-    const RationalRate rate = ExactFrameRate(framesPerSecond);
-    // frameIndex * sampleRate * denominator, doubled for the rounding, must fit.
-    const std::int64_t perFrame = static_cast<std::int64_t>(sampleRate) * rate.denominator;
-    if (rate.numerator > 0 &&
-        frameIndex <= std::numeric_limits<std::int64_t>::max() / 2 / perFrame) {
-        return RoundedQuotient(frameIndex * perFrame, rate.numerator);
-    }
-    return RoundToInt64(static_cast<long double>(frameIndex) * sampleRate /
-                        static_cast<long double>(framesPerSecond));
-}
-
 struct FrameAnalyser::State {
     explicit State(const AnalysisOptions& analysisOptions) : options(analysisOptions) {
-        fft = kiss_fftr_alloc(kWindow, 0, nullptr, nullptr);
-        if (fft == nullptr) {
-            throw std::bad_alloc();
-        }
         double sum = 0.0;
         for (int i = 0; i < kWindow; ++i) {
             // Periodic Hann window: its samples sum to exactly kWindow / 2.
+            // The portable cosine gives the same window on every platform.
             window[static_cast<std::size_t>(i)] =
-                0.5 - 0.5 * std::cos(2.0 * 3.14159265358979323846 * i / kWindow);
+                0.5 - 0.5 * Cosine(2.0 * 3.14159265358979323846 * i / kWindow);
             sum += window[static_cast<std::size_t>(i)];
         }
         windowSum = sum;
     }
-    ~State() { kiss_fftr_free(fft); }
-    State(const State&) = delete;
-    State& operator=(const State&) = delete;
 
     // Magnitudes of one channel's 512 samples ending at position, scaled so
     // that a full-scale sine centred on a bin gives 1.0 in that bin.
@@ -136,15 +74,17 @@ struct FrameAnalyser::State {
             const float sample =
                 (at >= 0 && at < count) ? samples[static_cast<std::size_t>(at)] : 0.0F;
             const double value = std::isfinite(sample) ? static_cast<double>(sample) : 0.0;
-            input[static_cast<std::size_t>(i)] =
-                static_cast<kiss_fft_scalar>(value * window[static_cast<std::size_t>(i)]);
+            input[static_cast<std::size_t>(i)] = value * window[static_cast<std::size_t>(i)];
         }
-        kiss_fftr(fft, input.data(), output.data());
+        fft.transform(input.data(), output.data());
         const double scale = 2.0 / windowSum;
         for (int k = 0; k < kBins; ++k) {
-            const auto& bin = output[static_cast<std::size_t>(k)];
+            const std::complex<double>& bin = output[static_cast<std::size_t>(k)];
+            // A square root of a sum of squares rather than std::hypot:
+            // IEEE arithmetic alone, so every platform gives the same bits
+            // (the values are far from overflow).
             out[static_cast<std::size_t>(k)] =
-                std::hypot(static_cast<double>(bin.r), static_cast<double>(bin.i)) * scale;
+                std::sqrt(bin.real() * bin.real() + bin.imag() * bin.imag()) * scale;
         }
     }
 
@@ -156,11 +96,13 @@ struct FrameAnalyser::State {
     }
 
     AnalysisOptions options;
-    kiss_fftr_cfg fft = nullptr;
+    // A complex transform of the real samples: see portable_fft.h for why
+    // not the header's real transform.
+    PortableFft fft{kWindow, false};
     std::array<double, kWindow> window{};
     double windowSum = 0.0;
-    std::array<kiss_fft_scalar, kWindow> input{};
-    std::array<kiss_fft_cpx, kWindow / 2 + 1> output{};
+    std::array<std::complex<double>, kWindow> input{};
+    std::array<std::complex<double>, kWindow> output{};
     std::array<std::array<double, kBins>, 2> magnitude{};
     std::array<std::array<double, kBins>, 2> smoothed{};
     bool hasPrevious = false;
@@ -216,7 +158,10 @@ void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameD
             const double analyserMagnitude = value * 0.25;
             average = continues ? kSmoothing * average + (1.0 - kSmoothing) * analyserMagnitude
                                 : analyserMagnitude;
-            const double decibels = average > 0.0 ? 20.0 * std::log10(average) : -1000.0;
+            // 20 log10 through the portable logarithm, the same on every
+            // platform.
+            const double decibels =
+                average > 0.0 ? kDecibelsPerNaturalLogUnit * NaturalLog(average) : -1000.0;
             out.Spectrum[c][k] =
                 FloorToByte(255.0 * (decibels - kMinDecibels) / (kMaxDecibels - kMinDecibels));
         }

@@ -17,11 +17,11 @@
 //   clamped to -128..127 (NaN is 0); TwosComplement stores v's bit pattern (v & 0xFF), Offset
 //   stores v + 128.
 // - Spectrum: the same 512 samples times a periodic Hann window, a real FFT
-//   (KissFFT), bins 0 to 255 (bin k is k * rate / 512 Hz). Each bin's
-//   magnitude m = 2|X_k| / sum(window) is 1.0 for a full-scale sine centred
-//   on the bin; m is multiplied by AnalysisOptions::gain and then
-//   Linear:   byte = round(m * kLinearSpectrumScale), clamped to 0..255;
-//   Decibels: a = m / 4 (|X_k| / N, the browser analyser's measure),
+//   (kissfft.hh in double precision, host/audio/portable_fft.h), bins 0 to 255 (bin k is k * rate /
+//   512 Hz). Each bin's magnitude m = 2|X_k| / sum(window) is 1.0 for a full-scale sine centred on
+//   the bin; m is multiplied by AnalysisOptions::gain and then Linear:   byte = round(m *
+//   kLinearSpectrumScale), clamped to 0..255; Decibels: a = m / 4 (|X_k| / N, the browser
+//   analyser's measure),
 //             averaged over frames as s = 0.8 * s_prev + 0.2 * a,
 //             byte = floor(255 * (20 log10 s + 100) / 70), clamped.
 #ifndef MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H

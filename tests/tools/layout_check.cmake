@@ -19,7 +19,9 @@ set(allowed_geometry numeric)
 set(allowed_render geometry numeric abi)
 set(allowed_module render geometry abi ini)
 set(allowed_host abi numeric ini)
-set(layers abi numeric ini geometry render module host)
+# The page's WebAssembly glue: the contract, and the host's frame analysis.
+set(allowed_web abi numeric ini host)
+set(layers abi numeric ini geometry render module host web)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout_check: pass -DSOURCE_DIR=<project root>")

@@ -1,0 +1,92 @@
+// The browser side of the web tests: the page served on 127.0.0.1 by
+// web/tools/serve.mjs and Debian's Chromium driven by playwright-core.
+//
+// Chromium is found on the PATH (chromium, chromium-browser) or taken from
+// MORVANE_CHROMIUM. It runs headless with the flags that keep it off the
+// network, in a fresh profile. Every page records what it logs as an error
+// (console errors, uncaught exceptions, failed requests); a test ends by
+// checking that nothing was.
+import { spawn } from "node:child_process";
+import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const projectRoot = path.resolve(here, "../../..");
+
+function findChromium() {
+  if (process.env.MORVANE_CHROMIUM) return process.env.MORVANE_CHROMIUM;
+  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
+    for (const name of ["chromium", "chromium-browser"]) {
+      const candidate = path.join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error("chromium was not found on the PATH (install it: scripts/setup.sh), or set MORVANE_CHROMIUM");
+}
+
+const quietFlags = [
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+// Serves `site` at / and each { prefix: dir } below it; resolves to
+// { url, close() } once the server prints its address.
+export function serve(site, mounts = {}) {
+  const args = [path.join(projectRoot, "web/tools/serve.mjs"), site];
+  for (const [prefix, dir] of Object.entries(mounts)) args.push(`${prefix}=${dir}`);
+  const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.once("exit", (code) => reject(new Error(`the server exited (${code})`)));
+    server.stdout.once("data", (line) => {
+      resolve({ url: String(line).trim(), close: () => server.kill() });
+    });
+  });
+}
+
+// A headless Chromium with a fresh profile; extraArgs for fake devices.
+export async function launch(extraArgs = []) {
+  const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: findChromium(),
+    headless: true,
+    args: [...quietFlags, ...extraArgs],
+    viewport: { width: 960, height: 540 },
+    acceptDownloads: true,
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page and waits until it has started; page.errors collects
+// everything it logs as an error.
+export async function openPage(browser, url) {
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.errors = [];
+  page.on("console", (entry) => {
+    if (entry.type() === "error") page.errors.push(entry.text());
+  });
+  page.on("pageerror", (error) => page.errors.push(error.message));
+  page.on("requestfailed", (request) => page.errors.push(`${request.url()}: ${request.failure()?.errorText}`));
+  await page.goto(url);
+  await page.evaluate(() => window.morvane.ready);
+  return page;
+}

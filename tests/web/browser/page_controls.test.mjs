@@ -1,0 +1,196 @@
+// The page's controls in Chromium: the settings round trip, the keys of
+// `morvane play`, the snapshot, the recording, resizing, and a picture that
+// actually shows the ball.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, test } from "node:test";
+
+import pngjs from "pngjs";
+
+import { wasmFiles } from "../node/wasm_files.mjs";
+import { launch, openPage, serve } from "./browser.mjs";
+
+let server;
+let browser;
+
+before(async () => {
+  server = await serve(wasmFiles.site);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+const step = { count: 30, fps: 60, width: 200, height: 150 };
+
+async function demoFrames(page) {
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.playing());
+  return page.evaluate((options) => window.morvane.stepFrames(options), step);
+}
+
+test("a colour changed in the panel survives download, reload and load, pixel for pixel", async () => {
+  let page = await openPage(browser, server.url);
+  const defaults = await demoFrames(page);
+  await page.click("#settings-toggle");
+  await page.fill('input[aria-label="LeftColour"]', "#ff2000");
+  await page.fill('input[aria-label="DrawRatio"], #draw-ratio', "900");
+  const changed = await demoFrames(page);
+  assert.notDeepEqual(changed, defaults);
+  const [saved] = await Promise.all([page.waitForEvent("download"), page.click("#settings-download")]);
+  const text = readFileSync(await saved.path(), "utf8");
+  assert.match(text, /^\[Morvane\]\r\n/);
+  assert.match(text, /\r\nLeftColour=2164203520\r\n/); // 0x80FF2000: the alpha kept
+  assert.match(text, /\r\nDrawRatio=900\r\n/);
+
+  page = await openPage(browser, server.url);
+  assert.deepEqual(await demoFrames(page), defaults);
+  await page.setInputFiles("#settings-load", await saved.path());
+  await page.waitForFunction(() => window.morvane.settingsText().includes("DrawRatio=900"));
+  assert.equal(await page.inputValue('input[aria-label="LeftColour"]'), "#ff2000");
+  assert.equal(await page.inputValue("#draw-ratio"), "900");
+  assert.deepEqual(await demoFrames(page), changed);
+  assert.deepEqual(page.errors, []);
+});
+
+test("a loaded file reaches the module as it is: keys in any case, hex values, defaults for the rest", async () => {
+  const page = await openPage(browser, server.url);
+  await page.setInputFiles("#settings-load", {
+    name: "odd.ini",
+    mimeType: "text/plain",
+    buffer: Buffer.from("; a comment\n[morvane]\nballcolour = 0x00FF00FF\nStrechBall=7\n"),
+  });
+  await page.waitForFunction(() => window.morvane.settingsText().includes("ballcolour"));
+  assert.equal(await page.inputValue('input[aria-label="BallColour"]'), "#ff00ff");
+  assert.equal(await page.inputValue('input[aria-label="BallColour alpha"]'), "0");
+  assert.equal(await page.inputValue("#draw-ratio"), "450");
+  assert.ok(await page.isChecked("#strech-ball"));
+  assert.match(await page.evaluate(() => window.morvane.settingsText()), /ballcolour = 0x00FF00FF/);
+  assert.deepEqual(page.errors, []);
+});
+
+test("space pauses and resumes, left and right seek by five seconds, Esc stops", async () => {
+  const page = await openPage(browser, server.url);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.playing());
+  await page.keyboard.press("Space");
+  assert.equal(await page.evaluate(() => window.morvane.playing()), false);
+  const paused = await page.evaluate(() => window.morvane.position());
+  await page.keyboard.press("ArrowRight");
+  assert.equal(await page.evaluate(() => window.morvane.position()), paused + 5 * 44100);
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.press("ArrowLeft");
+  assert.equal(await page.evaluate(() => window.morvane.position()), Math.max(0, paused - 5 * 44100));
+  await page.keyboard.press("Space");
+  assert.equal(await page.evaluate(() => window.morvane.playing()), true);
+  await page.keyboard.press("Escape");
+  assert.equal(await page.evaluate(() => window.morvane.source()), "");
+  assert.deepEqual(page.errors, []);
+});
+
+test("f goes fullscreen and back", async () => {
+  const page = await openPage(browser, server.url);
+  await page.keyboard.press("f");
+  await page.waitForFunction(() => document.fullscreenElement !== null);
+  await page.keyboard.press("f");
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  assert.deepEqual(page.errors, []);
+});
+
+test("the picture fills the window and follows a resize", async () => {
+  const page = await openPage(browser, server.url);
+  await page.setViewportSize({ width: 640, height: 360 });
+  await page.waitForFunction(() => document.getElementById("picture").width === 640 * devicePixelRatio);
+  await page.setViewportSize({ width: 801, height: 451 });
+  await page.waitForFunction(() => document.getElementById("picture").height === 451 * devicePixelRatio);
+  assert.deepEqual(page.errors, []);
+});
+
+test("the snapshot is a PNG of the picture, showing the ball", async () => {
+  const page = await openPage(browser, server.url);
+  await page.setViewportSize({ width: 640, height: 360 });
+  await page.waitForFunction(() => document.getElementById("picture").width === 640);
+  const [file] = await Promise.all([page.waitForEvent("download"), page.click("#snapshot")]);
+  assert.equal(file.suggestedFilename(), "morvane-snapshot.png");
+  const image = pngjs.PNG.sync.read(readFileSync(await file.path()));
+  assert.equal(image.width, 640);
+  assert.equal(image.height, 360);
+  // The default ball colour (0x505050) on black, around the middle.
+  let lattice = 0;
+  for (let i = 0; i < image.data.length; i += 4) {
+    if (image.data[i] === 0x50 && image.data[i + 1] === 0x50 && image.data[i + 2] === 0x50) lattice += 1;
+  }
+  assert.ok(lattice > 100, `only ${lattice} lattice pixels`);
+  await page.screenshot({ path: `${process.env.MORVANE_WORK_DIR}/page.png` });
+  assert.deepEqual(page.errors, []);
+});
+
+test("recording shows its state and gives a WebM file with picture and sound", async () => {
+  const page = await openPage(browser, server.url);
+  await page.click("#demo");
+  await page.click("#record");
+  assert.ok(await page.isVisible("#recording"));
+  assert.equal(await page.textContent("#record"), "Stop recording");
+  await page.waitForTimeout(1500);
+  const [file] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
+  assert.equal(file.suggestedFilename(), "morvane-recording.webm");
+  const bytes = readFileSync(await file.path());
+  assert.deepEqual([...bytes.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3]); // EBML, WebM's container
+  assert.ok(bytes.length > 2000);
+  assert.ok(bytes.includes(Buffer.from("A_OPUS")), "no sound track");
+  assert.equal(await page.isVisible("#recording"), false);
+  assert.deepEqual(page.errors, []);
+});
+
+test("a WAV file dropped on the page plays, read as the host reads it", async () => {
+  const page = await openPage(browser, server.url);
+  await page.evaluate(() => {
+    // One second of a 440 Hz tone, 16-bit stereo at 44100 Hz.
+    const frames = 44100;
+    const bytes = new DataView(new ArrayBuffer(44 + frames * 4));
+    const text = (at, value) => [...value].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)));
+    text(0, "RIFF");
+    bytes.setUint32(4, 36 + frames * 4, true);
+    text(8, "WAVEfmt ");
+    bytes.setUint32(16, 16, true); // fmt chunk size
+    bytes.setUint16(20, 1, true); // integer PCM
+    bytes.setUint16(22, 2, true); // channels
+    bytes.setUint32(24, 44100, true); // frames per second
+    bytes.setUint32(28, 44100 * 4, true); // bytes per second
+    bytes.setUint16(32, 4, true); // bytes per frame
+    bytes.setUint16(34, 16, true); // bits per sample
+    text(36, "data");
+    bytes.setUint32(40, frames * 4, true);
+    for (let i = 0; i < frames; ++i) {
+      const sample = Math.round(Math.sin((2 * Math.PI * 440 * i) / 44100) * 12000);
+      bytes.setInt16(44 + 4 * i, sample, true);
+      bytes.setInt16(46 + 4 * i, -sample, true);
+    }
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([bytes.buffer], "tone.wav", { type: "audio/wav" }));
+    window.dispatchEvent(new DragEvent("dragenter", { dataTransfer: transfer }));
+    window.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer }));
+  });
+  await page.waitForFunction(() => window.morvane.source().startsWith("tone.wav"));
+  assert.equal(await page.evaluate(() => window.morvane.source()), "tone.wav: WAV, read as the morvane host reads it");
+  assert.equal(await page.isVisible("#drop"), false);
+  assert.deepEqual(page.errors, []);
+});
+
+test("the latency setting moves the picture behind the sound by that many samples", async () => {
+  const page = await openPage(browser, server.url);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.position() > 44100);
+  const [without, later] = await page.evaluate(() => {
+    const latency = document.getElementById("latency");
+    const before = window.morvane.position();
+    latency.value = "500";
+    latency.dispatchEvent(new Event("change"));
+    return [before, window.morvane.position()];
+  });
+  // The two readings are microseconds apart: the sound moved on by at most a few samples.
+  assert.ok(Math.abs(without - later - 22050) <= 44, `${without} - ${later}`);
+  assert.deepEqual(page.errors, []);
+});

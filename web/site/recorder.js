@@ -1,0 +1,64 @@
+// Saving what the page shows: a PNG of the current picture, and a WebM of
+// the canvas with the sound that plays (MediaRecorder).
+
+export function download(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+export function snapshot(canvas) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      if (!blob) reject(new Error("the picture cannot be saved as PNG"));
+      else {
+        download(blob, "morvane-snapshot.png");
+        resolve(blob);
+      }
+    }, "image/png");
+  });
+}
+
+const TYPES = ["video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus", "video/webm"];
+
+export class Recording {
+  // sound: { context, output } of the playing source, or null for silence.
+  constructor(canvas, sound) {
+    if (typeof MediaRecorder === "undefined") throw new Error("this browser cannot record (no MediaRecorder)");
+    const type = TYPES.find((item) => MediaRecorder.isTypeSupported(item));
+    if (!type) throw new Error("this browser cannot record WebM");
+    const stream = canvas.captureStream(60);
+    if (sound) {
+      this.destination = sound.context.createMediaStreamDestination();
+      sound.output.connect(this.destination);
+      this.sound = sound;
+      stream.addTrack(this.destination.stream.getAudioTracks()[0]);
+    }
+    this.chunks = [];
+    this.recorder = new MediaRecorder(stream, { mimeType: type });
+    this.recorder.addEventListener("dataavailable", (event) => {
+      if (event.data.size > 0) this.chunks.push(event.data);
+    });
+    this.started = performance.now();
+    this.recorder.start(1000);
+  }
+
+  get seconds() {
+    return (performance.now() - this.started) / 1000;
+  }
+
+  // Stops and returns the WebM file as a Blob.
+  stop() {
+    return new Promise((resolve) => {
+      this.recorder.addEventListener("stop", () => {
+        if (this.sound) this.sound.output.disconnect(this.destination);
+        resolve(new Blob(this.chunks, { type: "video/webm" }));
+      });
+      this.recorder.stop();
+    });
+  }
+}
