@@ -6,9 +6,9 @@
 #include "host/cli/run_setup.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
-#include "host/output/interrupt.h"
 #include "host/output/png_writer.h"
 #include "host/output/progress_line.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 

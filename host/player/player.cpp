@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "host/frame/frame_canvas.h"
-#include "host/output/interrupt.h"
 #include "host/player/frame_dump.h"
 #include "host/player/settings_watch.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/output/interrupt.h"
+#include "host/process/interrupt.h"
 
 #include <csignal>
 #include <cstring>

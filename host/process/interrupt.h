@@ -9,8 +9,8 @@
 // SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
 // SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
 // killing the program with its temporary output left behind.
-#ifndef MORVANE_HOST_OUTPUT_INTERRUPT_H
-#define MORVANE_HOST_OUTPUT_INTERRUPT_H
+#ifndef MORVANE_HOST_PROCESS_INTERRUPT_H
+#define MORVANE_HOST_PROCESS_INTERRUPT_H
 
 #include <stdexcept>
 
@@ -36,4 +36,4 @@ void ThrowIfStopRequested();
 
 }  // namespace morvane::host
 
-#endif  // MORVANE_HOST_OUTPUT_INTERRUPT_H
+#endif  // MORVANE_HOST_PROCESS_INTERRUPT_H
