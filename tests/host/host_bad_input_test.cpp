@@ -390,5 +390,30 @@ TEST_F(HostBadOutput, CtrlCDuringRender) {
     }
 }
 
+// A Ctrl-C while ffmpeg decodes: ffmpeg runs in a process group of its
+// own, so the signal reaches only morvane, which must stop it at once
+// rather than wait for it. The stand-in ffmpeg sends the signal itself
+// and then would decode for ten minutes.
+TEST_F(HostBadOutput, CtrlCWhileFfmpegDecodes) {
+    const fs::path input = scratch_.path() / "clip.m4a";
+    WriteBytes(input, RandomBytes(5000, 4));
+    const fs::path bin = scratch_.path() / "bin";
+    fs::create_directory(bin);
+    const fs::path pidFile = scratch_.path() / "ffmpeg.pid";
+    WriteBytes(bin / "ffmpeg", "#!/bin/sh\necho $$ > '" + pidFile.string() +
+                                   "'\nkill -INT $PPID\nexec sleep 600\n");
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    ProgramOptions options;
+    options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+    const fs::path target = out_ / "a.png";
+    const BoundedResult run = RunBounded(
+        Command({"snapshot", input.string(), "--at", "0", "-o", target.string()}), options);
+    ExpectCleanFailure(run, kStoppedBySigint, "", "SIGINT", out_, {});
+    pid_t ffmpeg = 0;
+    std::ifstream(pidFile) >> ffmpeg;
+    ASSERT_GT(ffmpeg, 0);
+    EXPECT_TRUE(ProcessGone(ffmpeg)) << "ffmpeg " << ffmpeg << " still running";
+}
+
 }  // namespace
 }  // namespace morvane::host
