@@ -20,6 +20,11 @@ namespace {
 // is shorter), when every instrument plays.
 constexpr double kStillSeconds = 10.0;
 
+// The demo's two files in its output folder; the still is a PNG
+// (RenderVideo writes it so).
+constexpr const char* kVideoName = "demo.mp4";
+constexpr const char* kStillName = "demo.png";
+
 struct DemoArguments {
     std::filesystem::path folder = "out";
     RunOptions run;
@@ -28,9 +33,9 @@ struct DemoArguments {
 
 void RunDemo(const DemoArguments& arguments) {
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
-    const std::filesystem::path videoFile = arguments.folder / "demo.mp4";
-    const std::filesystem::path stillFile = arguments.folder / "demo.png";
-    const VideoCodec codec = CodecFor(videoFile, video);
+    const std::filesystem::path videoFile = arguments.folder / kVideoName;
+    const std::filesystem::path stillFile = arguments.folder / kStillName;
+    const VideoChoice choice = ChooseVideoFor(videoFile, video);
     LoadedModule module = OpenModule(arguments.run);
 
     // The output folder is created if it is missing (its parent must exist).
@@ -49,7 +54,7 @@ void RunDemo(const DemoArguments& arguments) {
     const std::int64_t last = FrameCount(clip, video.framesPerSecond) - 1;
     const std::int64_t still = std::min(
         last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
-    RenderVideo(module, clip, track.temporary(), arguments.run, video, codec, videoOutput,
+    RenderVideo(module, clip, track.temporary(), arguments.run, video, choice, videoOutput,
                 StillFrame{still, &stillOutput});
     videoOutput.Commit();
     stillOutput.Commit();
@@ -59,8 +64,9 @@ void RunDemo(const DemoArguments& arguments) {
 
 void AddDemoCommand(CLI::App& app) {
     auto arguments = std::make_shared<DemoArguments>();
-    CLI::App* command = app.add_subcommand(
-        "demo", "Render the built-in demo piece to OUT/demo.mp4 and a still to OUT/demo.png");
+    CLI::App* command =
+        app.add_subcommand("demo", std::string("Render the built-in demo piece to OUT/") +
+                                       kVideoName + " and a still to OUT/" + kStillName);
     command->add_option("-o,--output", arguments->folder, "Output folder")->capture_default_str();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);

@@ -8,7 +8,7 @@
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
-#include "host/output/png_writer.h"
+#include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
 #include "host/process/interrupt.h"
 
@@ -21,12 +21,15 @@ struct FramesArguments {
     RunOptions run;
 };
 
+// The format every frame is written in.
+constexpr const ImageFormat& kFrameFormat = kPngFormat;
+
 // "frame-000042.png": six digits at least, more for very long runs, so the
 // names sort in frame order and match ffmpeg's "frame-%06d.png".
 std::string FrameFileName(std::int64_t index) {
-    char name[48];
-    std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(index));
-    return name;
+    char number[32];
+    std::snprintf(number, sizeof(number), "%06lld", static_cast<long long>(index));
+    return "frame-" + std::string(number) + std::string(kFrameFormat.extension);
 }
 
 void RunFrames(const FramesArguments& arguments) {
@@ -46,7 +49,7 @@ void RunFrames(const FramesArguments& arguments) {
         const std::int64_t index = frames.next();
         frames.RenderNext();
         const std::string name = FrameFileName(index);
-        WritePng(canvas, output.temporary() / name, output.target() / name);
+        kFrameFormat.write(canvas, output.temporary() / name, output.target() / name);
         progress.Update(frames.next());
     }
     progress.Finish();
@@ -57,12 +60,15 @@ void RunFrames(const FramesArguments& arguments) {
 
 void AddFramesCommand(CLI::App& app) {
     auto arguments = std::make_shared<FramesArguments>();
-    CLI::App* command = app.add_subcommand(
-        "frames", "Write every frame of an audio file as numbered PNGs (frame-000000.png, ...)");
+    CLI::App* command =
+        app.add_subcommand("frames", "Write every frame of an audio file as numbered images (" +
+                                         FrameFileName(0) + ", ...)");
     command->add_option("AUDIO", arguments->audio, "Audio file")->required();
     command
         ->add_option("-o,--output", arguments->output,
-                     "Folder to create (it may exist if it is empty)")
+                     "Folder to create (it may exist if it is empty); one " +
+                         std::string(kFrameFormat.extension) + " (" +
+                         std::string(kFrameFormat.name) + ") file per frame")
         ->required();
     AddRunOptions(*command, arguments->run);
     command->callback([arguments] { RunFrames(*arguments); });

@@ -27,11 +27,11 @@ void RunRender(const RenderArguments& arguments) {
         throw HostError(ExitStatus::Usage, Subject(arguments.output),
                         "is the audio input itself; choose another output name");
     }
-    const VideoCodec codec = CodecFor(arguments.output, video);
+    const VideoChoice choice = ChooseVideoFor(arguments.output, video);
     LoadedModule module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output);
     const AudioClip clip = LoadAudio(arguments.audio);
-    RenderVideo(module, clip, arguments.audio, arguments.run, video, codec, output);
+    RenderVideo(module, clip, arguments.audio, arguments.run, video, choice, output);
     output.Commit();
 }
 
@@ -46,7 +46,8 @@ void AddRenderCommand(CLI::App& app) {
         ->required();
     command
         ->add_option("-o,--output", arguments->output,
-                     "Video file: .mp4, .m4v, .mkv, .mov or .webm")
+                     "Video file: " + DescribeVideoFormats(false) + "; with --transparent " +
+                         DescribeVideoFormats(true))
         ->required();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);

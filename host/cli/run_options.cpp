@@ -55,8 +55,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--crf", options.crf,
-                    "Quality, lower is better (default 18 for H.264, 31 for VP9; ProRes "
-                    "ignores it)")
+                    "Quality, lower is better (" + DescribeDefaultQuality() + ")")
         ->check(CLI::Range(0, 63));
     command.add_option("--preset", options.preset, "libx264 preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
@@ -64,8 +63,8 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         ->capture_default_str();
     command
         .add_option("--pipe-format", options.pipeFormat,
-                    "Frames to ffmpeg as bgra or yuv420p (default: yuv420p for opaque video)")
-        ->check(CLI::IsMember({"bgra", "yuv420p"}));
+                    "Frames to ffmpeg as " + DescribePipeFormats())
+        ->check(CLI::IsMember(PipeFormatNames()));
 }
 
 std::optional<FrameSize> ParseFrameSize(const std::string& text) {
@@ -139,11 +138,7 @@ VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) 
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;
-    if (video.pipeFormat == "bgra") {
-        settings.pipeFormat = PipeFormat::Bgra;
-    } else if (video.pipeFormat == "yuv420p") {
-        settings.pipeFormat = PipeFormat::Yuv420p;
-    }
+    settings.pipeFormat = FindPipeFormat(video.pipeFormat);
     return settings;
 }
 

@@ -9,7 +9,7 @@
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
-#include "host/output/png_writer.h"
+#include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
 #include "host/process/interrupt.h"
 
@@ -25,6 +25,11 @@ struct SnapshotArguments {
 
 void RunSnapshot(const SnapshotArguments& arguments) {
     const FrameSize size = FrameSizeOf(arguments.run);
+    std::string refusal;
+    const ImageFormat* format = ChooseImage(arguments.output, &refusal);
+    if (format == nullptr) {
+        throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
+    }
     FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
                        arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
     LoadedModule module = OpenModule(arguments.run);
@@ -50,7 +55,7 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         progress.Update(frames.next());
     }
     progress.Finish();
-    WritePng(canvas, output.temporary(), output.target());
+    format->write(canvas, output.temporary(), output.target());
     output.Commit();
 }
 
@@ -58,13 +63,14 @@ void RunSnapshot(const SnapshotArguments& arguments) {
 
 void AddSnapshotCommand(CLI::App& app) {
     auto arguments = std::make_shared<SnapshotArguments>();
-    CLI::App* command =
-        app.add_subcommand("snapshot", "Write the frame at one moment of an audio file as a PNG");
+    CLI::App* command = app.add_subcommand(
+        "snapshot", "Write the frame at one moment of an audio file as an image");
     command->add_option("AUDIO", arguments->audio, "Audio file")->required();
     command->add_option("--at", arguments->at, "Time in seconds from the start")
         ->required()
         ->check(CLI::NonNegativeNumber);
-    command->add_option("-o,--output", arguments->output, "PNG file")->required();
+    command->add_option("-o,--output", arguments->output, "Image file: " + DescribeImageFormats())
+        ->required();
     AddRunOptions(*command, arguments->run);
     command->callback([arguments] { RunSnapshot(*arguments); });
 }

@@ -171,21 +171,69 @@ TEST(RenderEndToEnd, VideoHasTheStreamsSizeRateAndFramesAskedFor) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{audio, video}));
 }
 
-TEST(RenderEndToEnd, TransparentWebmCarriesAlpha) {
+// What each row of the format table puts in a real file.
+struct ContainerCase {
+    std::string extension;
+    bool transparent;
+    std::string videoCodec;  // as ffprobe names them
+    std::string pixelFormat;
+    std::string audioCodec;
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* out) {
+    *out << c.extension << (c.transparent ? " transparent" : "");
+}
+
+class EveryContainer : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(EveryContainer, HoldsItsCodecsAndEveryFrame) {
+    const ContainerCase& c = GetParam();
     ScratchFolder folder;
     WriteMusic(folder.path() / "in.wav", 0.4);
-    const std::filesystem::path video = folder.path() / "clip.webm";
-    const ProgramResult result = RunProgram(
-        {MORVANE_PROGRAM, "render", (folder.path() / "in.wav").string(), "-o", video.string(),
-         "--module", kRecording, "--size", "64x64", "--fps", "10", "--transparent"});
+    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
+    std::vector<std::string> arguments = {MORVANE_PROGRAM,
+                                          "render",
+                                          (folder.path() / "in.wav").string(),
+                                          "-o",
+                                          video.string(),
+                                          "--module",
+                                          kRecording,
+                                          "--size",
+                                          "64x64",
+                                          "--fps",
+                                          "10",
+                                          "--preset",
+                                          "ultrafast"};
+    if (c.transparent) {
+        arguments.emplace_back("--transparent");
+    }
+    const ProgramResult result = RunProgram(arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const auto streams = Probe(video, "index,codec_name,nb_read_frames");
+    const auto streams = Probe(video, "index,codec_name,pix_fmt,nb_read_frames");
     ASSERT_EQ(streams.size(), 2u);
-    EXPECT_EQ(streams[0].at("codec_name"), "vp9");
+    EXPECT_EQ(streams[0].at("codec_name"), c.videoCodec);
+    EXPECT_EQ(streams[0].at("pix_fmt"), c.pixelFormat);
     EXPECT_EQ(streams[0].at("nb_read_frames"), "4");
-    EXPECT_EQ(streams[0].at("TAG:alpha_mode"), "1");
-    EXPECT_EQ(streams[1].at("codec_name"), "opus");
+    EXPECT_EQ(streams[1].at("codec_name"), c.audioCodec);
+    if (c.transparent && c.extension == ".webm") {
+        // VP9 keeps alpha in a side stream that only this tag announces.
+        EXPECT_EQ(streams[0].at("TAG:alpha_mode"), "1");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EveryContainer,
+    ::testing::Values(ContainerCase{".mp4", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".m4v", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".mkv", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".mov", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".webm", false, "vp9", "yuv420p", "opus"},
+                      ContainerCase{".webm", true, "vp9", "yuv420p", "opus"},
+                      // ffmpeg's ProRes decoder reads 4444 as 12 bits, whatever was encoded.
+                      ContainerCase{".mov", true, "prores", "yuva444p12le", "aac"}),
+    [](const ::testing::TestParamInfo<ContainerCase>& param) {
+        return param.param.extension.substr(1) + (param.param.transparent ? "Transparent" : "");
+    });
 
 class SnapshotEqualsModuleFrame : public ::testing::TestWithParam<std::string> {};
 
