@@ -5,8 +5,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "host/audio/ffmpeg_decoder.h"
-#include "host/audio/sndfile_decoder.h"
+#include "host/audio/decoders.h"
 #include "host/process/file_descriptor.h"
 
 namespace morvane::host {

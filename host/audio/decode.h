@@ -1,11 +1,9 @@
 // Decoding audio files into an AudioClip at the analysis rate.
 //
-// libsndfile reads WAV, FLAC, Ogg Vorbis, Opus and MP3 (sndfile_decoder.h);
-// anything it cannot read goes to the ffmpeg program as a fallback
-// (ffmpeg_decoder.h). Both deliver through one StereoSink (sample_sink.h),
-// which keeps two channels, enforces the limits and resamples. Paths go to
-// both decoders as they are, so spaces, quotes, non-ASCII letters and a
-// leading dash need no care.
+// libsndfile reads WAV, FLAC, Ogg Vorbis, Opus and MP3; anything it cannot
+// read goes to the ffmpeg program as a fallback (decoders.h). Both deliver through one StereoSink
+// (sample_sink.h), which keeps two channels, enforces the limits and resamples. Paths go to both
+// decoders as they are, so spaces, quotes, non-ASCII letters and a leading dash need no care.
 #ifndef MORVANE_HOST_AUDIO_DECODE_H
 #define MORVANE_HOST_AUDIO_DECODE_H
 

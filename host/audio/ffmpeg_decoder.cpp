@@ -1,4 +1,4 @@
-#include "host/audio/ffmpeg_decoder.h"
+#include "host/audio/decoders.h"
 
 #include <unistd.h>
 

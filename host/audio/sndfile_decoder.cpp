@@ -1,4 +1,4 @@
-#include "host/audio/sndfile_decoder.h"
+#include "host/audio/decoders.h"
 
 #include <fcntl.h>
 #include <sndfile.h>

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <memory>
 #include <system_error>
 
 #include "host/audio/demo_song.h"
@@ -63,14 +62,14 @@ void RunDemo(const DemoArguments& arguments) {
 }  // namespace
 
 void AddDemoCommand(CLI::App& app) {
-    auto arguments = std::make_shared<DemoArguments>();
-    CLI::App* command =
-        app.add_subcommand("demo", std::string("Render the built-in demo piece to OUT/") +
-                                       kVideoName + " and a still to OUT/" + kStillName);
+    const auto [command, arguments] =
+        AddCommand(app, "demo",
+                   std::string("Render the built-in demo piece to OUT/") + kVideoName +
+                       " and a still to OUT/" + kStillName,
+                   RunDemo);
     command->add_option("-o,--output", arguments->folder, "Output folder")->capture_default_str();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);
-    command->callback([arguments] { RunDemo(*arguments); });
 }
 
 }  // namespace morvane::host

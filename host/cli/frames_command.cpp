@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "host/cli/commands.h"
@@ -15,12 +14,6 @@
 namespace morvane::host {
 namespace {
 
-struct FramesArguments {
-    std::filesystem::path audio;
-    std::filesystem::path output;
-    RunOptions run;
-};
-
 // The format every frame is written in.
 constexpr const ImageFormat& kFrameFormat = kPngFormat;
 
@@ -32,16 +25,13 @@ std::string FrameFileName(std::int64_t index) {
     return "frame-" + std::string(number) + std::string(kFrameFormat.extension);
 }
 
-void RunFrames(const FramesArguments& arguments) {
-    const FrameSize size = FrameSizeOf(arguments.run);
-    FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
-                       arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+void RunFrames(const AudioRun& arguments) {
+    FrameCanvas canvas = CanvasOf(arguments.run);
     LoadedModule module = OpenModule(arguments.run);
     AtomicOutputFolder output(arguments.output);
     const AudioClip clip = LoadAudio(arguments.audio);
 
-    FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
-                         AnalysisOf(arguments.run));
+    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
     ProgressLine progress(output.target().filename().string(), frames.count(),
                           ProgressWanted(arguments.run.quiet));
     while (!frames.done()) {
@@ -59,19 +49,13 @@ void RunFrames(const FramesArguments& arguments) {
 }  // namespace
 
 void AddFramesCommand(CLI::App& app) {
-    auto arguments = std::make_shared<FramesArguments>();
-    CLI::App* command =
-        app.add_subcommand("frames", "Write every frame of an audio file as numbered images (" +
-                                         FrameFileName(0) + ", ...)");
-    command->add_option("AUDIO", arguments->audio, "Audio file")->required();
-    command
-        ->add_option("-o,--output", arguments->output,
-                     "Folder to create (it may exist if it is empty); one " +
-                         std::string(kFrameFormat.extension) + " (" +
-                         std::string(kFrameFormat.name) + ") file per frame")
-        ->required();
-    AddRunOptions(*command, arguments->run);
-    command->callback([arguments] { RunFrames(*arguments); });
+    const auto [command, arguments] = AddCommand(
+        app, "frames",
+        "Write every frame of an audio file as numbered images (" + FrameFileName(0) + ", ...)",
+        RunFrames);
+    AddAudioRun(*command, *arguments,
+                "Folder to create (it may exist if it is empty); one " +
+                    DescribeImageFormat(kFrameFormat) + " file per frame");
 }
 
 }  // namespace morvane::host

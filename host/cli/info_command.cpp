@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <memory>
 
 #include "host/cli/commands.h"
 #include "host/cli/run_setup.h"
@@ -21,11 +20,10 @@ void RunInfo(const std::filesystem::path& file) {
 }  // namespace
 
 void AddInfoCommand(CLI::App& app) {
-    auto file = std::make_shared<std::filesystem::path>();
-    CLI::App* command = app.add_subcommand(
-        "info", "Load a module, check its descriptor and print it (no entry point is called)");
+    const auto [command, file] = AddCommand(
+        app, "info", "Load a module, check its descriptor and print it (no entry point is called)",
+        RunInfo);
     command->add_option("MODULE", *file, "Module file")->required();
-    command->callback([file] { RunInfo(*file); });
 }
 
 }  // namespace morvane::host

@@ -1,4 +1,3 @@
-#include <memory>
 #include <system_error>
 
 #include "host/cli/commands.h"
@@ -11,10 +10,7 @@
 namespace morvane::host {
 namespace {
 
-struct RenderArguments {
-    std::filesystem::path audio;
-    std::filesystem::path output;
-    RunOptions run;
+struct RenderArguments : AudioRun {
     VideoOptions video;
 };
 
@@ -38,20 +34,12 @@ void RunRender(const RenderArguments& arguments) {
 }  // namespace
 
 void AddRenderCommand(CLI::App& app) {
-    auto arguments = std::make_shared<RenderArguments>();
-    CLI::App* command = app.add_subcommand(
-        "render", "Render a video of an audio file, with the audio track muxed in");
-    command
-        ->add_option("AUDIO", arguments->audio, "Audio file (WAV, FLAC, Ogg, Opus, MP3, M4A, ...)")
-        ->required();
-    command
-        ->add_option("-o,--output", arguments->output,
-                     "Video file: " + DescribeVideoFormats(false) + "; with --transparent " +
-                         DescribeVideoFormats(true))
-        ->required();
-    AddRunOptions(*command, arguments->run);
+    const auto [command, arguments] = AddCommand(
+        app, "render", "Render a video of an audio file, with the audio track muxed in", RunRender);
+    AddAudioRun(*command, *arguments,
+                "Video file: " + DescribeVideoFormats(false) + "; with --transparent " +
+                    DescribeVideoFormats(true));
     AddVideoOptions(*command, arguments->video);
-    command->callback([arguments] { RunRender(*arguments); });
 }
 
 }  // namespace morvane::host

@@ -52,6 +52,14 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->capture_default_str();
 }
 
+void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp) {
+    command
+        .add_option("AUDIO", arguments.audio, "Audio file (WAV, FLAC, Ogg, Opus, MP3, M4A, ...)")
+        ->required();
+    command.add_option("-o,--output", arguments.output, outputHelp)->required();
+    AddRunOptions(command, arguments.run);
+}
+
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--crf", options.crf,
@@ -65,6 +73,10 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         .add_option("--pipe-format", options.pipeFormat,
                     "Frames to ffmpeg as " + DescribePipeFormats())
         ->check(CLI::IsMember(PipeFormatNames()));
+}
+
+std::string FrameSizeText(FrameSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 std::optional<FrameSize> ParseFrameSize(const std::string& text) {
@@ -129,11 +141,15 @@ AnalysisOptions AnalysisOf(const RunOptions& options) {
     return analysis;
 }
 
+FrameCanvas CanvasOf(const RunOptions& options) {
+    const FrameSize size = FrameSizeOf(options);
+    return FrameCanvas(size.width, size.height, BackgroundOf(options),
+                       options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+}
+
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
-    const FrameSize size = FrameSizeOf(run);
     VideoSettings settings;
-    settings.width = size.width;
-    settings.height = size.height;
+    settings.size = FrameSizeOf(run);
     settings.framesPerSecond = run.framesPerSecond;
     settings.crf = video.crf;
     settings.preset = video.preset;

@@ -57,6 +57,11 @@ ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file) {
     }
 }
 
+FrameSequence FramesOf(LoadedModule& module, const AudioClip& clip, FrameCanvas& canvas,
+                       const RunOptions& options) {
+    return FrameSequence(module, clip, options.framesPerSecond, canvas, AnalysisOf(options));
+}
+
 AudioClip LoadAudio(const std::filesystem::path& file) {
     try {
         return DecodeAudioFile(file);

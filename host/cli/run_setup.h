@@ -8,6 +8,8 @@
 
 #include "host/audio/audio_clip.h"
 #include "host/cli/run_options.h"
+#include "host/frame/frame_canvas.h"
+#include "host/frame/frame_sequence.h"
 #include "host/loader/module_loader.h"
 
 namespace morvane::host {
@@ -27,6 +29,11 @@ ModuleLibrary OpenModuleLibrary(const std::filesystem::path& file);
 
 // Decodes an audio file; HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);
+
+// The frames of the module over the clip at the options' rate and analysis,
+// drawn into canvas. Keeps references to the first three.
+FrameSequence FramesOf(LoadedModule& module, const AudioClip& clip, FrameCanvas& canvas,
+                       const RunOptions& options);
 
 // "morvane: FILE: cause" prints FILE as given, so a name with spaces or a
 // leading dash reads plainly in the message.

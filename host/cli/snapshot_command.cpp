@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
@@ -16,28 +15,22 @@
 namespace morvane::host {
 namespace {
 
-struct SnapshotArguments {
-    std::filesystem::path audio;
-    std::filesystem::path output;
+struct SnapshotArguments : AudioRun {
     double at = 0.0;
-    RunOptions run;
 };
 
 void RunSnapshot(const SnapshotArguments& arguments) {
-    const FrameSize size = FrameSizeOf(arguments.run);
     std::string refusal;
     const ImageFormat* format = ChooseImage(arguments.output, &refusal);
     if (format == nullptr) {
         throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
     }
-    FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
-                       arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+    FrameCanvas canvas = CanvasOf(arguments.run);
     LoadedModule module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output);
     const AudioClip clip = LoadAudio(arguments.audio);
 
-    FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
-                         AnalysisOf(arguments.run));
+    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
     const std::int64_t wanted = FrameIndexAt(arguments.at, arguments.run.framesPerSecond);
     if (wanted >= frames.count()) {
         char length[32];
@@ -62,17 +55,12 @@ void RunSnapshot(const SnapshotArguments& arguments) {
 }  // namespace
 
 void AddSnapshotCommand(CLI::App& app) {
-    auto arguments = std::make_shared<SnapshotArguments>();
-    CLI::App* command = app.add_subcommand(
-        "snapshot", "Write the frame at one moment of an audio file as an image");
-    command->add_option("AUDIO", arguments->audio, "Audio file")->required();
+    const auto [command, arguments] = AddCommand(
+        app, "snapshot", "Write the frame at one moment of an audio file as an image", RunSnapshot);
     command->add_option("--at", arguments->at, "Time in seconds from the start")
         ->required()
         ->check(CLI::NonNegativeNumber);
-    command->add_option("-o,--output", arguments->output, "Image file: " + DescribeImageFormats())
-        ->required();
-    AddRunOptions(*command, arguments->run);
-    command->callback([arguments] { RunSnapshot(*arguments); });
+    AddAudioRun(*command, *arguments, "Image file: " + DescribeImageFormats());
 }
 
 }  // namespace morvane::host

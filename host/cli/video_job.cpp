@@ -30,9 +30,8 @@ void RenderVideo(LoadedModule& module, const AudioClip& clip,
                  const std::filesystem::path& audioTrack, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still) {
-    FrameCanvas canvas(video.width, video.height, BackgroundOf(run),
-                       run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
-    FrameSequence frames(module, clip, video.framesPerSecond, canvas, AnalysisOf(run));
+    FrameCanvas canvas = CanvasOf(run);
+    FrameSequence frames = FramesOf(module, clip, canvas, run);
     VideoEncoder encoder(video, choice, audioTrack, output.temporary(), output.target());
     ProgressLine progress(output.target().filename().string(), frames.count(),
                           ProgressWanted(run.quiet));

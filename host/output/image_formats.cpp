@@ -25,10 +25,14 @@ const ImageFormat* ChooseImage(const std::filesystem::path& output, std::string*
     return nullptr;
 }
 
+std::string DescribeImageFormat(const ImageFormat& format) {
+    return std::string(format.extension) + " (" + std::string(format.name) + ")";
+}
+
 std::string DescribeImageFormats() {
     std::vector<std::string> names;
     for (const ImageFormat* format : kFormats) {
-        names.push_back(std::string(format->extension) + " (" + std::string(format->name) + ")");
+        names.push_back(DescribeImageFormat(*format));
     }
     return JoinAlternatives(names);
 }

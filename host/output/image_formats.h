@@ -28,7 +28,8 @@ inline constexpr ImageFormat kPngFormat{.extension = ".png", .name = "PNG", .wri
 // message that names the formats offered.
 const ImageFormat* ChooseImage(const std::filesystem::path& output, std::string* refusal);
 
-// For --help and messages: ".png (PNG)".
+// For --help and messages: ".png (PNG)" for one format, and for all.
+std::string DescribeImageFormat(const ImageFormat& format);
 std::string DescribeImageFormats();
 
 }  // namespace morvane::host

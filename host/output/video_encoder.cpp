@@ -31,8 +31,8 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
         settings.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
         // Video from the pipe.
         "-f", "rawvideo", "-pix_fmt", std::string(pipe.name), "-video_size",
-        std::to_string(settings.width) + "x" + std::to_string(settings.height), "-framerate",
-        std::to_string(settings.framesPerSecond), "-i", "pipe:0",
+        std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
+        "-framerate", std::to_string(settings.framesPerSecond), "-i", "pipe:0",
         // Audio from the file.
         "-i", "file:" + audio.native(), "-map", "0:v:0", "-map", "1:a:0?",
         // The picture.
@@ -62,14 +62,15 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& cho
       pipe_(PipeFormatOf(settings, *choice.codec)),
       process_(EncoderArguments(settings_, choice_, pipe_, audio, output), reportAs) {
     if (&pipe_ == &kYuv420pPipe) {
-        const std::size_t luma =
-            static_cast<std::size_t>(settings.width) * static_cast<std::size_t>(settings.height);
-        planes_.resize(luma + 2 * ChromaSide(settings.width) * ChromaSide(settings.height));
+        const auto [width, height] = settings.size;
+        const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+        planes_.resize(luma + 2 * ChromaSide(width) * ChromaSide(height));
     }
 }
 
 void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
-    if (canvas.width() != settings_.width || canvas.height() != settings_.height) {
+    const auto [width, height] = settings_.size;
+    if (canvas.width() != width || canvas.height() != height) {
         throw std::invalid_argument("frame size differs from the video's");
     }
     const std::span<const std::uint32_t> pixels = canvas.pixels();
@@ -77,8 +78,6 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
         process_.Write(std::as_bytes(pixels));
         return;
     }
-    const int width = settings_.width;
-    const int height = settings_.height;
     const int chromaWidth = static_cast<int>(ChromaSide(width));
     std::uint8_t* y = planes_.data();
     std::uint8_t* u = y + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

@@ -18,8 +18,7 @@
 namespace morvane::host {
 
 struct VideoSettings {
-    std::int32_t width = 1280;
-    std::int32_t height = 720;
+    FrameSize size;
     int framesPerSecond = 60;
     std::optional<int> crf;         // quality, lower is better; default: the codec's
     std::string preset = "medium";  // for codecs that take one

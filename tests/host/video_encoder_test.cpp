@@ -14,8 +14,7 @@ namespace {
 std::vector<std::string> ArgumentsFor(const std::string& extension, bool transparent,
                                       const PipeFormat& pipe, std::optional<int> crf = {}) {
     VideoSettings settings;
-    settings.width = 640;
-    settings.height = 360;
+    settings.size = {640, 360};
     settings.framesPerSecond = 30;
     settings.crf = crf;
     std::string refusal;
