@@ -41,7 +41,7 @@ constexpr int kTimeLimitSeconds = 60;
 // Exit statuses of the morvane program (docs/host.md).
 constexpr int kInputError = 3;
 constexpr int kOutputError = 5;
-constexpr int kStoppedBySigint = 130;
+constexpr int kStoppedBySigint = 128 + SIGINT;
 
 struct BoundedResult {
     ProgramResult result;
@@ -325,6 +325,7 @@ TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
 struct EncoderEnding {
     std::string name;
     std::string shell;  // what the fake encoder does after reading 64 KiB
+    std::string cause;  // how the error line tells it
 };
 
 void PrintTo(const EncoderEnding& e, std::ostream* out) {
@@ -344,16 +345,16 @@ TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
     const fs::path target = out_ / "a.mp4";
     ExpectCleanFailure(
         RunBounded(Command({"render", input_.string(), "-o", target.string()}), options),
-        kOutputError, target.string(), "ffmpeg", out_, {});
+        kOutputError, target.string(), GetParam().cause, out_, {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HostEncoderDies,
-                         ::testing::Values(EncoderEnding{"Exits1", "exit 1"},
-                                           EncoderEnding{"Killed", "kill -9 $$"},
-                                           EncoderEnding{"Exits0", "exit 0"}),
-                         [](const ::testing::TestParamInfo<EncoderEnding>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HostEncoderDies,
+    ::testing::Values(EncoderEnding{"Exits1", "exit 1", "ffmpeg exited with status 1"},
+                      EncoderEnding{"Killed", "kill -9 $$", "ffmpeg was killed by signal 9"},
+                      // It stopped reading: the frames it never took fail the run.
+                      EncoderEnding{"Exits0", "exit 0", "ffmpeg exited with status 0"}),
+    [](const ::testing::TestParamInfo<EncoderEnding>& param) { return param.param.name; });
 
 // --- Ctrl-C --------------------------------------------------------------
 
@@ -363,7 +364,21 @@ bool ProcessGone(pid_t pid) {
     return !(stat >> pidText >> name >> state) || state == "Z";
 }
 
-TEST_F(HostBadOutput, CtrlCDuringRender) {
+struct StopCase {
+    std::string name;
+    int signalNumber;
+    int exitStatus;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostStopped : public HostBadOutput, public ::testing::WithParamInterface<StopCase> {};
+
+// Ctrl-C at the terminal, or SIGTERM from a service manager, in the middle
+// of a render: morvane stops the encoder itself and leaves nothing.
+TEST_P(HostStopped, DuringARenderLeavesNothingAndStopsTheEncoder) {
     WriteTone(input_, 120.0);
     const fs::path target = out_ / "a.mp4";
     std::vector<pid_t> encoders;
@@ -378,10 +393,10 @@ TEST_F(HostBadOutput, CtrlCDuringRender) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             encoders = program.Children();
-            kill(program.pid(), SIGINT);
+            kill(program.pid(), GetParam().signalNumber);
         });
     EXPECT_FALSE(encoders.empty()) << "the render never started its encoder";
-    ExpectCleanFailure(run, kStoppedBySigint, "", "SIGINT", out_, {});
+    ExpectCleanFailure(run, GetParam().exitStatus, "", GetParam().name, out_, {});
     for (const pid_t encoder : encoders) {
         for (int i = 0; i < 200 && !ProcessGone(encoder); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -389,6 +404,13 @@ TEST_F(HostBadOutput, CtrlCDuringRender) {
         EXPECT_TRUE(ProcessGone(encoder)) << "encoder " << encoder << " still running";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostStopped,
+                         ::testing::Values(StopCase{"SIGINT", SIGINT, 128 + SIGINT},
+                                           StopCase{"SIGTERM", SIGTERM, 128 + SIGTERM}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) {
+                             return param.param.name;
+                         });
 
 // A Ctrl-C while ffmpeg decodes: ffmpeg runs in a process group of its
 // own, so the signal reaches only morvane, which must stop it at once

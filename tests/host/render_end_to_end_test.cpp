@@ -2,16 +2,12 @@
 // snapshots that equal the frames the module draws for the same audio.
 #include <gtest/gtest.h>
 #include <spng.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/audio/decode.h"
@@ -26,7 +22,6 @@ namespace {
 
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
-using morvane::testing::RunningProgram;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
 
@@ -302,53 +297,6 @@ TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
     // Transparent: the background is clear and the module's alpha 0x80 kept.
     EXPECT_EQ(fromFrames.at(0, 0) >> 24, 0u);
     EXPECT_NE(std::count(fromFrames.rgba.begin(), fromFrames.rgba.end(), 0x80), 0);
-}
-
-// Starts a long render and waits until its encoder runs and the temporary
-// output exists.
-struct LongRender {
-    ScratchFolder folder;
-    std::filesystem::path out = folder.path() / "out";
-    std::unique_ptr<RunningProgram> program;
-    pid_t encoder = -1;
-
-    LongRender() {
-        WriteMusic(folder.path() / "long.wav", 60.0);
-        std::filesystem::create_directory(out);
-        program = std::make_unique<RunningProgram>(std::vector<std::string>{
-            MORVANE_PROGRAM, "render", (folder.path() / "long.wav").string(), "-o",
-            (out / "long.mp4").string(), "--module", kRecording, "--size", "320x240", "--preset",
-            "veryslow"});
-        for (int i = 0; i < 200 && (encoder < 0 || ScratchFolder::Entries(out).empty()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::vector<pid_t> children = program->Children();
-            encoder = children.empty() ? -1 : children.front();
-        }
-    }
-};
-
-TEST(RenderEndToEnd, TerminatedRenderLeavesNothingAndReapsTheEncoder) {
-    LongRender render;
-    ASSERT_GT(render.encoder, 0);
-    ASSERT_FALSE(ScratchFolder::Entries(render.out).empty());
-    kill(render.program->pid(), SIGTERM);
-    const ProgramResult result = render.program->Wait();
-    EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.err;
-    EXPECT_EQ(morvane::testing::Lines(result.err).size(), 1u) << result.err;
-    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
-    EXPECT_EQ(kill(render.encoder, 0), -1);  // killed and reaped, not left running
-}
-
-TEST(RenderEndToEnd, KilledEncoderFailsTheRenderAndLeavesNothing) {
-    LongRender render;
-    ASSERT_GT(render.encoder, 0);
-    kill(render.encoder, SIGKILL);
-    const ProgramResult result = render.program->Wait();
-    EXPECT_EQ(result.exitStatus, 5) << result.err;
-    const std::vector<std::string> lines = morvane::testing::Lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_NE(lines[0].find("ffmpeg was killed by signal 9"), std::string::npos) << lines[0];
-    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
 }
 
 }  // namespace
