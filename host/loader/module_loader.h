@@ -72,7 +72,8 @@ class ModuleError : public std::runtime_error {
 std::string CheckModuleInfo(const ModuleInfo* info);
 
 // An opened library and its checked descriptor. Calls no entry point; used
-// on its own to describe a module without running it.
+// on its own to describe a module without running it (morvane info), and by
+// the module's tests and validator, which call the entry points themselves.
 class ModuleLibrary {
   public:
     // Throws ModuleError.

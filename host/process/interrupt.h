@@ -2,9 +2,10 @@
 //
 // The handlers only record the signal. Long loops poll StopRequested() (the
 // frame loop does so before every frame) and throw Interrupted, so that the
-// ordinary unwinding kills the encoder and removes temporary output. The
-// handlers are installed without SA_RESTART: a write blocked on a full pipe
-// returns EINTR at once instead of waiting for the encoder.
+// ordinary unwinding stops the child processes (child_process.h) and removes
+// temporary output. The handlers are installed without SA_RESTART: a read,
+// write or wait blocked on a child returns EINTR at once instead of waiting
+// for it.
 //
 // SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
 // SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
