@@ -1,8 +1,11 @@
 #include "host/process/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +75,32 @@ FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
     return FileDescriptor(moved);
 }
 
+// Waits until fd is ready for events, or throws Interrupted when a stop is
+// requested first or meanwhile. SIGINT and SIGTERM stay blocked from the
+// look at the flag until ppoll unblocks them atomically, so a signal that
+// arrives in between interrupts the wait instead of going unseen until the
+// child next writes or reads.
+void AwaitReady(int fd, short events, const std::string& program) {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stops, &previous);
+    int ready = 0;
+    int error = 0;
+    if (StopRequested() == 0) {
+        pollfd watched{fd, events, 0};
+        ready = ::ppoll(&watched, 1, nullptr, &previous);
+        error = errno;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    ThrowIfStopRequested();
+    if (ready < 0 && error != EINTR) {
+        throw ChildProcessError("cannot wait for " + program + ": " + ErrnoText(error), error);
+    }
+}
+
 // The last line of a text, without the line breaks around it.
 std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -123,6 +152,8 @@ ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.argum
         }
         const bool toChild = pipe.direction == PipeDirection::ToChild;
         FileDescriptor hostEnd(toChild ? fds[1] : fds[0]);
+        // Read and Write wait in AwaitReady, never in the system call.
+        ::fcntl(hostEnd.get(), F_SETFL, ::fcntl(hostEnd.get(), F_GETFL) | O_NONBLOCK);
         FileDescriptor childEnd =
             AboveChildDescriptors(FileDescriptor(toChild ? fds[0] : fds[1]), highestChildFd);
         int granted = pipe.bytes > 0 ? ::fcntl(hostEnd.get(), F_SETPIPE_SZ, pipe.bytes) : -1;
@@ -163,15 +194,17 @@ ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.argum
             spawnError == ENOENT ? "not found on PATH" : "cannot start: " + ErrnoText(spawnError),
             spawnError);
     }
+    // Readable once the child has ended, so that Wait can wait on it the way
+    // Read and Write wait on the pipes. Without it (a kernel before 5.3)
+    // Wait blocks in waitpid.
+    exited_ = FileDescriptor(::pidfd_open(pid_, 0));
 }
 
 ChildProcess::~ChildProcess() {
     ends_.clear();
     if (pid_ > 0) {
         KillGroup();
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        Reap();
     }
 }
 
@@ -181,10 +214,13 @@ int ChildProcess::pipeBytes(int childFd) const {
 
 bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
     const int fd = EndOf(childFd).fd.get();
+    ThrowIfStopRequested();
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written > 0) {
             bytes = bytes.subspan(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EAGAIN) {
+            AwaitReady(fd, POLLOUT, program_);
         } else if (written < 0 && errno == EINTR) {
             ThrowIfStopRequested();
         } else {
@@ -196,16 +232,20 @@ bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
 
 std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
     const int fd = EndOf(childFd).fd.get();
+    ThrowIfStopRequested();
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got >= 0) {
             return static_cast<std::size_t>(got);
         }
-        if (const int error = errno; error != EINTR) {
+        if (const int error = errno; error == EAGAIN) {
+            AwaitReady(fd, POLLIN, program_);
+        } else if (error == EINTR) {
+            ThrowIfStopRequested();
+        } else {
             throw ChildProcessError("cannot read from " + program_ + ": " + ErrnoText(error),
                                     error);
         }
-        ThrowIfStopRequested();
     }
 }
 
@@ -220,6 +260,15 @@ ChildExit ChildProcess::Wait() {
     }
     for (HostEnd& end : ends_) {
         end.fd.Close();
+    }
+    if (exited_.open()) {
+        try {
+            AwaitReady(exited_.get(), POLLIN, program_);
+        } catch (const Interrupted&) {
+            KillGroup();
+            Reap();
+            throw;
+        }
     }
     ChildExit exit;
     bool killed = false;
@@ -282,6 +331,13 @@ ChildProcess::HostEnd& ChildProcess::EndOf(int childFd) {
 
 const ChildProcess::HostEnd& ChildProcess::EndOf(int childFd) const {
     return Find(ends_, childFd);
+}
+
+void ChildProcess::Reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
 }
 
 // The whole group: a child that started helpers of its own (a shell

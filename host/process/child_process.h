@@ -17,9 +17,11 @@
 //     standard output, or any descriptor from 3 up); standard input and
 //     output without a pipe are /dev/null; standard error goes to an
 //     anonymous in-memory file, whose last line explains a failure.
-//   - A SIGINT or SIGTERM to the host (StopRequested) interrupts a blocked
-//     read, write or wait: the child is killed and reaped, and Interrupted
-//     is thrown.
+//   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
+//     before a read, write or wait on the child or while the host waits in
+//     one, ends the wait: Interrupted is thrown, and the child is killed and
+//     reaped. The host waits in ppoll with the two signals unblocked only
+//     there, so none slips in between the look at the flag and the wait.
 //   - Destroying the object while the child runs (an error or an interrupt
 //     in the host) kills the child's process group and reaps the child.
 //
@@ -131,11 +133,14 @@ class ChildProcess {
     HostEnd& EndOf(int childFd);
     const HostEnd& EndOf(int childFd) const;
     void KillGroup() const;
+    // Waits for the child whatever it takes, keeping nothing of its end.
+    void Reap();
 
     std::string program_;
     pid_t pid_ = -1;
     std::vector<HostEnd> ends_;
     FileDescriptor errorLog_;
+    FileDescriptor exited_;  // the child's pidfd
 };
 
 }  // namespace morvane::host

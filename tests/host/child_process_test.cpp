@@ -264,5 +264,23 @@ TEST(ChildProcess, StopWhileReadingThrowsInterrupted) {
         0);
 }
 
+// A signal that came before the host reached the read must not wait for
+// the child's next output, which may never come.
+TEST(ChildProcess, StopRequestedBeforeAReadIsNotMissed) {
+    EXPECT_EQ(InFork([] {
+                  InstallInterruptHandlers();
+                  ChildProcess child(Shell("exec sleep 30", {kOutput}));
+                  raise(SIGINT);
+                  std::vector<std::byte> buffer(16);
+                  try {
+                      child.Read(STDOUT_FILENO, buffer);
+                      return 1;
+                  } catch (const Interrupted&) {
+                      return 0;
+                  }
+              }),
+              0);
+}
+
 }  // namespace
 }  // namespace morvane::host
