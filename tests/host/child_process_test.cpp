@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +57,24 @@ bool Ended(pid_t pid) {
     }
     return false;
 }
+
+// Ignores a signal while it lives, as the host ignores SIGPIPE and SIGXFSZ.
+class IgnoredSignal {
+  public:
+    explicit IgnoredSignal(int signalNumber) : signalNumber_(signalNumber) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(signalNumber_, &ignore, &before_);
+    }
+    ~IgnoredSignal() { sigaction(signalNumber_, &before_, nullptr); }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+  private:
+    int signalNumber_;
+    struct sigaction before_ {};
+};
 
 // Runs body in a forked process, so that what it does to the process's
 // signals stays there; returns its exit status, or -1 if it did not exit.
@@ -166,31 +185,23 @@ TEST(ChildProcess, NoErrorLineWhenNothingWasLogged) {
 // back, so that an encoder writing past the file-size limit dies instead
 // of exiting 0.
 TEST(ChildProcess, ChildGetsTheDefaultSignalDispositions) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction before {};
-    sigaction(SIGXFSZ, &ignore, &before);
+    std::optional<IgnoredSignal> ignored(std::in_place, SIGXFSZ);
     ChildProcess child(Shell("kill -XFSZ $$; exit 0"));
-    sigaction(SIGXFSZ, &before, nullptr);
+    ignored.reset();
     const ChildExit exit = child.Wait();
     EXPECT_TRUE(exit.Killed()) << exit.Describe("sh");
 }
 
 TEST(ChildProcess, ChildThatStopsReadingFailsTheWriteNotTheHost) {
-    // "true" exits at once; the host must see EPIPE, not die of SIGPIPE
-    // (run in a fork: the host ignores SIGPIPE, the test process not).
-    EXPECT_EQ(InFork([] {
-                  std::signal(SIGPIPE, SIG_IGN);
-                  ChildProcess child(ChildCommand{{"true"}, {kInput}});
-                  for (int i = 0; i < 64; ++i) {
-                      if (!child.Write(STDIN_FILENO, Bytes(1 << 20))) {
-                          return child.Wait().Succeeded() ? 0 : 1;
-                      }
-                  }
-                  return 2;
-              }),
-              0);
+    // "true" exits at once; the host must see EPIPE, not die of SIGPIPE.
+    const IgnoredSignal ignored(SIGPIPE);
+    ChildProcess child(ChildCommand{{"true"}, {kInput}});
+    bool refused = false;
+    for (int i = 0; i < 64 && !refused; ++i) {
+        refused = !child.Write(STDIN_FILENO, Bytes(1 << 20));
+    }
+    EXPECT_TRUE(refused) << "writes to a program that has exited succeeded";
+    EXPECT_TRUE(child.Wait().Succeeded());
 }
 
 TEST(ChildProcess, DestroyingARunningChildKillsItsGroupAndReapsIt) {
@@ -215,11 +226,7 @@ TEST(ChildProcess, DestroyingARunningChildKillsItsGroupAndReapsIt) {
 // With SIGCHLD ignored the system reaps children itself and waitpid
 // fails: the child's fate is unknown, which must not pass for success.
 TEST(ChildProcess, FailedWaitIsAFailure) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction before {};
-    sigaction(SIGCHLD, &ignore, &before);
+    const IgnoredSignal ignored(SIGCHLD);
     ChildProcess child(ChildCommand{{"true"}, {}});
     try {
         child.Wait();
@@ -227,7 +234,6 @@ TEST(ChildProcess, FailedWaitIsAFailure) {
     } catch (const ChildProcessError& error) {
         EXPECT_EQ(error.error(), ECHILD);
     }
-    sigaction(SIGCHLD, &before, nullptr);
 }
 
 // The child itself sends the host SIGINT, as a Ctrl-C at the terminal
