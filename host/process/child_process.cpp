@@ -60,9 +60,9 @@ void ResetSignals(posix_spawnattr_t& attributes) {
         static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
 }
 
-// A copy of fd numbered above every descriptor the child is to receive, so
-// that placing one pipe end at its number cannot overwrite another end
-// still waiting to be placed.
+// fd, or a copy of it numbered above every descriptor the child is to
+// receive, so that placing one at its number in the child cannot overwrite
+// another still waiting to be placed.
 FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
     if (fd.get() > highestChildFd) {
         return fd;
@@ -70,7 +70,8 @@ FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
     const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, highestChildFd + 1);
     if (moved < 0) {
         const int error = errno;
-        throw ChildProcessError("cannot place a pipe: " + ErrnoText(error), error);
+        throw ChildProcessError("cannot make a descriptor for the child: " + ErrnoText(error),
+                                error);
     }
     return FileDescriptor(moved);
 }
@@ -174,8 +175,9 @@ ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.argum
     }
     // Without an in-memory file the child writes to the host's standard
     // error: its messages still reach the user, only not the error line.
-    errorLog_ = FileDescriptor(::memfd_create("child-stderr", MFD_CLOEXEC));
-    if (errorLog_.open()) {
+    FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
+    if (errorLog.open()) {
+        errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
         posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
     }
     ResetSignals(setup.attributes);

@@ -120,6 +120,33 @@ TEST(ChildProcess, GivesAChildMoreThanOnePipe) {
     EXPECT_TRUE(child.Wait().Succeeded());
 }
 
+// The pipes' child ends have numbers of their own in the host, some of them
+// numbers the child is to see: asked for from the highest down, the first
+// ones placed would overwrite later ones in the child, unless the unit keeps
+// them apart. Each must arrive where asked, and standard error as well.
+TEST(ChildProcess, EveryPipeArrivesAtItsDescriptor) {
+    constexpr int kLowest = 3;
+    constexpr int kHighest = 9;  // the shell reads no higher descriptor
+    std::vector<ChildPipe> pipes = {kOutput};
+    for (int fd = kHighest; fd >= kLowest; --fd) {
+        pipes.push_back(ChildPipe{fd, PipeDirection::ToChild});
+    }
+    std::string script;
+    std::string expected;
+    for (int fd = kLowest; fd <= kHighest; ++fd) {
+        script += "cat <&" + std::to_string(fd) + "; ";
+        expected += std::to_string(fd) + ";";
+    }
+    ChildProcess child(Shell(script + "echo 'on two' >&2", pipes));
+    for (int fd = kLowest; fd <= kHighest; ++fd) {
+        ASSERT_TRUE(child.Write(fd, BytesOf(std::to_string(fd) + ";")));
+        child.Close(fd);
+    }
+    EXPECT_EQ(ReadAll(child, STDOUT_FILENO), expected);
+    EXPECT_TRUE(child.Wait().Succeeded());
+    EXPECT_EQ(child.LastErrorLine(), "on two");
+}
+
 TEST(ChildProcess, StandardInputAndOutputWithoutAPipeAreDevNull) {
     ChildProcess child(
         Shell("[ \"$(readlink /proc/$$/fd/0)\" = /dev/null ] && "
