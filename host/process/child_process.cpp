@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/pidfd.h>
@@ -77,25 +76,15 @@ FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
 }
 
 // Waits until fd is ready for events, or throws Interrupted when a stop is
-// requested first or meanwhile. SIGINT and SIGTERM stay blocked from the
-// look at the flag until ppoll unblocks them atomically, so a signal that
-// arrives in between interrupts the wait instead of going unseen until the
-// child next writes or reads.
+// requested first or meanwhile. The poll also watches the stop notice,
+// which a signal makes readable even when it came between the look at the
+// flag and the poll, so no signal goes unseen until the child next writes
+// or reads.
 void AwaitReady(int fd, short events, const std::string& program) {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stops, &previous);
-    int ready = 0;
-    int error = 0;
-    if (StopRequested() == 0) {
-        pollfd watched{fd, events, 0};
-        ready = ::ppoll(&watched, 1, nullptr, &previous);
-        error = errno;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::array<pollfd, 2> watched{pollfd{fd, events, 0}, pollfd{StopNoticeFd(), POLLIN, 0}};
+    ThrowIfStopRequested();
+    const int ready = ::poll(watched.data(), watched.size(), -1);
+    const int error = errno;
     ThrowIfStopRequested();
     if (ready < 0 && error != EINTR) {
         throw ChildProcessError("cannot wait for " + program + ": " + ErrnoText(error), error);

@@ -20,8 +20,8 @@
 //   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
 //     before a read, write or wait on the child or while the host waits in
 //     one, ends the wait: Interrupted is thrown, and the child is killed and
-//     reaped. The host waits in ppoll with the two signals unblocked only
-//     there, so none slips in between the look at the flag and the wait.
+//     reaped. The host's waits also watch the stop notice of interrupt.h,
+//     so none slips in between the look at the flag and the wait.
 //   - Destroying the object while the child runs (an error or an interrupt
 //     in the host) kills the child's process group and reaps the child.
 //

@@ -1,6 +1,8 @@
 // Stopping cleanly on SIGINT and SIGTERM.
 //
-// The handlers only record the signal. Long loops poll StopRequested() (the
+// The handlers only record the signal (and write a byte into the stop
+// notice, a pipe that waits on a child watch). Long loops poll
+// StopRequested() (the
 // frame loop does so before every frame) and throw Interrupted, so that the
 // ordinary unwinding stops the child processes (child_process.h) and removes
 // temporary output. The handlers are installed without SA_RESTART: a read,
@@ -31,6 +33,11 @@ void InstallInterruptHandlers();
 
 // The signal received so far, or 0.
 int StopRequested();
+
+// A descriptor that turns readable once a signal has been received, for a
+// poll that must not miss one that came just before it; -1 before
+// InstallInterruptHandlers.
+int StopNoticeFd();
 
 // Throws Interrupted when a signal has been received.
 void ThrowIfStopRequested();
