@@ -1,13 +1,12 @@
 // Stopping cleanly on SIGINT and SIGTERM.
 //
-// The handlers only record the signal (and write a byte into the stop
-// notice, a pipe that waits on a child watch). Long loops poll
-// StopRequested() (the
-// frame loop does so before every frame) and throw Interrupted, so that the
-// ordinary unwinding stops the child processes (child_process.h) and removes
-// temporary output. The handlers are installed without SA_RESTART: a read,
-// write or wait blocked on a child returns EINTR at once instead of waiting
-// for it.
+// The handlers only record the signal, and write a byte into the stop
+// notice, a pipe that every wait on a child watches. Long loops poll
+// StopRequested() (the frame loop does so before every frame) and throw
+// Interrupted, so that the ordinary unwinding stops the child processes
+// (child_process.h) and removes temporary output. The handlers are
+// installed without SA_RESTART, so a system call they interrupt returns
+// EINTR at once.
 //
 // SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
 // SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
