@@ -16,10 +16,10 @@
 #include "host/cli/host_error.h"
 #include "host/cli/manual_page.h"
 #include "host/cli/program_manual.h"
-#include "host/output/interrupt.h"
 #include "host/output/output_error.h"
 #include "host/output/terminal_text.h"
 #include "host/player/player_commands.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {
@@ -162,8 +162,8 @@ int RunCommandLine(int argc, char** argv) {
     } catch (const Interrupted& error) {
         return ReportStop(error.signalNumber());
     } catch (const HostError& error) {
-        // A Ctrl-C also reaches a decoder child in the host's process group,
-        // whose failure is then the interrupt's doing, not the file's.
+        // A failure that follows a stop (a system call cut short by the
+        // signal) is the stop's doing, not the file's.
         if (const int signalNumber = StopRequested(); signalNumber != 0) {
             return ReportStop(signalNumber);
         }

@@ -7,7 +7,29 @@
 
 #include <CLI/CLI.hpp>
 
+#include <memory>
+#include <string>
+
 namespace morvane::host {
+
+// A registered subcommand and the arguments CLI11 parses into, which live
+// as long as the application.
+template <typename Arguments>
+struct Command {
+    CLI::App* app;
+    std::shared_ptr<Arguments> arguments;
+};
+
+// Registers a subcommand that calls run with its arguments once they are
+// parsed.
+template <typename Arguments>
+Command<Arguments> AddCommand(CLI::App& app, const std::string& name,
+                              const std::string& description, void (*run)(const Arguments&)) {
+    auto arguments = std::make_shared<Arguments>();
+    CLI::App* command = app.add_subcommand(name, description);
+    command->callback([arguments, run] { run(*arguments); });
+    return {command, arguments};
+}
 
 void AddRenderCommand(CLI::App& app);    // morvane render AUDIO -o OUT.mp4
 void AddSnapshotCommand(CLI::App& app);  // morvane snapshot AUDIO --at SECONDS -o OUT.png

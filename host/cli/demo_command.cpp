@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <memory>
 #include <system_error>
 
 #include "host/audio/demo_song.h"
@@ -21,6 +20,11 @@ namespace {
 // is shorter), when every instrument plays.
 constexpr double kStillSeconds = 10.0;
 
+// The demo's two files in its output folder; the still is a PNG
+// (RenderVideo writes it so).
+constexpr const char* kVideoName = "demo.mp4";
+constexpr const char* kStillName = "demo.png";
+
 struct DemoArguments {
     std::filesystem::path folder = "out";
     RunOptions run;
@@ -30,9 +34,9 @@ struct DemoArguments {
 
 void RunDemo(const DemoArguments& arguments) {
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
-    const std::filesystem::path videoFile = arguments.folder / "demo.mp4";
-    const std::filesystem::path stillFile = arguments.folder / "demo.png";
-    const VideoCodec codec = CodecFor(videoFile, video);
+    const std::filesystem::path videoFile = arguments.folder / kVideoName;
+    const std::filesystem::path stillFile = arguments.folder / kStillName;
+    const VideoChoice choice = ChooseVideoFor(videoFile, video);
     LoadedModule module = OpenModule(arguments.run);
 
     // The output folder is created if it is missing (its parent must exist).
@@ -51,7 +55,7 @@ void RunDemo(const DemoArguments& arguments) {
     const std::int64_t last = FrameCount(clip, video.framesPerSecond) - 1;
     const std::int64_t still = std::min(
         last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
-    RenderVideo(module, clip, track.path(), arguments.run, video, codec, videoOutput,
+    RenderVideo(module, clip, track.path(), arguments.run, video, choice, videoOutput,
                 StillFrame{still, &stillOutput});
     videoOutput.Commit();
     stillOutput.Commit();
@@ -60,14 +64,15 @@ void RunDemo(const DemoArguments& arguments) {
 }  // namespace
 
 void AddDemoCommand(CLI::App& app) {
-    auto arguments = std::make_shared<DemoArguments>();
-    CLI::App* command = app.add_subcommand(
-        "demo", "Render the built-in demo piece to OUT/demo.mp4 and a still to OUT/demo.png");
+    const auto [command, arguments] =
+        AddCommand(app, "demo",
+                   std::string("Render the built-in demo piece to OUT/") + kVideoName +
+                       " and a still to OUT/" + kStillName,
+                   RunDemo);
     command->add_option("-o,--output", arguments->folder, "Output folder")->capture_default_str();
     AddRunOptions(*command, arguments->run);
     AddVideoOptions(*command, arguments->video);
     AddOutputOptions(*command, arguments->outputOptions);
-    command->callback([arguments] { RunDemo(*arguments); });
 }
 
 }  // namespace morvane::host

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "host/cli/commands.h"
@@ -8,40 +7,33 @@
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
-#include "host/output/interrupt.h"
-#include "host/output/png_writer.h"
+#include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {
 
-struct FramesArguments {
-    std::filesystem::path audio;
-    std::filesystem::path output;
-    RunOptions run;
-    OutputOptions outputOptions;
-};
+// The format every frame is written in.
+constexpr const ImageFormat& kFrameFormat = kPngFormat;
 
 // "frame-000042.png": six digits at least, more for very long runs, so the
 // names sort in frame order and match ffmpeg's "frame-%06d.png".
 std::string FrameFileName(std::int64_t index) {
-    char name[48];
-    std::snprintf(name, sizeof(name), "frame-%06lld.png", static_cast<long long>(index));
-    return name;
+    char number[32];
+    std::snprintf(number, sizeof(number), "%06lld", static_cast<long long>(index));
+    return "frame-" + std::string(number) + std::string(kFrameFormat.extension);
 }
 
-void RunFrames(const FramesArguments& arguments) {
-    const FrameSize size = FrameSizeOf(arguments.run);
-    FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
-                       arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+void RunFrames(const AudioRun& arguments) {
+    FrameCanvas canvas = CanvasOf(arguments.run);
     LoadedModule module = OpenModule(arguments.run);
     AtomicOutputFolder output(
         arguments.output,
         OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}}));
     const AudioClip clip = LoadAudio(arguments.audio);
 
-    FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
-                         AnalysisOf(arguments.run));
+    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
     ProgressLine progress(output.target().filename().string(), frames.count(),
                           ProgressWanted(arguments.run.quiet));
     while (!frames.done()) {
@@ -49,7 +41,7 @@ void RunFrames(const FramesArguments& arguments) {
         const std::int64_t index = frames.next();
         frames.RenderNext();
         const std::string name = FrameFileName(index);
-        WritePng(canvas, output.temporary() / name, output.target() / name);
+        kFrameFormat.write(canvas, output.temporary() / name, output.target() / name);
         progress.Update(frames.next());
     }
     progress.Finish();
@@ -59,17 +51,13 @@ void RunFrames(const FramesArguments& arguments) {
 }  // namespace
 
 void AddFramesCommand(CLI::App& app) {
-    auto arguments = std::make_shared<FramesArguments>();
-    CLI::App* command = app.add_subcommand(
-        "frames", "Write every frame of an audio file as numbered PNGs (frame-000000.png, ...)");
-    command->add_option("AUDIO", arguments->audio, "Audio file")->required();
-    command
-        ->add_option("-o,--output", arguments->output,
-                     "Folder to create (it may exist if it is empty)")
-        ->required();
-    AddRunOptions(*command, arguments->run);
-    AddOutputOptions(*command, arguments->outputOptions);
-    command->callback([arguments] { RunFrames(*arguments); });
+    const auto [command, arguments] = AddCommand(
+        app, "frames",
+        "Write every frame of an audio file as numbered images (" + FrameFileName(0) + ", ...)",
+        RunFrames);
+    AddAudioRun(*command, *arguments,
+                "Folder to create (it may exist if it is empty); one " +
+                    DescribeImageFormat(kFrameFormat) + " file per frame");
 }
 
 }  // namespace morvane::host

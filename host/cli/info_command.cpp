@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <memory>
 
 #include "host/cli/commands.h"
 #include "host/cli/run_setup.h"
@@ -25,12 +24,11 @@ void RunInfo(const RunOptions& options) {
 }  // namespace
 
 void AddInfoCommand(CLI::App& app) {
-    auto options = std::make_shared<RunOptions>();
-    CLI::App* command = app.add_subcommand(
-        "info", "Load a module, check its descriptor and print it (no entry point is called)");
+    const auto [command, options] = AddCommand(
+        app, "info", "Load a module, check its descriptor and print it (no entry point is called)",
+        RunInfo);
     command->add_option("MODULE", options->module,
                         "Module file (default: the module the other commands load)");
-    command->callback([options] { RunInfo(*options); });
 }
 
 }  // namespace morvane::host

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/frame/frame_canvas.h"
+
 namespace morvane::host {
 
 struct NumberRange {
@@ -43,11 +45,6 @@ std::optional<double> CheckNumber(std::string_view text, const NumberRange& rang
                                   std::string* why);
 
 inline constexpr std::int32_t kMinFrameSide = 16;
-
-struct FrameSize {
-    std::int32_t width = 1280;
-    std::int32_t height = 720;
-};
 
 // "1920x1080" -> 1920 by 1080; both even, kMinFrameSide..kMaxCanvasSide.
 // nullopt if not.

@@ -68,11 +68,19 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->capture_default_str();
 }
 
+void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp) {
+    command
+        .add_option("AUDIO", arguments.audio, "Audio file (WAV, FLAC, Ogg, Opus, MP3, M4A, ...)")
+        ->required();
+    command.add_option("-o,--output", arguments.output, outputHelp)->required();
+    AddRunOptions(command, arguments.run);
+    AddOutputOptions(command, arguments.outputOptions);
+}
+
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--crf", options.crf,
-                    "Quality, lower is better (default 18 for H.264, 31 for VP9; ProRes "
-                    "ignores it)")
+                    "Quality, lower is better (" + DescribeDefaultQuality() + ")")
         ->transform(NumberIn(kCrfRange));
     command.add_option("--preset", options.preset, "libx264 preset")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
@@ -80,8 +88,12 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         ->capture_default_str();
     command
         .add_option("--pipe-format", options.pipeFormat,
-                    "Frames to ffmpeg as bgra or yuv420p (default: yuv420p for opaque video)")
-        ->check(CLI::IsMember({"bgra", "yuv420p"}));
+                    "Frames to ffmpeg as " + DescribePipeFormats())
+        ->check(CLI::IsMember(PipeFormatNames()));
+}
+
+std::string FrameSizeText(FrameSize size) {
+    return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
 void AddOutputOptions(CLI::App& command, OutputOptions& options) {
@@ -122,20 +134,20 @@ AnalysisOptions AnalysisOf(const RunOptions& options) {
     return analysis;
 }
 
+FrameCanvas CanvasOf(const RunOptions& options) {
+    const FrameSize size = FrameSizeOf(options);
+    return FrameCanvas(size.width, size.height, BackgroundOf(options),
+                       options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+}
+
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
-    const FrameSize size = FrameSizeOf(run);
     VideoSettings settings;
-    settings.width = size.width;
-    settings.height = size.height;
+    settings.size = FrameSizeOf(run);
     settings.framesPerSecond = run.framesPerSecond;
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;
-    if (video.pipeFormat == "bgra") {
-        settings.pipeFormat = PipeFormat::Bgra;
-    } else if (video.pipeFormat == "yuv420p") {
-        settings.pipeFormat = PipeFormat::Yuv420p;
-    }
+    settings.pipeFormat = FindPipeFormat(video.pipeFormat);
     return settings;
 }
 

@@ -11,15 +11,19 @@
 
 #include "host/audio/frame_analysis.h"
 #include "host/cli/option_text.h"
+#include "host/frame/frame_canvas.h"
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
+
+// "1280x720": how --size writes a frame size.
+std::string FrameSizeText(FrameSize size);
 
 // Options of every command that runs the module.
 struct RunOptions {
     std::filesystem::path module;                   // empty: Morvane.svp beside the program
     std::optional<std::filesystem::path> settings;  // INI file handed to OpenSettings
-    std::string size = "1280x720";
+    std::string size = FrameSizeText(FrameSize{});
     int framesPerSecond = 60;
     std::string background;  // empty: opaque black, or transparent black with --transparent
     bool transparent = false;
@@ -41,7 +45,19 @@ struct VideoOptions {
     std::string pipeFormat;  // empty: the codec's default
 };
 
+// The arguments of a command that runs the module over an audio file and
+// writes what it draws.
+struct AudioRun {
+    std::filesystem::path audio;
+    std::filesystem::path output;
+    RunOptions run;
+    OutputOptions outputOptions;
+};
+
 void AddRunOptions(CLI::App& command, RunOptions& options);
+// The AUDIO positional, -o/--output (outputHelp says what it names), the
+// run options and the output options.
+void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp);
 void AddVideoOptions(CLI::App& command, VideoOptions& options);
 void AddOutputOptions(CLI::App& command, OutputOptions& options);
 
@@ -54,6 +70,8 @@ CLI::Validator NumberIn(const NumberRange& range);
 FrameSize FrameSizeOf(const RunOptions& options);
 std::uint32_t BackgroundOf(const RunOptions& options);
 AnalysisOptions AnalysisOf(const RunOptions& options);
+// The canvas of a run: its size, background and alpha mode.
+FrameCanvas CanvasOf(const RunOptions& options);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
 
 }  // namespace morvane::host

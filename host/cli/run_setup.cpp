@@ -106,6 +106,11 @@ OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
     return policy;
 }
 
+FrameSequence FramesOf(LoadedModule& module, const AudioClip& clip, FrameCanvas& canvas,
+                       const RunOptions& options) {
+    return FrameSequence(module, clip, options.framesPerSecond, canvas, AnalysisOf(options));
+}
+
 AudioClip LoadAudio(const std::filesystem::path& file) {
     try {
         return DecodeAudioFile(file);

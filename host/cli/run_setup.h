@@ -9,6 +9,8 @@
 
 #include "host/audio/audio_clip.h"
 #include "host/cli/run_options.h"
+#include "host/frame/frame_canvas.h"
+#include "host/frame/frame_sequence.h"
 #include "host/loader/module_loader.h"
 #include "host/output/output_target.h"
 #include "host/settings/settings_diagnosis.h"
@@ -40,6 +42,11 @@ OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
 
 // Decodes an audio file; HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);
+
+// The frames of the module over the clip at the options' rate and analysis,
+// drawn into canvas. Keeps references to the first three.
+FrameSequence FramesOf(LoadedModule& module, const AudioClip& clip, FrameCanvas& canvas,
+                       const RunOptions& options);
 
 // "morvane: FILE: cause" prints FILE as given, so a name with spaces or a
 // leading dash reads plainly in the message.

@@ -1,6 +1,5 @@
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 #include "host/audio/decode.h"
 #include "host/cli/commands.h"
@@ -10,32 +9,34 @@
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
-#include "host/output/interrupt.h"
-#include "host/output/png_writer.h"
+#include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {
 
-struct SnapshotArguments {
-    std::filesystem::path audio;
-    std::filesystem::path output;
+struct SnapshotArguments : AudioRun {
     double at = 0.0;
-    RunOptions run;
-    OutputOptions outputOptions;
 };
 
 void RunSnapshot(const SnapshotArguments& arguments) {
-    const FrameSize size = FrameSizeOf(arguments.run);
-    FrameCanvas canvas(size.width, size.height, BackgroundOf(arguments.run),
-                       arguments.run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+    const OutputPolicy policy =
+        OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}});
+    // What the output path names is reported before its file type, as in
+    // render: a device or an input has no business being written at all.
+    ResolveOutputTarget(arguments.output, OutputKind::File, policy);
+    std::string refusal;
+    const ImageFormat* format = ChooseImage(arguments.output, &refusal);
+    if (format == nullptr) {
+        throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
+    }
+    FrameCanvas canvas = CanvasOf(arguments.run);
     LoadedModule module = OpenModule(arguments.run);
-    AtomicOutputFile output(arguments.output, OutputPolicyOf(arguments.run, arguments.outputOptions,
-                                                             {{"audio file", arguments.audio}}));
+    AtomicOutputFile output(arguments.output, policy);
     const AudioClip clip = LoadAudio(arguments.audio);
 
-    FrameSequence frames(module, clip, arguments.run.framesPerSecond, canvas,
-                         AnalysisOf(arguments.run));
+    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
     const std::int64_t wanted = FrameIndexAt(arguments.at, arguments.run.framesPerSecond);
     if (wanted >= frames.count()) {
         char length[32];
@@ -53,26 +54,21 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         progress.Update(frames.next());
     }
     progress.Finish();
-    WritePng(canvas, output.temporary(), output.target());
+    format->write(canvas, output.temporary(), output.target());
     output.Commit();
 }
 
 }  // namespace
 
 void AddSnapshotCommand(CLI::App& app) {
-    auto arguments = std::make_shared<SnapshotArguments>();
-    CLI::App* command =
-        app.add_subcommand("snapshot", "Write the frame at one moment of an audio file as a PNG");
-    command->add_option("AUDIO", arguments->audio, "Audio file")->required();
+    const auto [command, arguments] = AddCommand(
+        app, "snapshot", "Write the frame at one moment of an audio file as an image", RunSnapshot);
     // No audio is longer than the decoder accepts; a later time is refused
     // here, and one past the end of this audio once it is decoded.
     command->add_option("--at", arguments->at, "Time in seconds from the start")
         ->required()
         ->transform(NumberIn({0, DecodeLimits{}.maxSeconds, false, false}));
-    command->add_option("-o,--output", arguments->output, "PNG file")->required();
-    AddRunOptions(*command, arguments->run);
-    AddOutputOptions(*command, arguments->outputOptions);
-    command->callback([arguments] { RunSnapshot(*arguments); });
+    AddAudioRun(*command, *arguments, "Image file: " + DescribeImageFormats());
 }
 
 }  // namespace morvane::host

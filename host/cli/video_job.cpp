@@ -6,33 +6,33 @@
 #include "host/cli/run_setup.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
-#include "host/output/interrupt.h"
-#include "host/output/png_writer.h"
+#include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 
-VideoCodec CodecFor(const std::filesystem::path& output, const VideoSettings& video) {
-    std::string why;
-    const std::optional<VideoCodec> codec = ChooseVideoCodec(output, video.transparent, &why);
-    if (!codec) {
-        throw HostError(ExitStatus::Usage, Subject(output), why);
+VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSettings& video) {
+    std::string refusal;
+    const std::optional<VideoChoice> choice = ChooseVideo(output, video.transparent, &refusal);
+    if (!choice) {
+        throw HostError(ExitStatus::Usage, Subject(output), refusal);
     }
-    if (video.transparent && video.pipeFormat == PipeFormat::Yuv420p) {
-        throw HostError(ExitStatus::Usage, "--pipe-format",
-                        "yuv420p carries no alpha; transparent video needs bgra");
+    if (const std::string why =
+            CheckPipeFormat(PipeFormatOf(video, *choice->codec), *choice->codec);
+        !why.empty()) {
+        throw HostError(ExitStatus::Usage, "--pipe-format", why);
     }
-    return *codec;
+    return *choice;
 }
 
 void RenderVideo(LoadedModule& module, const AudioClip& clip,
                  const std::filesystem::path& audioTrack, const RunOptions& run,
-                 const VideoSettings& video, VideoCodec codec, AtomicOutputFile& output,
+                 const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still) {
-    FrameCanvas canvas(video.width, video.height, BackgroundOf(run),
-                       run.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
-    FrameSequence frames(module, clip, video.framesPerSecond, canvas, AnalysisOf(run));
-    VideoEncoder encoder(video, codec, audioTrack, output.temporary(), output.target());
+    FrameCanvas canvas = CanvasOf(run);
+    FrameSequence frames = FramesOf(module, clip, canvas, run);
+    VideoEncoder encoder(video, choice, audioTrack, output.temporary(), output.target());
     ProgressLine progress(output.target().filename().string(), frames.count(),
                           ProgressWanted(run.quiet));
     while (!frames.done()) {
@@ -41,7 +41,7 @@ void RenderVideo(LoadedModule& module, const AudioClip& clip,
         frames.RenderNext();
         encoder.WriteFrame(canvas);
         if (still && still->frame == index) {
-            WritePng(canvas, still->file->temporary(), still->file->target());
+            kPngFormat.write(canvas, still->file->temporary(), still->file->target());
         }
         progress.Update(frames.next());
     }

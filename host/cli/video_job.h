@@ -27,11 +27,12 @@ struct StillFrame {
 // killed and reaped before the exception leaves.
 void RenderVideo(LoadedModule& module, const AudioClip& clip,
                  const std::filesystem::path& audioTrack, const RunOptions& run,
-                 const VideoSettings& video, VideoCodec codec, AtomicOutputFile& output,
+                 const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still = std::nullopt);
 
-// The codec for an output, with the usage errors of the combination.
-VideoCodec CodecFor(const std::filesystem::path& output, const VideoSettings& video);
+// The format and codec for an output; HostError(Usage) when the extension,
+// the transparent switch and the pipe format do not go together.
+VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSettings& video);
 
 }  // namespace morvane::host
 

@@ -24,6 +24,12 @@ namespace morvane::host {
 // Largest side accepted: bounds the allocation to 8192 * 8192 * 4 bytes.
 inline constexpr std::int32_t kMaxCanvasSide = 8192;
 
+// A frame's size in pixels; the default is that of a run that names none.
+struct FrameSize {
+    std::int32_t width = 1280;
+    std::int32_t height = 720;
+};
+
 enum class AlphaMode {
     ForceOpaque,  // alpha ignored: written as 0xFF
     Keep,         // transparent output: alpha as drawn

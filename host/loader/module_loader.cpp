@@ -99,6 +99,15 @@ std::string LoaderCause(const std::string& file) {
     return "not a loadable module (" + cause + ")";
 }
 
+// dlopen searches the library path for a name without a slash; an
+// explicit path must name exactly the file given.
+std::filesystem::path ExplicitPath(const std::filesystem::path& file) {
+    if (file.native().find('/') == std::string::npos) {
+        return std::filesystem::path(".") / file;
+    }
+    return file;
+}
+
 }  // namespace
 
 std::string CheckModuleInfo(const ModuleInfo* info) {
@@ -153,12 +162,7 @@ std::string CheckModuleInfo(const ModuleInfo* info) {
 }
 
 ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
-    // dlopen searches the library path for a name without a slash; an
-    // explicit path must name exactly the file given.
-    std::filesystem::path explicitPath = file;
-    if (file.native().find('/') == std::string::npos) {
-        explicitPath = std::filesystem::path(".") / file;
-    }
+    const std::filesystem::path explicitPath = ExplicitPath(file);
     const std::string native = explicitPath.native();
 
     if (access(native.c_str(), R_OK) != 0) {
@@ -179,46 +183,63 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
     dlerror();
     void* symbol = dlsym(handle_, MORVANE_QUERY_MODULE_SYMBOL);
     if (symbol == nullptr) {
-        dlclose(handle_);
-        handle_ = nullptr;
+        Unload();
         throw ModuleError(ModuleErrorKind::NoQueryModule,
                           "exports no " MORVANE_QUERY_MODULE_SYMBOL " function");
     }
-    QueryModuleFn query = nullptr;
-    static_assert(sizeof(query) == sizeof(symbol));
-    std::memcpy(&query, &symbol, sizeof(query));
+    static_assert(sizeof(query_) == sizeof(symbol));
+    std::memcpy(&query_, &symbol, sizeof(query_));
 
-    const ModuleInfo* info = query();
+    const ModuleInfo* info = query_();
     std::string problem = CheckModuleInfo(info);
     if (!problem.empty()) {
-        dlclose(handle_);
-        handle_ = nullptr;
+        Unload();
         throw ModuleError(ModuleErrorKind::BadDescriptor, problem);
     }
     info_ = info;
 }
 
 ModuleLibrary::~ModuleLibrary() {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
+    Unload();
 }
 
 ModuleLibrary::ModuleLibrary(ModuleLibrary&& other) noexcept
     : file_(std::move(other.file_)),
       handle_(std::exchange(other.handle_, nullptr)),
+      query_(std::exchange(other.query_, nullptr)),
       info_(std::exchange(other.info_, nullptr)) {}
 
 ModuleLibrary& ModuleLibrary::operator=(ModuleLibrary&& other) noexcept {
     if (this != &other) {
-        if (handle_ != nullptr) {
-            dlclose(handle_);
-        }
+        Unload();
         file_ = std::move(other.file_);
         handle_ = std::exchange(other.handle_, nullptr);
+        query_ = std::exchange(other.query_, nullptr);
         info_ = std::exchange(other.info_, nullptr);
     }
     return *this;
+}
+
+const ModuleInfo* ModuleLibrary::Query() const {
+    return query_();
+}
+
+bool ModuleLibrary::Unload() {
+    info_ = nullptr;
+    query_ = nullptr;
+    if (handle_ == nullptr) {
+        return true;
+    }
+    return dlclose(std::exchange(handle_, nullptr)) == 0;
+}
+
+bool IsLoaded(const std::filesystem::path& file) {
+    void* handle = dlopen(ExplicitPath(file).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (handle == nullptr) {
+        return false;
+    }
+    dlclose(handle);
+    return true;
 }
 
 LoadedModule::LoadedModule(const std::filesystem::path& file,

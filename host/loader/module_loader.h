@@ -72,7 +72,8 @@ class ModuleError : public std::runtime_error {
 std::string CheckModuleInfo(const ModuleInfo* info);
 
 // An opened library and its checked descriptor. Calls no entry point; used
-// on its own to describe a module without running it.
+// on its own to describe a module without running it (morvane info), and by
+// the module's tests and validator, which call the entry points themselves.
 class ModuleLibrary {
   public:
     // Throws ModuleError.
@@ -84,14 +85,33 @@ class ModuleLibrary {
     ModuleLibrary& operator=(const ModuleLibrary&) = delete;
 
     const std::filesystem::path& file() const { return file_; }
+    // The descriptor that QueryModule returned at load and the checks
+    // passed. Only while loaded.
     const ModuleInfo& info() const { return *info_; }
     std::string_view name() const { return info_->Name; }
+    bool loaded() const { return handle_ != nullptr; }
+
+    // Calls QueryModule again and returns what it gives, unchecked: for
+    // tests of the module, which must give the same record every time.
+    // Only while loaded.
+    const ModuleInfo* Query() const;
+
+    // Unloads the library now rather than at destruction; info() is gone
+    // with it. Returns false when the dynamic loader reports a failure.
+    // Does nothing and returns true when not loaded.
+    bool Unload();
 
   private:
     std::filesystem::path file_;
     void* handle_ = nullptr;
+    QueryModuleFn query_ = nullptr;
     const ModuleInfo* info_ = nullptr;
 };
+
+// True while the library at file is loaded in this process, by this loader
+// or any other (dlopen with RTLD_NOLOAD): after the last Unload of a module
+// it must be false, or the module keeps state across loads.
+bool IsLoaded(const std::filesystem::path& file);
 
 // A module that is set up for rendering, for the lifetime of the object.
 //

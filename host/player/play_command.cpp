@@ -9,7 +9,6 @@
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
 #include "host/cli/run_setup.h"
-#include "host/output/interrupt.h"
 #include "host/player/audio_output.h"
 #include "host/player/clip_playback.h"
 #include "host/player/live_input.h"
@@ -17,6 +16,7 @@
 #include "host/player/player_commands.h"
 #include "host/player/player_window.h"
 #include "host/player/sdl_session.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {

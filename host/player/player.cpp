@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "host/frame/frame_canvas.h"
-#include "host/output/interrupt.h"
 #include "host/output/terminal_text.h"
 #include "host/player/frame_dump.h"
 #include "host/player/settings_reload.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {

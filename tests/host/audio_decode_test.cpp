@@ -385,7 +385,7 @@ TEST(DecodeAudioFile, ReportsAKilledFfmpeg) {
     TempDir dir;
     WriteBytes(dir / "clip.m4a", std::vector<unsigned char>(64, 0x42));
     const ScopedPath path(FakeFfmpeg(dir, "kill -9 $$").string());
-    EXPECT_EQ(ErrorOf(dir / "clip.m4a"), "ffmpeg was killed by signal 9");
+    EXPECT_EQ(ErrorOf(dir / "clip.m4a"), "ffmpeg was killed by signal 9 (Killed)");
 }
 
 TEST(DecodeAudioFile, StopsAnFfmpegThatNeverEnds) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_clip.h"
+#include "host/output/image_formats.h"
+#include "host/output/video_formats.h"
+#include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/test_tone.h"
 
@@ -157,6 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "{dir}/out/a.mp4",
                   ".webm"},
+        ErrorCase{"UnknownVideoExtension",
+                  {"render", "{dir}/tone.wav", "-o", "{dir}/out/a.avi", "--module", kRecording},
+                  2,
+                  "{dir}/out/a.avi",
+                  "cannot write '.avi' files; videos are written as .mp4"},
+        // Never PNG bytes under another name.
+        ErrorCase{"SnapshotAsJpeg",
+                  {"snapshot", "{dir}/tone.wav", "--at", "0", "-o", "{dir}/out/a.jpg", "--module",
+                   kRecording},
+                  2,
+                  "{dir}/out/a.jpg",
+                  "cannot write '.jpg' files; images are written as .png (PNG)"},
         ErrorCase{"OutputOverTheInput",
                   {"render", "{dir}/tone.wav", "-o",
                    "{dir}/../" + std::string("{leaf}") + "/tone.wav", "--module", kRecording},
@@ -252,6 +268,18 @@ TEST(CliInfo, ModuleNameIsPrintedEscaped) {
     EXPECT_NE(result.out.find("\nname:          two\\nlines\\x1b[2J\n"), std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
+}
+
+// The help of each command that writes files names every format it writes.
+TEST(CliHelp, NamesTheFormatsEachCommandWrites) {
+    const ProgramResult render = RunProgram({MORVANE_PROGRAM, "render", "--help"});
+    for (const VideoFormat& format : VideoFormats()) {
+        EXPECT_NE(render.out.find(format.extension), std::string::npos) << format.extension;
+    }
+    for (const char* command : {"snapshot", "frames", "demo"}) {
+        const ProgramResult help = RunProgram({MORVANE_PROGRAM, command, "--help"});
+        EXPECT_NE(help.out.find(kPngFormat.extension), std::string::npos) << command;
+    }
 }
 
 TEST(CliHelp, EveryCommandHasHelp) {

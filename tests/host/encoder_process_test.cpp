@@ -1,3 +1,6 @@
+// EncoderProcess's own rules over ChildProcess: what counts as a failed
+// encode, and how each failure is named. How the child is started,
+// signalled and reaped is tested in child_process_test.cpp.
 #include "host/output/encoder_process.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/output/interrupt.h"
 #include "host/output/output_error.h"
-#include "tests/host/support/program_run.h"
 
 namespace morvane::host {
 namespace {
@@ -17,114 +18,84 @@ std::vector<std::byte> Bytes(std::size_t count) {
     return std::vector<std::byte>(count, std::byte{7});
 }
 
-class EncoderProcessTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { InstallInterruptHandlers(); }
-};
+// What Finish throws; one naming no file when it succeeds.
+OutputError FinishError(EncoderProcess& process) {
+    try {
+        process.Finish();
+    } catch (const OutputError& error) {
+        return error;
+    }
+    return OutputError("", "");
+}
 
-TEST_F(EncoderProcessTest, MissingProgramIsNamedInTheError) {
+TEST(EncoderProcess, MissingProgramIsNamedInTheError) {
     try {
         EncoderProcess process({"morvane-no-such-encoder"}, "out.mp4");
         FAIL();
     } catch (const OutputError& error) {
         EXPECT_EQ(error.file(), "morvane-no-such-encoder");
-        EXPECT_NE(std::string(error.what()).find("not found"), std::string::npos);
+        EXPECT_STREQ(error.what(), "not found on PATH (install ffmpeg)");
     }
 }
 
-TEST_F(EncoderProcessTest, CleanExitAfterReadingEverything) {
+TEST(EncoderProcess, CleanExitAfterReadingEverything) {
     EncoderProcess process({"cat"}, "out.mp4");
     process.Write(Bytes(3 << 20));
     EXPECT_NO_THROW(process.Finish());
 }
 
-TEST_F(EncoderProcessTest, PipeIsEnlarged) {
+TEST(EncoderProcess, PipeIsEnlarged) {
     EncoderProcess process({"cat"}, "out.mp4");
     EXPECT_GE(process.pipeBytes(), kEncoderPipeBytes);
     process.Finish();
 }
 
-TEST_F(EncoderProcessTest, FailureCarriesStatusAndLastErrorLine) {
-    EncoderProcess process({"sh", "-c", "echo first >&2; echo 'disk full' >&2; exit 3"}, "out.mp4");
-    try {
-        process.Finish();
-        FAIL();
-    } catch (const OutputError& error) {
-        EXPECT_EQ(error.file(), "out.mp4");
-        EXPECT_STREQ(error.what(), "sh exited with status 3: disk full");
-    }
+struct FailureCase {
+    std::string name;
+    std::string script;
+    std::string cause;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-// ffmpeg exits with status 0 when it cannot write the trailer; what it
-// logged at the error level fails the run.
-TEST_F(EncoderProcessTest, ErrorLineWithStatusZeroIsAFailure) {
-    EncoderProcess process(
-        {"sh", "-c", "cat >/dev/null; echo 'Error writing trailer: File too large' >&2; exit 0"},
-        "out.mp4");
+class EncoderFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(EncoderFailures, NameTheOutputAndTheCause) {
+    EncoderProcess process({"sh", "-c", GetParam().script}, "out.mp4");
     process.Write(Bytes(1 << 16));
-    try {
-        process.Finish();
-        FAIL();
-    } catch (const OutputError& error) {
-        EXPECT_EQ(error.file(), "out.mp4");
-        EXPECT_STREQ(error.what(), "sh reported an error: Error writing trailer: File too large");
-    }
+    const OutputError error = FinishError(process);
+    EXPECT_EQ(error.file(), "out.mp4");
+    EXPECT_EQ(error.what(), GetParam().cause);
 }
 
-// The host ignores SIGXFSZ; the child must get the default back, so that
-// an encoder writing past the file-size limit dies instead of exiting 0.
-TEST_F(EncoderProcessTest, ChildGetsTheDefaultFileSizeSignal) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    struct sigaction before {};
-    sigaction(SIGXFSZ, &ignore, &before);
-    EncoderProcess process({"sh", "-c", "kill -XFSZ $$; exit 0"}, "out.mp4");
-    sigaction(SIGXFSZ, &before, nullptr);
-    try {
-        process.Finish();
-        FAIL();
-    } catch (const OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find("killed by signal"), std::string::npos)
-            << error.what();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EncoderFailures,
+    ::testing::Values(
+        FailureCase{"StatusAndLastErrorLine",
+                    "cat >/dev/null; echo first >&2; echo 'disk full' >&2; exit 3",
+                    "sh exited with status 3: disk full"},
+        // ffmpeg exits with status 0 when it cannot write the trailer; what
+        // it logged at the error level fails the run.
+        FailureCase{"ErrorLineWithStatusZero",
+                    "cat >/dev/null; echo 'Error writing trailer: File too large' >&2; exit 0",
+                    "sh reported an error: Error writing trailer: File too large"},
+        FailureCase{"Killed", "cat >/dev/null; kill -9 $$", "sh was killed by signal 9 (Killed)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
-TEST_F(EncoderProcessTest, ProgramThatStopsReadingIsAnErrorNotASignal) {
-    // "true" exits at once; the host must see EPIPE, not die of SIGPIPE.
-    EncoderProcess process({"true"}, "out.mp4");
+TEST(EncoderProcess, ProgramThatStopsReadingFailsTheWrite) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the host does
+    EncoderProcess process({"sh", "-c", "echo 'cannot open output' >&2; exit 1"}, "out.mp4");
     try {
         for (int i = 0; i < 64; ++i) {
             process.Write(Bytes(1 << 20));
         }
         FAIL() << "writes to a dead program succeeded";
     } catch (const OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find("true exited with status 0"), std::string::npos)
-            << error.what();
+        EXPECT_EQ(error.file(), "out.mp4");
+        EXPECT_STREQ(error.what(), "sh exited with status 1: cannot open output");
     }
-}
-
-TEST_F(EncoderProcessTest, KilledProgramIsReported) {
-    EncoderProcess process({"sleep", "30"}, "out.mp4");
-    kill(process.pid(), SIGKILL);
-    try {
-        process.Write(Bytes(1 << 20));
-        process.Write(Bytes(1 << 20));
-        FAIL();
-    } catch (const OutputError& error) {
-        EXPECT_NE(std::string(error.what()).find("killed by signal 9"), std::string::npos)
-            << error.what();
-    }
-}
-
-TEST_F(EncoderProcessTest, DestroyingARunningProgramKillsAndReapsIt) {
-    pid_t pid = 0;
-    {
-        EncoderProcess process({"sleep", "30"}, "out.mp4");
-        pid = process.pid();
-    }
-    // Reaped: the pid is gone, not a zombie.
-    EXPECT_EQ(kill(pid, 0), -1);
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ constexpr int kTimeLimitSeconds = 60;
 // Exit statuses of the morvane program (docs/host.md).
 constexpr int kInputError = 3;
 constexpr int kOutputError = 5;
+constexpr int kStoppedBySigint = 128 + SIGINT;
 
 struct BoundedResult {
     ProgramResult result;
@@ -312,6 +313,7 @@ TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
 struct EncoderEnding {
     std::string name;
     std::string shell;  // what the fake encoder does after reading 64 KiB
+    std::string cause;  // how the error line tells it
 };
 
 void PrintTo(const EncoderEnding& e, std::ostream* out) {
@@ -331,16 +333,16 @@ TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
     const fs::path target = out_ / "a.mp4";
     ExpectCleanFailure(
         RunBounded(Command({"render", input_.string(), "-o", target.string()}), options),
-        kOutputError, target.string(), "ffmpeg", out_, {});
+        kOutputError, target.string(), GetParam().cause, out_, {});
 }
 
-INSTANTIATE_TEST_SUITE_P(Endings, HostEncoderDies,
-                         ::testing::Values(EncoderEnding{"Exits1", "exit 1"},
-                                           EncoderEnding{"Killed", "kill -9 $$"},
-                                           EncoderEnding{"Exits0", "exit 0"}),
-                         [](const ::testing::TestParamInfo<EncoderEnding>& param) {
-                             return param.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Endings, HostEncoderDies,
+    ::testing::Values(EncoderEnding{"Exits1", "exit 1", "ffmpeg exited with status 1"},
+                      EncoderEnding{"Killed", "kill -9 $$", "ffmpeg was killed by signal 9"},
+                      // It stopped reading: the frames it never took fail the run.
+                      EncoderEnding{"Exits0", "exit 0", "ffmpeg exited with status 0"}),
+    [](const ::testing::TestParamInfo<EncoderEnding>& param) { return param.param.name; });
 
 // --- Ctrl-C --------------------------------------------------------------
 
@@ -421,6 +423,31 @@ TEST_F(HostBadOutput, HangUpUnderNohupIsIgnored) {
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
     EXPECT_EQ(ScratchFolder::Entries(out_), std::vector<std::string>{"a.mp4"});
+}
+
+// A Ctrl-C while ffmpeg decodes: ffmpeg runs in a process group of its
+// own, so the signal reaches only morvane, which must stop it at once
+// rather than wait for it. The stand-in ffmpeg sends the signal itself
+// and then would decode for ten minutes.
+TEST_F(HostBadOutput, CtrlCWhileFfmpegDecodes) {
+    const fs::path input = scratch_.path() / "clip.m4a";
+    WriteBytes(input, RandomBytes(5000, 4));
+    const fs::path bin = scratch_.path() / "bin";
+    fs::create_directory(bin);
+    const fs::path pidFile = scratch_.path() / "ffmpeg.pid";
+    WriteBytes(bin / "ffmpeg", "#!/bin/sh\necho $$ > '" + pidFile.string() +
+                                   "'\nkill -INT $PPID\nexec sleep 600\n");
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    ProgramOptions options;
+    options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+    const fs::path target = out_ / "a.png";
+    const BoundedResult run = RunBounded(
+        Command({"snapshot", input.string(), "--at", "0", "-o", target.string()}), options);
+    ExpectCleanFailure(run, kStoppedBySigint, "", "SIGINT", out_, {});
+    pid_t ffmpeg = 0;
+    std::ifstream(pidFile) >> ffmpeg;
+    ASSERT_GT(ffmpeg, 0);
+    EXPECT_TRUE(ProcessGone(ffmpeg)) << "ffmpeg " << ffmpeg << " still running";
 }
 
 }  // namespace

@@ -102,6 +102,18 @@ TEST(ModuleLoader, ReadsTheDescriptorOfAGoodModule) {
     EXPECT_EQ(library.info().Flags, 7);
 }
 
+TEST(ModuleLoader, UnloadUnmapsTheLibrary) {
+    const std::filesystem::path file = TestModule("recording_module");
+    EXPECT_FALSE(IsLoaded(file));
+    ModuleLibrary library(file);
+    EXPECT_TRUE(library.loaded());
+    EXPECT_TRUE(IsLoaded(file));
+    EXPECT_TRUE(library.Unload());
+    EXPECT_FALSE(library.loaded());
+    EXPECT_FALSE(IsLoaded(file));
+    EXPECT_TRUE(library.Unload());  // a second time does nothing
+}
+
 #ifdef MORVANE_REAL_MODULE
 TEST(ModuleLoader, ReadsTheDescriptorOfMorvane) {
     const ModuleLibrary library(MORVANE_REAL_MODULE);
@@ -219,6 +231,15 @@ TEST_F(RecordingModule, MovedModuleSavesSettingsOnce) {
     }
     const std::vector<std::string> calls = Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "SaveSettings"), 1);
+}
+
+TEST_F(RecordingModule, QueryAsksTheModuleAgain) {
+    {
+        const ModuleLibrary library(TestModule("recording_module"));
+        EXPECT_EQ(library.Query(), &library.info());
+    }
+    const std::vector<std::string> expected = {"QueryModule", "QueryModule"};
+    EXPECT_EQ(Calls(), expected);
 }
 
 TEST_F(RecordingModule, DescribingAModuleCallsNoEntryPoint) {

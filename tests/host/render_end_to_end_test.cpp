@@ -2,16 +2,12 @@
 // snapshots that equal the frames the module draws for the same audio.
 #include <gtest/gtest.h>
 #include <spng.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/audio/decode.h"
@@ -26,7 +22,6 @@ namespace {
 
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
-using morvane::testing::RunningProgram;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
 
@@ -171,21 +166,69 @@ TEST(RenderEndToEnd, VideoHasTheStreamsSizeRateAndFramesAskedFor) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{audio, video}));
 }
 
-TEST(RenderEndToEnd, TransparentWebmCarriesAlpha) {
+// What each row of the format table puts in a real file.
+struct ContainerCase {
+    std::string extension;
+    bool transparent;
+    std::string videoCodec;  // as ffprobe names them
+    std::string pixelFormat;
+    std::string audioCodec;
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* out) {
+    *out << c.extension << (c.transparent ? " transparent" : "");
+}
+
+class EveryContainer : public ::testing::TestWithParam<ContainerCase> {};
+
+TEST_P(EveryContainer, HoldsItsCodecsAndEveryFrame) {
+    const ContainerCase& c = GetParam();
     ScratchFolder folder;
     WriteMusic(folder.path() / "in.wav", 0.4);
-    const std::filesystem::path video = folder.path() / "clip.webm";
-    const ProgramResult result = RunProgram(
-        {MORVANE_PROGRAM, "render", (folder.path() / "in.wav").string(), "-o", video.string(),
-         "--module", kRecording, "--size", "64x64", "--fps", "10", "--transparent"});
+    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
+    std::vector<std::string> arguments = {MORVANE_PROGRAM,
+                                          "render",
+                                          (folder.path() / "in.wav").string(),
+                                          "-o",
+                                          video.string(),
+                                          "--module",
+                                          kRecording,
+                                          "--size",
+                                          "64x64",
+                                          "--fps",
+                                          "10",
+                                          "--preset",
+                                          "ultrafast"};
+    if (c.transparent) {
+        arguments.emplace_back("--transparent");
+    }
+    const ProgramResult result = RunProgram(arguments);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const auto streams = Probe(video, "index,codec_name,nb_read_frames");
+    const auto streams = Probe(video, "index,codec_name,pix_fmt,nb_read_frames");
     ASSERT_EQ(streams.size(), 2u);
-    EXPECT_EQ(streams[0].at("codec_name"), "vp9");
+    EXPECT_EQ(streams[0].at("codec_name"), c.videoCodec);
+    EXPECT_EQ(streams[0].at("pix_fmt"), c.pixelFormat);
     EXPECT_EQ(streams[0].at("nb_read_frames"), "4");
-    EXPECT_EQ(streams[0].at("TAG:alpha_mode"), "1");
-    EXPECT_EQ(streams[1].at("codec_name"), "opus");
+    EXPECT_EQ(streams[1].at("codec_name"), c.audioCodec);
+    if (c.transparent && c.extension == ".webm") {
+        // VP9 keeps alpha in a side stream that only this tag announces.
+        EXPECT_EQ(streams[0].at("TAG:alpha_mode"), "1");
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, EveryContainer,
+    ::testing::Values(ContainerCase{".mp4", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".m4v", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".mkv", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".mov", false, "h264", "yuv420p", "aac"},
+                      ContainerCase{".webm", false, "vp9", "yuv420p", "opus"},
+                      ContainerCase{".webm", true, "vp9", "yuv420p", "opus"},
+                      // ffmpeg's ProRes decoder reads 4444 as 12 bits, whatever was encoded.
+                      ContainerCase{".mov", true, "prores", "yuva444p12le", "aac"}),
+    [](const ::testing::TestParamInfo<ContainerCase>& param) {
+        return param.param.extension.substr(1) + (param.param.transparent ? "Transparent" : "");
+    });
 
 class SnapshotEqualsModuleFrame : public ::testing::TestWithParam<std::string> {};
 
@@ -254,53 +297,6 @@ TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
     // Transparent: the background is clear and the module's alpha 0x80 kept.
     EXPECT_EQ(fromFrames.at(0, 0) >> 24, 0u);
     EXPECT_NE(std::count(fromFrames.rgba.begin(), fromFrames.rgba.end(), 0x80), 0);
-}
-
-// Starts a long render and waits until its encoder runs and the temporary
-// output exists.
-struct LongRender {
-    ScratchFolder folder;
-    std::filesystem::path out = folder.path() / "out";
-    std::unique_ptr<RunningProgram> program;
-    pid_t encoder = -1;
-
-    LongRender() {
-        WriteMusic(folder.path() / "long.wav", 60.0);
-        std::filesystem::create_directory(out);
-        program = std::make_unique<RunningProgram>(std::vector<std::string>{
-            MORVANE_PROGRAM, "render", (folder.path() / "long.wav").string(), "-o",
-            (out / "long.mp4").string(), "--module", kRecording, "--size", "320x240", "--preset",
-            "veryslow"});
-        for (int i = 0; i < 200 && (encoder < 0 || ScratchFolder::Entries(out).empty()); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::vector<pid_t> children = program->Children();
-            encoder = children.empty() ? -1 : children.front();
-        }
-    }
-};
-
-TEST(RenderEndToEnd, TerminatedRenderLeavesNothingAndReapsTheEncoder) {
-    LongRender render;
-    ASSERT_GT(render.encoder, 0);
-    ASSERT_FALSE(ScratchFolder::Entries(render.out).empty());
-    kill(render.program->pid(), SIGTERM);
-    const ProgramResult result = render.program->Wait();
-    EXPECT_EQ(result.exitStatus, 128 + SIGTERM) << result.err;
-    EXPECT_EQ(morvane::testing::Lines(result.err).size(), 1u) << result.err;
-    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
-    EXPECT_EQ(kill(render.encoder, 0), -1);  // killed and reaped, not left running
-}
-
-TEST(RenderEndToEnd, KilledEncoderFailsTheRenderAndLeavesNothing) {
-    LongRender render;
-    ASSERT_GT(render.encoder, 0);
-    kill(render.encoder, SIGKILL);
-    const ProgramResult result = render.program->Wait();
-    EXPECT_EQ(result.exitStatus, 5) << result.err;
-    const std::vector<std::string> lines = morvane::testing::Lines(result.err);
-    ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_NE(lines[0].find("ffmpeg was killed by signal 9"), std::string::npos) << lines[0];
-    EXPECT_TRUE(ScratchFolder::Entries(render.out).empty());
 }
 
 }  // namespace

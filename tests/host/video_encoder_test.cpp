@@ -1,3 +1,5 @@
+// The ffmpeg command line of a video. What each container's row puts in a
+// real file is checked end to end (render_end_to_end_test.cpp).
 #include "host/output/video_encoder.h"
 
 #include <gtest/gtest.h>
@@ -7,47 +9,30 @@
 namespace morvane::host {
 namespace {
 
-struct CodecCase {
-    std::string file;
-    bool transparent;
-    std::optional<VideoCodec> codec;
-};
-
-class ChooseVideoCodecCases : public ::testing::TestWithParam<CodecCase> {};
-
-TEST_P(ChooseVideoCodecCases, FollowsExtensionAndTransparency) {
-    std::string why;
-    EXPECT_EQ(ChooseVideoCodec(GetParam().file, GetParam().transparent, &why), GetParam().codec);
-    EXPECT_EQ(why.empty(), GetParam().codec.has_value()) << why;
-}
-
-INSTANTIATE_TEST_SUITE_P(Outputs, ChooseVideoCodecCases,
-                         ::testing::Values(CodecCase{"a.mp4", false, VideoCodec::H264},
-                                           CodecCase{"a.MKV", false, VideoCodec::H264},
-                                           CodecCase{"a.mov", false, VideoCodec::H264},
-                                           CodecCase{"a.webm", false, VideoCodec::Vp9},
-                                           CodecCase{"a.webm", true, VideoCodec::Vp9Alpha},
-                                           CodecCase{"a.mov", true, VideoCodec::ProRes4444},
-                                           CodecCase{"a.mp4", true, std::nullopt},
-                                           CodecCase{"a.avi", false, std::nullopt},
-                                           CodecCase{"mp4", false, std::nullopt}));
-
-std::vector<std::string> ArgumentsFor(VideoCodec codec, PipeFormat pipe) {
+// The arguments for a video named by its extension, from a song whose
+// name and an output whose name would read as options.
+std::vector<std::string> ArgumentsFor(const std::string& extension, bool transparent,
+                                      const PipeFormat& pipe, std::optional<int> crf = {}) {
     VideoSettings settings;
-    settings.width = 640;
-    settings.height = 360;
+    settings.size = {640, 360};
     settings.framesPerSecond = 30;
-    return EncoderArguments(settings, codec, pipe, "-song: one.wav", "-out 'x'.mp4");
+    settings.crf = crf;
+    std::string refusal;
+    const std::string output = "-out 'x'" + extension;
+    const std::optional<VideoChoice> choice = ChooseVideo(output, transparent, &refusal);
+    EXPECT_TRUE(choice) << refusal;
+    return choice ? EncoderArguments(settings, *choice, pipe, "-song: one.wav", output)
+                  : std::vector<std::string>{"(refused)"};
 }
 
-// The value that follows an option in the vector.
+// The value that follows an option in the vector, "" when it is missing.
 std::string ValueOf(const std::vector<std::string>& arguments, const std::string& option) {
     const auto found = std::find(arguments.begin(), arguments.end(), option);
     return found == arguments.end() || found + 1 == arguments.end() ? "" : *(found + 1);
 }
 
 TEST(EncoderArguments, PathsCarryTheFileProtocolSoNoNameIsAnOption) {
-    const std::vector<std::string> arguments = ArgumentsFor(VideoCodec::H264, PipeFormat::Yuv420p);
+    const std::vector<std::string> arguments = ArgumentsFor(".mp4", false, kYuv420pPipe);
     EXPECT_EQ(arguments.front(), "ffmpeg");
     EXPECT_EQ(arguments.back(), "file:-out 'x'.mp4");
     EXPECT_NE(std::find(arguments.begin(), arguments.end(), "file:-song: one.wav"),
@@ -58,25 +43,34 @@ TEST(EncoderArguments, PathsCarryTheFileProtocolSoNoNameIsAnOption) {
 }
 
 TEST(EncoderArguments, RawInputDescribesThePipedFrames) {
-    const std::vector<std::string> yuv = ArgumentsFor(VideoCodec::H264, PipeFormat::Yuv420p);
+    const std::vector<std::string> yuv = ArgumentsFor(".mp4", false, kYuv420pPipe);
     EXPECT_EQ(ValueOf(yuv, "-f"), "rawvideo");
     EXPECT_EQ(ValueOf(yuv, "-pix_fmt"), "yuv420p");
     EXPECT_EQ(ValueOf(yuv, "-video_size"), "640x360");
     EXPECT_EQ(ValueOf(yuv, "-framerate"), "30");
     EXPECT_EQ(ValueOf(yuv, "-i"), "pipe:0");
-    EXPECT_EQ(ValueOf(ArgumentsFor(VideoCodec::H264, PipeFormat::Bgra), "-pix_fmt"), "bgra");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mp4", false, kBgraPipe), "-pix_fmt"), "bgra");
 }
 
-TEST(EncoderArguments, TransparentCodecsWriteAlpha) {
-    const auto lastPixelFormat = [](const std::vector<std::string>& arguments) {
-        const auto found = std::find(arguments.rbegin(), arguments.rend(), "-pix_fmt");
-        return *(found.base());
-    };
-    EXPECT_EQ(lastPixelFormat(ArgumentsFor(VideoCodec::Vp9Alpha, PipeFormat::Bgra)), "yuva420p");
-    EXPECT_EQ(lastPixelFormat(ArgumentsFor(VideoCodec::ProRes4444, PipeFormat::Bgra)),
-              "yuva444p10le");
-    EXPECT_EQ(DefaultPipeFormat(VideoCodec::Vp9Alpha), PipeFormat::Bgra);
-    EXPECT_EQ(DefaultPipeFormat(VideoCodec::ProRes4444), PipeFormat::Bgra);
+TEST(EncoderArguments, CrfOverridesTheDefaultWhereTheCodecHasOne) {
+    EXPECT_EQ(ValueOf(ArgumentsFor(".webm", false, kYuv420pPipe), "-crf"), "31");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".webm", false, kYuv420pPipe, 40), "-crf"), "40");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mov", true, kBgraPipe, 40), "-crf"), "");
+}
+
+TEST(EncoderArguments, PresetOnlyForTheCodecThatTakesOne) {
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mkv", false, kYuv420pPipe), "-preset"), "medium");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".webm", false, kYuv420pPipe), "-preset"), "");
+}
+
+TEST(PipeFormatOf, TheSettingsOrTheCodecsDefault) {
+    std::string refusal;
+    const std::optional<VideoChoice> choice = ChooseVideo("a.mp4", false, &refusal);
+    ASSERT_TRUE(choice);
+    VideoSettings settings;
+    EXPECT_EQ(&PipeFormatOf(settings, *choice->codec), choice->codec->pipe);
+    settings.pipeFormat = &kBgraPipe;
+    EXPECT_EQ(&PipeFormatOf(settings, *choice->codec), &kBgraPipe);
 }
 
 }  // namespace

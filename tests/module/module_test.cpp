@@ -1,5 +1,4 @@
-// Morvane.svp loaded the way a host loads it: dlopen with RTLD_NOW |
-// RTLD_LOCAL, then QueryModule. Each test starts with a freshly loaded
+// Morvane.svp loaded the way a host loads it (host/loader). Each test starts with a freshly loaded
 // module (the previous test's copy is unloaded), and frames are checked
 // pixel for pixel against the renderer driven directly with the settings
 // and the scene the module should have.
@@ -49,17 +48,17 @@ class ModuleTest : public ::testing::Test {
   protected:
     // Nothing here may hang: a reader that blocked or a line that walked
     // billions of steps stops the test instead.
-    void SetUp() override {
-        alarm(120);
-        ASSERT_TRUE(module->loaded()) << module->error();
-    }
+    void SetUp() override { alarm(120); }
     void TearDown() override { alarm(0); }
 
     // Unloads the module and loads it afresh.
     void Reload() {
         module.reset();
-        module.emplace();
-        ASSERT_TRUE(module->loaded()) << module->error();
+        module.emplace(ModulePath());
+    }
+
+    std::int32_t OpenSettings(const std::string& path) const {
+        return module->info().OpenSettings(path.c_str());
     }
 
     PlainImage ModuleFrame(std::int32_t width, std::int32_t height, const FrameData& frame,
@@ -76,12 +75,12 @@ class ModuleTest : public ::testing::Test {
     }
 
     TempDir dir;
-    std::optional<LoadedModule> module{std::in_place};
+    std::optional<ModuleLibrary> module{std::in_place, ModulePath()};
 };
 
 TEST_F(ModuleTest, QueryModuleReturnsTheSameDescriptorEveryTime) {
-    const ModuleInfo* first = module->query()();
-    const ModuleInfo* second = module->query()();
+    const ModuleInfo* first = module->Query();
+    const ModuleInfo* second = module->Query();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first, second);
     EXPECT_EQ(first->Version, 0);
@@ -118,7 +117,7 @@ TEST_F(ModuleTest, InitializeAndSaveSettingsChangeNothing) {
     FrameSettings settings = DefaultFrameSettings();
     settings.ballColour = 5;
 
-    module->OpenSettings(ini);
+    OpenSettings(ini);
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
         module->info().Initialize();
         EXPECT_EQ(module->info().SaveSettings(), 1);
@@ -184,7 +183,7 @@ TEST_P(ModuleSettingsTest, FrameShowsTheSettingsReadFromTheFile) {
             path = "/dev/zero";
             break;
     }
-    EXPECT_EQ(module->OpenSettings(path), 1);
+    EXPECT_EQ(OpenSettings(path), 1);
 
     ReferenceScene scene;
     scene.Open();
@@ -223,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModuleTest, DrawRatioZeroPutsEveryLineOnTheCentrePixelInRightColour) {
     const std::string ini = dir.Write("host.ini", "[Morvane]\nDrawRatio=0\n");
-    module->OpenSettings(ini);
+    OpenSettings(ini);
     const PlainImage image = ModuleFrame(31, 21, MakeFrame(8));
     for (std::int32_t y = 0; y < 21; ++y) {
         for (std::int32_t x = 0; x < 31; ++x) {
@@ -245,7 +244,7 @@ TEST_F(ModuleTest, BinsOutsideTheThreeBandsChangeNothing) {
     }
     const auto twoFrames = [&](const FrameData& frame) {
         Reload();
-        module->OpenSettings(ini);
+        OpenSettings(ini);
         std::vector<std::uint32_t> pixels = ModuleFrame(100, 80, frame).pixels;
         const std::vector<std::uint32_t> second = ModuleFrame(100, 80, frame).pixels;
         pixels.insert(pixels.end(), second.begin(), second.end());
@@ -261,7 +260,7 @@ TEST_F(ModuleTest, BinsOutsideTheThreeBandsChangeNothing) {
 TEST_F(ModuleTest, RightCurveCoversTheLeftWithSilentWaveformsAtTimeZero) {
     // A small scale keeps the whole equator inside the buffer.
     const std::string ini = dir.Write("host.ini", "[Morvane]\nDrawRatio=1000\n");
-    module->OpenSettings(ini);
+    OpenSettings(ini);
     FrameData frame = MakeFrame(30);
     std::memset(frame.Waveform, 0, sizeof frame.Waveform);
     frame.TimeStamp = 0;
@@ -280,7 +279,7 @@ TEST_F(ModuleTest, RotationCarriesOverFramesAndAcrossOpenSettings) {
     const FrameSettings secondSettings = With(Defaults(), 2, 0x80FFC000u, 0x80505050u, 1, 0.0045);
     const FrameData frame = MakeFrame(40);
 
-    module->OpenSettings(first);
+    OpenSettings(first);
     const PlainImage one = ModuleFrame(160, 120, frame);
     const PlainImage two = ModuleFrame(160, 120, frame);
     EXPECT_GT(CountDifferences(one.pixels, two.pixels), 0u);  // the same audio, a further turn
@@ -291,7 +290,7 @@ TEST_F(ModuleTest, RotationCarriesOverFramesAndAcrossOpenSettings) {
         CountDifferences(two.pixels, ReferenceFrame(scene, firstSettings, 160, 120, frame).pixels),
         0u);
 
-    module->OpenSettings(second);
+    OpenSettings(second);
     const PlainImage three = ModuleFrame(160, 120, frame);
     EXPECT_EQ(CountDifferences(three.pixels,
                                ReferenceFrame(scene, secondSettings, 160, 120, frame).pixels),
@@ -322,9 +321,9 @@ TEST_P(ModuleFenceTest, WritesOnlyInsideTheRectangle) {
     }
     const auto renderBoth = [&](std::uint32_t seed) {
         data.Set(MakeFrame(seed));
-        EXPECT_EQ(
-            module->Render(buffer.pixels(), shape.width, shape.height, shape.pitch, *data.get()),
-            1);
+        EXPECT_EQ(module->info().Render(buffer.pixels(), shape.width, shape.height, shape.pitch,
+                                        data.get()),
+                  1);
         if (hasPixels) {
             RenderReference(scene, DefaultFrameSettings(), *reference, MakeFrame(seed));
             EXPECT_EQ(CountDifferences(buffer.Pixels(), reference->pixels), 0u) << "seed " << seed;
@@ -332,7 +331,7 @@ TEST_P(ModuleFenceTest, WritesOnlyInsideTheRectangle) {
     };
     renderBoth(51);
     renderBoth(52);
-    module->OpenSettings(dir.PathOf("absent.ini"));
+    OpenSettings(dir.PathOf("absent.ini"));
     scene.Open();
     renderBoth(53);
     renderBoth(54);
@@ -349,10 +348,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ModuleFenceTest,
 
 TEST_F(ModuleTest, LargestDrawRatioOnALargeBufferStaysInside) {
     const std::string ini = dir.Write("host.ini", "[Morvane]\nDrawRatio=4294967295\n");
-    module->OpenSettings(ini);
+    OpenSettings(ini);
     const FencedBuffer buffer(1920, 1080, 2000, kBackground);
     const GuardedFrameData data(MakeFrame(60));
-    EXPECT_EQ(module->Render(buffer.pixels(), 1920, 1080, 2000, *data.get()), 1);
+    EXPECT_EQ(module->info().Render(buffer.pixels(), 1920, 1080, 2000, data.get()), 1);
     EXPECT_EQ(buffer.CountFenceDamage(), 0u);
 
     ReferenceScene scene;
@@ -368,16 +367,15 @@ TEST_F(ModuleTest, ReloadedModuleStartsAfresh) {
     const FrameData first = MakeFrame(70);
     // Turn the ball and change the settings in this copy.
     const std::string other = dir.Write("other.ini", "[Morvane]\nDrawRatio=10\n");
-    module->OpenSettings(other);
+    OpenSettings(other);
     for (std::uint32_t seed = 71; seed < 75; ++seed) {
         ModuleFrame(128, 96, MakeFrame(seed));
     }
     module.reset();
-    EXPECT_FALSE(ModuleIsMapped()) << "dlclose left the module mapped";
-    module.emplace();
-    ASSERT_TRUE(module->loaded()) << module->error();
+    EXPECT_FALSE(host::IsLoaded(ModulePath())) << "dlclose left the module mapped";
+    module.emplace(ModulePath());
 
-    module->OpenSettings(ini);
+    OpenSettings(ini);
     // The child draws into a buffer of zeros.
     const PlainImage reloaded = ModuleFrame(128, 96, first, 0u);
 

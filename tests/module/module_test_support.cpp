@@ -1,6 +1,5 @@
 #include "tests/module/module_test_support.h"
 
-#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,45 +16,6 @@ namespace morvane::testing {
 
 const char* ModulePath() {
     return MORVANE_MODULE_PATH;
-}
-
-LoadedModule::LoadedModule(const char* path) {
-    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        error_ = dlerror();
-        return;
-    }
-    void* symbol = dlsym(handle_, MORVANE_QUERY_MODULE_SYMBOL);
-    if (symbol == nullptr) {
-        error_ = "no QueryModule";
-        return;
-    }
-    query_ = reinterpret_cast<QueryModuleFn>(symbol);
-    info_ = query_();
-}
-
-LoadedModule::~LoadedModule() {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
-}
-
-std::int32_t LoadedModule::Render(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                                  std::int32_t pitch, const FrameData& frame) const {
-    return info_->Render(pixels, width, height, pitch, &frame);
-}
-
-std::int32_t LoadedModule::OpenSettings(const std::string& path) const {
-    return info_->OpenSettings(path.c_str());
-}
-
-bool ModuleIsMapped(const char* path) {
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (handle == nullptr) {
-        return false;
-    }
-    dlclose(handle);
-    return true;
 }
 
 TempDir::TempDir() {
@@ -152,11 +112,11 @@ void RenderReference(ReferenceScene& scene, const FrameSettings& settings, Plain
     image.pixels = buffer.Pixels();
 }
 
-PlainImage RenderModuleFrame(const LoadedModule& module, std::int32_t width, std::int32_t height,
+PlainImage RenderModuleFrame(const ModuleLibrary& module, std::int32_t width, std::int32_t height,
                              const FrameData& frame, std::uint32_t background) {
     const FencedBuffer buffer(width, height, width, background);
     const GuardedFrameData data(frame);
-    if (module.Render(buffer.pixels(), width, height, width, *data.get()) != 1) {
+    if (module.info().Render(buffer.pixels(), width, height, width, data.get()) != 1) {
         throw std::runtime_error("Render did not return 1");
     }
     if (buffer.CountFenceDamage() != 0) {

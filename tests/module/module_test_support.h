@@ -1,6 +1,6 @@
-// Helpers for the module's tests: loading Morvane.svp the way a host does,
-// scratch folders for INI files, deterministic frame data, a reference
-// scene driven through the renderer directly, and running a child process.
+// Helpers for the module's tests: Morvane.svp's path, scratch folders for
+// INI files, deterministic frame data, a reference scene driven through the
+// renderer directly, and running a child process.
 #ifndef MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 #define MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 
@@ -13,6 +13,7 @@
 #include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
+#include "host/loader/module_loader.h"
 #include "render/frame_renderer.h"
 #include "tests/support/fenced_buffer.h"
 
@@ -21,36 +22,11 @@ namespace morvane::testing {
 // The built module file (set by the build).
 const char* ModulePath();
 
-// dlopen(RTLD_NOW | RTLD_LOCAL) of the module, then QueryModule; dlclose at
-// destruction. Since the module can be unloaded, each instance made after
-// the previous one is destroyed gets a freshly loaded module.
-class LoadedModule {
-  public:
-    explicit LoadedModule(const char* path = ModulePath());
-    ~LoadedModule();
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    bool loaded() const { return info_ != nullptr; }
-    const ModuleInfo& info() const { return *info_; }
-    QueryModuleFn query() const { return query_; }
-    // The dlerror() text when loading failed.
-    const std::string& error() const { return error_; }
-
-    // Convenience wrappers around the entry points.
-    std::int32_t Render(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                        std::int32_t pitch, const FrameData& frame) const;
-    std::int32_t OpenSettings(const std::string& path) const;
-
-  private:
-    void* handle_ = nullptr;
-    QueryModuleFn query_ = nullptr;
-    const ModuleInfo* info_ = nullptr;
-    std::string error_;
-};
-
-// True while some copy of the module is mapped into the process.
-bool ModuleIsMapped(const char* path = ModulePath());
+// The module loaded as the host loads it (host/loader: dlopen with RTLD_NOW
+// | RTLD_LOCAL, QueryModule, the descriptor's checks); it throws
+// host::ModuleError when that fails. Since the module can be unloaded, each
+// one made after the previous one is destroyed is freshly loaded.
+using host::ModuleLibrary;
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds at destruction.
@@ -110,7 +86,7 @@ void CopyInto(const PlainImage& image, const FencedBuffer& buffer);
 // One frame of the loaded module into a fenced buffer filled with
 // `background`, from guarded frame data; throws when Render does not return
 // 1 or writes outside the rectangle.
-PlainImage RenderModuleFrame(const LoadedModule& module, std::int32_t width, std::int32_t height,
+PlainImage RenderModuleFrame(const ModuleLibrary& module, std::int32_t width, std::int32_t height,
                              const FrameData& frame, std::uint32_t background);
 
 struct ProcessResult {

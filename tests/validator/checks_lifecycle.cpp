@@ -35,9 +35,8 @@ void QueryModuleTwice(Session& session) {
     const ModuleInfo* first = session.info();
     // Session::Load called QueryModule once; a second call, through a
     // second dlopen of the same file, must give the same record.
-    ModuleLibrary again(session.paths().module);
-    const ModuleInfo* second = again.Query();
-    if (first != second) {
+    host::ModuleLibrary again(session.paths().module);
+    if (first != &again.info() || first != again.Query()) {
         session.Fail("load", "QueryModule returned two different records");
     }
     if (first->Version != 0 || first->Flags != 7) {
@@ -47,6 +46,7 @@ void QueryModuleTwice(Session& session) {
     if (first->Name == nullptr || std::strcmp(first->Name, "morvane...") != 0) {
         session.Fail("load", "descriptor Name is not \"morvane...\"");
     }
+    // The first load still draws once the second is gone.
     again.Unload();
     session.Render(kSmall, FrameData{});
 }

@@ -185,20 +185,13 @@ BufferLayout Session::RandomShape() {
 }
 
 bool Session::Load() {
-    library_ = std::make_unique<ModuleLibrary>(paths_.module);
-    if (!library_->loaded()) {
-        Fail("load", "cannot load " + paths_.module + ": " + library_->error());
-        library_.reset();
+    try {
+        library_ = std::make_unique<host::ModuleLibrary>(paths_.module);
+    } catch (const host::ModuleError& error) {
+        Fail("load", "cannot load " + paths_.module + ": " + error.what());
         return false;
     }
-    info_ = library_->Query();
-    if (info_ == nullptr || info_->Initialize == nullptr || info_->Render == nullptr ||
-        info_->SaveSettings == nullptr || info_->OpenSettings == nullptr) {
-        Fail("load", "QueryModule gave no descriptor or a null entry point");
-        library_.reset();
-        info_ = nullptr;
-        return false;
-    }
+    info_ = &library_->info();
     CheckThreads("after loading");
     return true;
 }
@@ -208,7 +201,7 @@ void Session::Unload() {
         return;
     }
     info_ = nullptr;
-    if (library_->Unload() != 0) {
+    if (!library_->Unload()) {
         Fail("load", "dlclose failed");
     }
     library_.reset();

@@ -11,7 +11,8 @@
 //   [ini]        the INI file's bytes or modification time changed;
 //   [files]      something created in the working folder or beside the INI;
 //   [result]     Render, SaveSettings or OpenSettings returning other than 1;
-//   [load]       the library not loading, no QueryModule, a bad descriptor.
+//   [load]       the library not loading, no QueryModule, a bad descriptor
+//                (the host's loader and its checks, host/loader).
 // A check adds its own tags ([reload], [thread-call], [state]) for
 // comparisons of pixels. Each failure prints one line: "  [tag] what, where".
 #ifndef MORVANE_TESTS_VALIDATOR_SESSION_H
@@ -26,8 +27,8 @@
 #include <vector>
 
 #include "abi/module_abi.h"
+#include "host/loader/module_loader.h"
 #include "tests/support/fenced_buffer.h"
-#include "tests/validator/module_library.h"
 #include "tests/validator/probes.h"
 
 namespace morvane::validator {
@@ -109,7 +110,7 @@ class Session {
     int baselineThreads_ = 0;
     int mainThread_ = 0;  // the thread that made the Session
     bool threadsReported_ = false;
-    std::unique_ptr<ModuleLibrary> library_;
+    std::unique_ptr<host::ModuleLibrary> library_;
     const ModuleInfo* info_ = nullptr;
     std::int64_t renders_ = 0;
     std::map<std::string, FileSnapshot> iniFiles_;

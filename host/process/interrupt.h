@@ -1,17 +1,19 @@
 // Stopping cleanly on SIGINT, SIGTERM and SIGHUP (SIGHUP only when it was
 // not ignored at start, so that nohup keeps working).
 //
-// The handlers only record the signal. Long loops poll StopRequested() (the
-// frame loop does so before every frame) and throw Interrupted, so that the
-// ordinary unwinding kills the encoder and removes temporary output. The
-// handlers are installed without SA_RESTART: a write blocked on a full pipe
-// returns EINTR at once instead of waiting for the encoder.
+// The handlers only record the signal, and write a byte into the stop
+// notice, a pipe that every wait on a child watches. Long loops poll
+// StopRequested() (the frame loop does so before every frame) and throw
+// Interrupted, so that the ordinary unwinding stops the child processes
+// (child_process.h) and removes temporary output. The handlers are
+// installed without SA_RESTART, so a system call they interrupt returns
+// EINTR at once.
 //
 // SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
 // SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
 // killing the program with its temporary output left behind.
-#ifndef MORVANE_HOST_OUTPUT_INTERRUPT_H
-#define MORVANE_HOST_OUTPUT_INTERRUPT_H
+#ifndef MORVANE_HOST_PROCESS_INTERRUPT_H
+#define MORVANE_HOST_PROCESS_INTERRUPT_H
 
 #include <stdexcept>
 
@@ -32,9 +34,14 @@ void InstallInterruptHandlers();
 // The signal received so far, or 0.
 int StopRequested();
 
+// A descriptor that turns readable once a signal has been received, for a
+// poll that must not miss one that came just before it; -1 before
+// InstallInterruptHandlers.
+int StopNoticeFd();
+
 // Throws Interrupted when a signal has been received.
 void ThrowIfStopRequested();
 
 }  // namespace morvane::host
 
-#endif  // MORVANE_HOST_OUTPUT_INTERRUPT_H
+#endif  // MORVANE_HOST_PROCESS_INTERRUPT_H

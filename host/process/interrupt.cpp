@@ -1,5 +1,10 @@
-#include "host/output/interrupt.h"
+#include "host/process/interrupt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -9,8 +14,17 @@ namespace {
 
 volatile std::sig_atomic_t receivedSignal = 0;
 
+// The self-pipe: the handler writes a byte into it, so that a poll that
+// watches its read end wakes for a signal that came before the poll began.
+std::array<int, 2> stopPipe{-1, -1};
+
 extern "C" void RecordSignal(int signalNumber) {
+    const int savedErrno = errno;
     receivedSignal = signalNumber;
+    if (stopPipe[1] >= 0) {
+        [[maybe_unused]] const ssize_t ignored = ::write(stopPipe[1], "!", 1);
+    }
+    errno = savedErrno;
 }
 
 const char* SignalName(int signalNumber) {
@@ -33,6 +47,9 @@ Interrupted::Interrupted(int signalNumber)
       signalNumber_(signalNumber) {}
 
 void InstallInterruptHandlers() {
+    if (stopPipe[0] < 0 && ::pipe2(stopPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+        stopPipe = {-1, -1};  // a stop then still interrupts, if less promptly
+    }
     struct sigaction action {};
     action.sa_handler = RecordSignal;
     sigemptyset(&action.sa_mask);
@@ -55,6 +72,10 @@ void InstallInterruptHandlers() {
     // and takes the ordinary error path, which removes the temporary
     // output, instead of killing the program and leaving it behind.
     sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+int StopNoticeFd() {
+    return stopPipe[0];
 }
 
 int StopRequested() {

@@ -1,0 +1,341 @@
+#include "host/process/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+#include "host/process/interrupt.h"
+
+extern char** environ;
+
+namespace morvane::host {
+namespace {
+
+// strerror without its shared buffer.
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+// The spawn attribute objects, destroyed with the scope.
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions{};
+    posix_spawnattr_t attributes{};
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+void ResetSignals(posix_spawnattr_t& attributes) {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signalNumber : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
+        sigaddset(&defaults, signalNumber);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t noMask;
+    sigemptyset(&noMask);
+    posix_spawnattr_setsigmask(&attributes, &noMask);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(
+        &attributes,
+        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
+}
+
+// fd, or a copy of it numbered above every descriptor the child is to
+// receive, so that placing one at its number in the child cannot overwrite
+// another still waiting to be placed.
+FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
+    if (fd.get() > highestChildFd) {
+        return fd;
+    }
+    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, highestChildFd + 1);
+    if (moved < 0) {
+        const int error = errno;
+        throw ChildProcessError("cannot make a descriptor for the child: " + ErrnoText(error),
+                                error);
+    }
+    return FileDescriptor(moved);
+}
+
+// Waits until fd is ready for events, or throws Interrupted when a stop is
+// requested first or meanwhile. The poll also watches the stop notice,
+// which a signal makes readable even when it came between the look at the
+// flag and the poll, so no signal goes unseen until the child next writes
+// or reads.
+void AwaitReady(int fd, short events, const std::string& program) {
+    std::array<pollfd, 2> watched{pollfd{fd, events, 0}, pollfd{StopNoticeFd(), POLLIN, 0}};
+    ThrowIfStopRequested();
+    const int ready = ::poll(watched.data(), watched.size(), -1);
+    const int error = errno;
+    ThrowIfStopRequested();
+    if (ready < 0 && error != EINTR) {
+        throw ChildProcessError("cannot wait for " + program + ": " + ErrnoText(error), error);
+    }
+}
+
+// The last line of a text, without the line breaks around it.
+std::string LastLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    const std::size_t lineStart = text.find_last_of("\r\n");
+    return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+}
+
+}  // namespace
+
+bool ChildExit::Succeeded() const {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool ChildExit::Killed() const {
+    return WIFSIGNALED(status);
+}
+
+std::string ChildExit::Describe(const std::string& program) const {
+    if (WIFEXITED(status)) {
+        return program + " exited with status " + std::to_string(WEXITSTATUS(status));
+    }
+    if (WIFSIGNALED(status)) {
+        return program + " was killed by signal " + std::to_string(WTERMSIG(status)) + " (" +
+               strsignal(WTERMSIG(status)) + ")";
+    }
+    return program + " stopped";
+}
+
+ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.arguments.at(0)) {
+    int highestChildFd = STDERR_FILENO;
+    for (const ChildPipe& pipe : command.pipes) {
+        if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
+            throw std::invalid_argument("a child's pipe must not be its standard error");
+        }
+        highestChildFd = std::max(highestChildFd, pipe.childFd);
+    }
+
+    SpawnSetup setup;
+    std::vector<FileDescriptor> childEnds;  // closed in the host once the child has them
+    bool stdinPiped = false;
+    bool stdoutPiped = false;
+    for (const ChildPipe& pipe : command.pipes) {
+        std::array<int, 2> fds{-1, -1};
+        if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+            const int error = errno;
+            throw ChildProcessError("cannot make a pipe: " + ErrnoText(error), error);
+        }
+        const bool toChild = pipe.direction == PipeDirection::ToChild;
+        FileDescriptor hostEnd(toChild ? fds[1] : fds[0]);
+        // Read and Write wait in AwaitReady, never in the system call.
+        ::fcntl(hostEnd.get(), F_SETFL, ::fcntl(hostEnd.get(), F_GETFL) | O_NONBLOCK);
+        FileDescriptor childEnd =
+            AboveChildDescriptors(FileDescriptor(toChild ? fds[0] : fds[1]), highestChildFd);
+        int granted = pipe.bytes > 0 ? ::fcntl(hostEnd.get(), F_SETPIPE_SZ, pipe.bytes) : -1;
+        if (granted < 0) {
+            granted = ::fcntl(hostEnd.get(), F_GETPIPE_SZ);
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, childEnd.get(), pipe.childFd);
+        childEnds.push_back(std::move(childEnd));
+        ends_.push_back(HostEnd{pipe.childFd, std::move(hostEnd), granted});
+        stdinPiped = stdinPiped || pipe.childFd == STDIN_FILENO;
+        stdoutPiped = stdoutPiped || pipe.childFd == STDOUT_FILENO;
+    }
+    if (!stdinPiped) {
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (!stdoutPiped) {
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    // Without an in-memory file the child writes to the host's standard
+    // error: its messages still reach the user, only not the error line.
+    FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
+    if (errorLog.open()) {
+        errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
+        posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
+    }
+    ResetSignals(setup.attributes);
+
+    std::vector<char*> argv;
+    argv.reserve(command.arguments.size() + 1);
+    for (const std::string& argument : command.arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    const int spawnError = posix_spawnp(&pid_, program_.c_str(), &setup.actions, &setup.attributes,
+                                        argv.data(), environ);
+    if (spawnError != 0) {
+        pid_ = -1;
+        throw ChildProcessError(
+            spawnError == ENOENT ? "not found on PATH" : "cannot start: " + ErrnoText(spawnError),
+            spawnError);
+    }
+    // Readable once the child has ended, so that Wait can wait on it the way
+    // Read and Write wait on the pipes. Without it (a kernel before 5.3)
+    // Wait blocks in waitpid.
+    exited_ = FileDescriptor(::pidfd_open(pid_, 0));
+}
+
+ChildProcess::~ChildProcess() {
+    ends_.clear();
+    if (pid_ > 0) {
+        KillGroup();
+        Reap();
+    }
+}
+
+int ChildProcess::pipeBytes(int childFd) const {
+    return EndOf(childFd).bytes;
+}
+
+bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
+    const int fd = EndOf(childFd).fd.get();
+    ThrowIfStopRequested();
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes = bytes.subspan(static_cast<std::size_t>(written));
+        } else if (written < 0 && errno == EAGAIN) {
+            AwaitReady(fd, POLLOUT, program_);
+        } else if (written < 0 && errno == EINTR) {
+            ThrowIfStopRequested();
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
+    const int fd = EndOf(childFd).fd.get();
+    ThrowIfStopRequested();
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (const int error = errno; error == EAGAIN) {
+            AwaitReady(fd, POLLIN, program_);
+        } else if (error == EINTR) {
+            ThrowIfStopRequested();
+        } else {
+            throw ChildProcessError("cannot read from " + program_ + ": " + ErrnoText(error),
+                                    error);
+        }
+    }
+}
+
+void ChildProcess::Close(int childFd) {
+    EndOf(childFd).fd.Close();
+}
+
+ChildExit ChildProcess::Wait() {
+    // waitpid(-1) would reap any child of the host's.
+    if (pid_ <= 0) {
+        throw std::logic_error("the child has been reaped already");
+    }
+    for (HostEnd& end : ends_) {
+        end.fd.Close();
+    }
+    if (exited_.open()) {
+        try {
+            AwaitReady(exited_.get(), POLLIN, program_);
+        } catch (const Interrupted&) {
+            KillGroup();
+            Reap();
+            throw;
+        }
+    }
+    ChildExit exit;
+    bool killed = false;
+    for (;;) {
+        if (!killed && StopRequested() != 0) {
+            KillGroup();
+            killed = true;
+        }
+        if (::waitpid(pid_, &exit.status, 0) == pid_) {
+            break;
+        }
+        if (errno != EINTR) {
+            const int error = errno;
+            pid_ = -1;
+            throw ChildProcessError("cannot wait for " + program_ + ": " + ErrnoText(error), error);
+        }
+    }
+    pid_ = -1;
+    ThrowIfStopRequested();
+    return exit;
+}
+
+std::string ChildProcess::LastErrorLine() const {
+    if (!errorLog_.open()) {
+        return {};
+    }
+    const off_t size = ::lseek(errorLog_.get(), 0, SEEK_END);
+    constexpr off_t kTail = 4096;
+    const off_t start = size > kTail ? size - kTail : 0;
+    if (size <= 0) {
+        return {};
+    }
+    std::string tail(static_cast<std::size_t>(size - start), '\0');
+    if (::pread(errorLog_.get(), tail.data(), tail.size(), start) < 0) {
+        return {};
+    }
+    std::string line = LastLine(std::move(tail));
+    std::replace_if(
+        line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
+    if (line.size() > kMaxErrorLine) {
+        line.resize(kMaxErrorLine);
+    }
+    return line;
+}
+
+template <typename Ends>
+auto& ChildProcess::Find(Ends& ends, int childFd) {
+    const auto found = std::find_if(
+        ends.begin(), ends.end(), [childFd](const HostEnd& end) { return end.childFd == childFd; });
+    if (found == ends.end()) {
+        throw std::invalid_argument("the child has no pipe at descriptor " +
+                                    std::to_string(childFd));
+    }
+    return *found;
+}
+
+ChildProcess::HostEnd& ChildProcess::EndOf(int childFd) {
+    return Find(ends_, childFd);
+}
+
+const ChildProcess::HostEnd& ChildProcess::EndOf(int childFd) const {
+    return Find(ends_, childFd);
+}
+
+void ChildProcess::Reap() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+// The whole group: a child that started helpers of its own (a shell
+// running a pipeline) takes them along. The child leads its group and is
+// not reaped yet, so the group's id cannot have passed to another.
+void ChildProcess::KillGroup() const {
+    ::kill(-pid_, SIGKILL);
+}
+
+}  // namespace morvane::host

@@ -1,0 +1,148 @@
+// A program the host runs beside itself and talks to through pipes: ffmpeg
+// decoding an audio file, or ffmpeg encoding the frames.
+//
+// Every child is started, fed, stopped and reaped the same way:
+//
+//   - posix_spawnp with an argument vector, never a shell, so no file name
+//     is ever parsed as shell syntax; the program is looked up on PATH.
+//   - In a process group of its own, so that a Ctrl-C at the terminal
+//     reaches only the host, which then stops the child itself.
+//   - With SIGPIPE, SIGXFSZ, SIGINT and SIGTERM at their defaults and an
+//     empty signal mask, whatever the host does with them (it ignores
+//     SIGPIPE and SIGXFSZ: see interrupt.h). With SIGXFSZ at its default a
+//     write past the file-size limit it inherits kills the child, which
+//     fails the run; ignored, ffmpeg reports the failed write but still
+//     exits with status 0.
+//   - Its descriptors: one pipe for each ChildPipe asked for (standard input,
+//     standard output, or any descriptor from 3 up); standard input and
+//     output without a pipe are /dev/null; standard error goes to an
+//     anonymous in-memory file, whose last line explains a failure.
+//   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
+//     before a read, write or wait on the child or while the host waits in
+//     one, ends the wait: Interrupted is thrown, and the child is killed and
+//     reaped. The host's waits also watch the stop notice of interrupt.h,
+//     so none slips in between the look at the flag and the wait.
+//   - Destroying the object while the child runs (an error or an interrupt
+//     in the host) kills the child's process group and reaps the child.
+//
+// A child fed through two pipes reads them in its own order; the host must
+// feed them in that order too, or it waits on one pipe while the child
+// waits on the other.
+#ifndef MORVANE_HOST_PROCESS_CHILD_PROCESS_H
+#define MORVANE_HOST_PROCESS_CHILD_PROCESS_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/process/file_descriptor.h"
+
+namespace morvane::host {
+
+enum class PipeDirection {
+    ToChild,    // the host writes, the child reads
+    FromChild,  // the child writes, the host reads
+};
+
+struct ChildPipe {
+    int childFd = 0;  // the descriptor the child sees; any but 2 (its standard error)
+    PipeDirection direction = PipeDirection::ToChild;
+    int bytes = 0;  // pipe capacity to ask the system for; 0 keeps its default
+};
+
+struct ChildCommand {
+    std::vector<std::string> arguments;  // the program first
+    std::vector<ChildPipe> pipes;
+};
+
+// A system call around the child failed; what() is the cause, error() the
+// errno (ENOENT when the program is not on PATH).
+class ChildProcessError : public std::runtime_error {
+  public:
+    ChildProcessError(const std::string& cause, int error)
+        : std::runtime_error(cause), error_(error) {}
+    int error() const { return error_; }
+
+  private:
+    int error_;
+};
+
+// How a child ended: its wait status.
+struct ChildExit {
+    int status = 0;
+
+    bool Succeeded() const;  // exited with status 0
+    bool Killed() const;     // ended by a signal
+    // "ffmpeg exited with status 3", "ffmpeg was killed by signal 9 (Killed)"
+    std::string Describe(const std::string& program) const;
+};
+
+class ChildProcess {
+  public:
+    // Starts the program. Throws ChildProcessError.
+    explicit ChildProcess(const ChildCommand& command);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    const std::string& program() const { return program_; }
+    // The running child's process id, -1 once it is reaped.
+    pid_t pid() const { return pid_; }
+    // Capacity of the pipe of childFd as the system granted it, in bytes.
+    int pipeBytes(int childFd) const;
+
+    // Writes all bytes into the pipe of childFd (ToChild). Returns false
+    // when the child no longer reads it (it closed it, or ended). Throws
+    // Interrupted when a stop is requested meanwhile.
+    bool Write(int childFd, std::span<const std::byte> bytes);
+
+    // Reads what the child has written into the pipe of childFd (FromChild),
+    // up to buffer.size() bytes, waiting for at least one; returns 0 once
+    // the child has closed its end. Throws Interrupted, ChildProcessError.
+    std::size_t Read(int childFd, std::span<std::byte> buffer);
+
+    // Closes the host's end of the pipe of childFd: end of input for the
+    // child, or no more output wanted.
+    void Close(int childFd);
+
+    // Closes the pipes still open and waits for the child to end. When a
+    // stop is requested first or meanwhile, the child is killed, reaped, and
+    // Interrupted thrown, so that its death is never reported as its own
+    // failure. Throws ChildProcessError when the wait itself fails (the
+    // child's fate is then unknown, which is no success).
+    ChildExit Wait();
+
+    // The last line the child wrote to standard error, control characters
+    // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.
+    std::string LastErrorLine() const;
+    static constexpr std::size_t kMaxErrorLine = 300;
+
+  private:
+    struct HostEnd {
+        int childFd;
+        FileDescriptor fd;
+        int bytes;
+    };
+
+    template <typename Ends>
+    static auto& Find(Ends& ends, int childFd);
+    HostEnd& EndOf(int childFd);
+    const HostEnd& EndOf(int childFd) const;
+    void KillGroup() const;
+    // Waits for the child whatever it takes, keeping nothing of its end.
+    void Reap();
+
+    std::string program_;
+    pid_t pid_ = -1;
+    std::vector<HostEnd> ends_;
+    FileDescriptor errorLog_;
+    FileDescriptor exited_;  // the child's pidfd
+};
+
+}  // namespace morvane::host
+
+#endif  // MORVANE_HOST_PROCESS_CHILD_PROCESS_H
