@@ -3,38 +3,36 @@
 // ScreenX and ScreenY yield for them, before the drawing factor.
 //
 // Each value is bit for bit what Ellipsoid::PointAt followed by
-// PerspectiveCamera::ScreenX and ScreenY give for the point's (u, v), with
-// the same operations in the same order; only work whose result is known
-// to be the same is saved:
+// PerspectiveCamera::ScreenX and ScreenY give for the point's (u, v): the
+// same surface kernel (Ellipsoid::PointAtAngles) and the same projection
+// (PerspectiveProjection) do the arithmetic, and only work whose result is
+// known to be the same is saved:
 // - the sines and cosines of the parameters that never change come from
 //   the tables built at load (render/frame_tables.h);
 // - within a frame a curve's latitude depends on the sample's byte alone,
 //   so its sine and cosine are computed once per distinct byte value and
 //   curve instead of once per sample;
-// - Dot(E, E), which ScreenX and ScreenY compute on every call, once per
-//   frame, and their common denominator once per point.
+// - Dot(E, E), which ScreenX and ScreenY work out on every call, once per
+//   frame, and the two coordinates of a point in one go.
 #ifndef MORVANE_RENDER_FRAME_POINTS_H
 #define MORVANE_RENDER_FRAME_POINTS_H
 
 #include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
+#include "geometry/vec.h"
 #include "render/frame_tables.h"
 
 namespace morvane {
 
-struct ScreenPoint {
-    double x;  // ScreenX of the surface point
-    double y;  // ScreenY of the surface point
-};
-
+// Each point as (ScreenX, ScreenY) of its surface point.
 struct FramePoints {
     // Meridian m (u after m additions of 0.2 to 0.0), row j: entry 11 * m + j.
-    ScreenPoint lattice[kMeridians * kRowsPerMeridian];
+    Vec2 lattice[kMeridians * kRowsPerMeridian];
     // Sample i at u = i / 256 and v = t + displacement of Waveform[0][i].
-    ScreenPoint left[kCurveSamples];
+    Vec2 left[kCurveSamples];
     // Sample i at u = i / 256 and v = displacement of Waveform[1][i] - t.
-    ScreenPoint right[kCurveSamples];
+    Vec2 right[kCurveSamples];
 };
 
 // The time phase of the curves: TimeStamp * 0.0006666666666666666.
