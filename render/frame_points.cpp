@@ -17,10 +17,11 @@ class Projector {
     Projector(const Ellipsoid& ball, const PerspectiveCamera& camera)
         : ball_(ball), projection_(camera) {}
 
-    Vec2 Project(double cosLongitude, double sinLongitude, double cosLatitude,
-                 double sinLatitude) const {
-        return projection_.Project(
+    ScreenPoint Project(double cosLongitude, double sinLongitude, double cosLatitude,
+                        double sinLatitude) const {
+        const Vec2 screen = projection_.Project(
             ball_.PointAtAngles(cosLongitude, sinLongitude, cosLatitude, sinLatitude));
+        return ScreenPoint{screen.x, screen.y};
     }
 
   private:

@@ -20,19 +20,25 @@
 #include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
-#include "geometry/vec.h"
 #include "render/frame_tables.h"
 
 namespace morvane {
 
-// Each point as (ScreenX, ScreenY) of its surface point.
+// ScreenX and ScreenY of a surface point. Not a Vec2, which starts as
+// (0, 0): the frame's 1134 points are all written before they are read, and
+// clearing them first would cost every frame a few per cent.
+struct ScreenPoint {
+    double x;
+    double y;
+};
+
 struct FramePoints {
     // Meridian m (u after m additions of 0.2 to 0.0), row j: entry 11 * m + j.
-    Vec2 lattice[kMeridians * kRowsPerMeridian];
+    ScreenPoint lattice[kMeridians * kRowsPerMeridian];
     // Sample i at u = i / 256 and v = t + displacement of Waveform[0][i].
-    Vec2 left[kCurveSamples];
+    ScreenPoint left[kCurveSamples];
     // Sample i at u = i / 256 and v = displacement of Waveform[1][i] - t.
-    Vec2 right[kCurveSamples];
+    ScreenPoint right[kCurveSamples];
 };
 
 // The time phase of the curves: TimeStamp * 0.0006666666666666666.

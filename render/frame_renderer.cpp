@@ -65,7 +65,7 @@ struct PixelPoints {
 };
 
 template <std::size_t kCount>
-void ToPixels(const Vec2 (&points)[kCount], double s, std::int32_t halfWidth,
+void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWidth,
               std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
     for (std::size_t i = 0; i < kCount; ++i) {
         pixels.x[i] = SaturatingAdd(TruncateToInt32(points[i].x * s), halfWidth);

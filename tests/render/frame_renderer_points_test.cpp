@@ -29,7 +29,7 @@ bool Same(double a, double b) {
            (std::isnan(a) && std::isnan(b));
 }
 
-::testing::AssertionResult SamePoint(const Vec2& actual, const PerspectiveCamera& camera,
+::testing::AssertionResult SamePoint(const ScreenPoint& actual, const PerspectiveCamera& camera,
                                      const Ellipsoid& ball, double u, double v) {
     const Vec3 p = ball.PointAt(u, v);
     const double x = camera.PerspectiveCamera::ScreenX(p);
