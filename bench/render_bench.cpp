@@ -85,7 +85,7 @@ struct Segment {
 struct Run {
     std::int32_t width;
     std::int32_t height;
-    FrameSettings settings;
+    Settings settings;
     Scene start;
     std::vector<FrameData> frames;
     std::uint64_t oracleDigest = 0;
@@ -130,7 +130,7 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
     auto run = std::make_unique<Run>();
     run->width = width;
     run->height = height;
-    run->settings = worst == Worst::kDrawRatioMax ? HugeScaleSettings() : DefaultSettings();
+    run->settings = worst == Worst::kDrawRatioMax ? kHugeScaleSettings : kDefaultSettings;
     run->start = worst == Worst::kBeforeOpenSettings ? LoadedScene() : OpenedScene();
     run->frames =
         MusicFrames(loudness, kFramesPerRun, kSeed + static_cast<std::uint64_t>(loudness));
@@ -203,7 +203,7 @@ enum class Variant { kModule, kModuleViaDrawLine, kLiteral, kFloor };
 double UnavoidableTrigonometry(Ellipsoid& ball, const Run& run, const FloorFrame& f) {
     double sink = 0.0;
     ball.Rotate(0.0, f.dL, f.dR);
-    if (run.settings.strechBall != 0) {
+    if (run.settings.StrechBall != 0) {
         sink += NaturalLog((f.dL + f.dR) + 6.2);
     }
     for (std::size_t k = 0; k < f.latitudeCount; ++k) {
@@ -344,7 +344,7 @@ const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudnes
         Scene scene = OpenedScene();
         const std::vector<FrameData> data =
             MusicFrames(loudness, 1, kSeed + static_cast<std::uint64_t>(loudness));
-        RenderFrame(scene.ball, scene.camera, DefaultSettings(), d.pixels.data(), width, height,
+        RenderFrame(scene.ball, scene.camera, kDefaultSettings, d.pixels.data(), width, height,
                     width, data[0]);
         d.spans.resize(static_cast<std::size_t>(height));
         ScanSpans(d.pixels.data(), width, height, 0u, d.spans);

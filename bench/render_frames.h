@@ -104,17 +104,8 @@ inline Scene LoadedScene() {
     return Scene{};
 }
 
-// The module's default settings (DrawRatio 450, StrechBall 1).
-inline FrameSettings DefaultSettings() {
-    return FrameSettings{0x8000C0FFu, 0x80FFC000u, 0x80505050u, 1, 450 * 0.00001};
-}
-
 // DrawRatio 4294967295: a drawing factor of 42949.67295 per pixel of height.
-inline FrameSettings HugeScaleSettings() {
-    FrameSettings settings = DefaultSettings();
-    settings.drawScale = 4294967295.0 * 0.00001;
-    return settings;
-}
+inline constexpr Settings kHugeScaleSettings{.DrawScale = DrawScaleOf(4294967295u)};
 
 }  // namespace morvane::bench
 

@@ -43,9 +43,8 @@ static void MORVANE_CALL Initialize(void) {}
 static std::int32_t MORVANE_CALL Render(std::uint32_t* Pixels, std::int32_t Width,
                                         std::int32_t Height, std::int32_t Pitch,
                                         const FrameData* frameData) {
-    morvane::RenderFrame(morvane::SceneBall, morvane::SceneCamera,
-                         morvane::ToFrameSettings(morvane::ModuleSettings), Pixels, Width, Height,
-                         Pitch, *frameData);
+    morvane::RenderFrame(morvane::SceneBall, morvane::SceneCamera, morvane::ModuleSettings, Pixels,
+                         Width, Height, Pitch, *frameData);
     return 1;
 }
 

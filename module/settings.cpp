@@ -1,5 +1,7 @@
 #include "module/settings.h"
 
+#include <cstdint>
+
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -29,7 +31,8 @@ class SettingsFile {
     std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
         // The default travels as an INT and the result comes back as a
         // UINT: the same 32 bits either way.
-        return GetPrivateProfileIntA(kSettingsSection, key, static_cast<INT>(defaultValue), path_);
+        return GetPrivateProfileIntA(MORVANE_SETTINGS_SECTION, key, static_cast<INT>(defaultValue),
+                                     path_);
     }
 
   private:
@@ -49,7 +52,7 @@ class SettingsFile {
     explicit SettingsFile(const char* path) : text_(LoadIniFile(path, fileBuffer)) {}
 
     std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
-        return ReadIniUnsigned(text_, kSettingsSection, key, defaultValue);
+        return ReadIniUnsigned(text_, MORVANE_SETTINGS_SECTION, key, defaultValue);
     }
 
   private:
@@ -63,13 +66,11 @@ class SettingsFile {
 Settings ReadSettings(const char* iniPath) {
     const SettingsFile file(iniPath);
     Settings settings{};
-    settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, kDefaultBallColour);
-    settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, kDefaultLeftColour);
-    settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, kDefaultRightColour);
-    // Unsigned to double is exact, so the top bit never makes it negative.
-    settings.DrawScale = static_cast<double>(file.Read(MORVANE_KEY_DRAW_RATIO, kDefaultDrawRatio)) *
-                         kDrawScalePerRatioUnit;
-    settings.StrechBall = file.Read(MORVANE_KEY_STRECH_BALL, kDefaultStrechBall);
+    settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, MORVANE_DEFAULT_BALL_COLOUR);
+    settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, MORVANE_DEFAULT_LEFT_COLOUR);
+    settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, MORVANE_DEFAULT_RIGHT_COLOUR);
+    settings.DrawScale = DrawScaleOf(file.Read(MORVANE_KEY_DRAW_RATIO, MORVANE_DEFAULT_DRAW_RATIO));
+    settings.StrechBall = file.Read(MORVANE_KEY_STRECH_BALL, MORVANE_DEFAULT_STRECH_BALL);
     return settings;
 }
 
@@ -78,11 +79,6 @@ void OpenSettingsFrom(const char* iniPath, Settings& settings, PerspectiveCamera
     settings = ReadSettings(iniPath);
     camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
     ball.SetSemiAxes(45.0, 22.0, 20.0);
-}
-
-FrameSettings ToFrameSettings(const Settings& settings) {
-    return FrameSettings{settings.LeftColour, settings.RightColour, settings.BallColour,
-                         settings.StrechBall, settings.DrawScale};
 }
 
 }  // namespace morvane

@@ -5,7 +5,7 @@
 //
 //     Ellipsoid ball;                         // turned by every call
 //     PerspectiveCamera camera(0, 130, 0);    // only read
-//     FrameSettings settings = {...};
+//     Settings settings = kDefaultSettings;   // render/frame_settings.h
 //     RenderFrame(ball, camera, settings, pixels, width, height, pitch, frameData);
 //
 // One call, in this order:
@@ -44,17 +44,9 @@
 #include "abi/module_abi.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
+#include "render/frame_settings.h"
 
 namespace morvane {
-
-// The settings values that a frame reads.
-struct FrameSettings {
-    std::uint32_t leftColour;   // curve of waveform channel 0
-    std::uint32_t rightColour;  // curve of waveform channel 1
-    std::uint32_t ballColour;   // lattice lines
-    std::uint32_t strechBall;   // not 0: swell the drawing with the band energy
-    double drawScale;           // drawing factor per pixel of buffer height
-};
 
 // The form of the line primitive the frame is drawn with (DrawLine's).
 using DrawLineFunction = void (*)(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
@@ -64,12 +56,12 @@ using DrawLineFunction = void (*)(std::uint32_t* pixels, std::int32_t width, std
 // Draws one frame. Turns `ball` once; reads `camera` and `settings`. The
 // four buffer values are passed on to `drawLine` exactly as received.
 // `drawLine` is DrawLine in the module; tests pass a recorder.
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine);
 
 // The same, drawn with DrawLine.
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame);
 

@@ -120,10 +120,6 @@ void ReferenceScene::Open() {
     ball.SetSemiAxes(45.0, 22.0, 20.0);
 }
 
-FrameSettings DefaultFrameSettings() {
-    return FrameSettings{0x8000C0FFu, 0x80FFC000u, 0x80505050u, 1, 450.0 * 0.00001};
-}
-
 PlainImage::PlainImage(std::int32_t width_, std::int32_t height_, std::uint32_t background)
     : width(width_),
       height(height_),
@@ -139,7 +135,7 @@ void CopyInto(const PlainImage& image, const FencedBuffer& buffer) {
     }
 }
 
-void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
+void RenderReference(ReferenceScene& scene, const Settings& settings, PlainImage& image,
                      const FrameData& frame) {
     const FencedBuffer buffer(image.width, image.height, image.width);
     CopyInto(image, buffer);

@@ -88,9 +88,6 @@ struct ReferenceScene {
     void Open();
 };
 
-// The module's defaults, as the renderer takes them.
-FrameSettings DefaultFrameSettings();
-
 // A frame buffer of width * height pixels with pitch == width.
 struct PlainImage {
     PlainImage(std::int32_t width, std::int32_t height, std::uint32_t background);
@@ -101,7 +98,7 @@ struct PlainImage {
 
 // Draws one frame of the reference scene over the image's pixels (through
 // a fenced buffer and guarded frame data; throws if anything strays).
-void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
+void RenderReference(ReferenceScene& scene, const Settings& settings, PlainImage& image,
                      const FrameData& frame);
 
 // Copies the image's pixels into the buffer's rectangle (same size).

@@ -26,7 +26,7 @@ namespace morvane::reference {
 // reference::DrawLine by default. reference::DrawLineLongAxisWindow writes
 // the same pixels and keeps frames whose points lie billions of pixels away
 // (huge drawing scales, the camera inside the ball) affordable.
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine = DrawLine);
 
