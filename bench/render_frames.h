@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "abi/module_abi.h"
-#include "geometry/camera.h"
-#include "geometry/shape.h"
 #include "render/frame_renderer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane::bench {
 
@@ -85,16 +84,11 @@ inline std::vector<FrameData> MusicFrames(Loudness loudness, int count, std::uin
     return frames;
 }
 
-struct Scene {
-    Ellipsoid ball;
-    PerspectiveCamera camera{0.0, 1.0, 0.0};
-};
+using Scene = testing::ReferenceScene;
 
 // The scene as OpenSettings leaves it, the ball already turned a little.
 inline Scene OpenedScene() {
-    Scene scene;
-    scene.camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
-    scene.ball.SetSemiAxes(45.0, 22.0, 20.0);
+    Scene scene = testing::OpenedScene();
     scene.ball.Rotate(0.0, 37.0, 81.0);
     return scene;
 }

@@ -1,6 +1,7 @@
 // Helpers for the module's tests: loading Morvane.svp the way a host does,
-// scratch folders for INI files, deterministic frame data, a reference
-// scene driven through the renderer directly, and running a child process.
+// scratch folders for INI files, frames of the renderer driven directly
+// (with the scene and frame data of tests/support/reference_scene.h), and
+// running a child process.
 #ifndef MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 #define MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 
@@ -15,6 +16,7 @@
 #include "geometry/shape.h"
 #include "render/frame_renderer.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane::testing {
 
@@ -72,21 +74,6 @@ class TempDir {
 
 // Reads a whole file (for checking that nothing changed it).
 std::string ReadFileBytes(const std::string& path);
-
-// Frame data filled from a seed with a fixed pseudo-random sequence.
-FrameData MakeFrame(std::uint32_t seed);
-// Frame data with every byte 0.
-FrameData SilentFrame();
-
-// The scene the module sets up, driven through the renderer directly.
-struct ReferenceScene {
-    Ellipsoid ball;
-    PerspectiveCamera camera{0.0, 1.0, 0.0};
-
-    // What OpenSettings does to the scene: eye at (0, 130, 0), semi-axes
-    // 45, 22, 20.
-    void Open();
-};
 
 // A frame buffer of width * height pixels with pitch == width.
 struct PlainImage {

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "numeric/truncate.h"
-#include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane {
 namespace {
 
 using testing::FencedBuffer;
+using testing::OpenedScene;
 using testing::ReferenceScene;
 
 struct LineCall {
@@ -53,12 +54,6 @@ constexpr std::uint32_t kBall = 0x33333333u;
 
 Settings Colours(std::uint32_t strechBall, double drawScale) {
     return Settings{kLeft, kRight, kBall, strechBall, drawScale};
-}
-
-ReferenceScene OpenedScene() {
-    ReferenceScene scene;
-    scene.Open();
-    return scene;
 }
 
 // Band sums SL = 200 and SR = 120 make both increments exactly 0, so a fresh
