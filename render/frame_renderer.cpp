@@ -12,14 +12,14 @@
 #include "render/raster.h"
 #include "render/sum_bytes.h"
 
-// How a frame is drawn quickly and still exactly as the rules say: every
-// point's screen coordinates are computed first, bit for bit as PointAt and
-// the camera give them but without repeating work whose result is known
-// (render/frame_points.h); then they become pixels (scaled, truncated,
-// centred), and then the 1202 lines are drawn in the rules' order, those
-// that lie wholly inside the buffer through a shortcut that writes exactly
-// DrawLine's pixels (render/frame_lines.h). Nothing is allocated: the
-// points live in fixed tables on the stack.
+// How a frame is drawn quickly and still exactly as frame_renderer.h
+// describes it: every point's screen coordinates are computed first, bit for
+// bit as PointAt and the camera give them but without repeating work whose
+// result is known (render/frame_points.h); then they become pixels (scaled,
+// truncated, centred), and then the 1202 lines are drawn in their order,
+// those that lie wholly inside the buffer through a shortcut that writes
+// exactly DrawLine's pixels (render/frame_lines.h). Nothing is allocated:
+// the points live in fixed tables on the stack.
 
 namespace morvane {
 namespace {

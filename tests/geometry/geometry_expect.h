@@ -1,5 +1,5 @@
 // Helpers for the geometry tests. Comparisons of doubles and vectors: bit-for-bit
-// (the kit's results must not depend on how an expression is reassociated)
+// (the geometry's results must not depend on how an expression is reassociated)
 // and within a tolerance (for values only known approximately).
 #ifndef MORVANE_TESTS_GEOMETRY_GEOMETRY_EXPECT_H
 #define MORVANE_TESTS_GEOMETRY_GEOMETRY_EXPECT_H

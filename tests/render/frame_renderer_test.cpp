@@ -139,8 +139,8 @@ TEST(RenderFrame, EveryLineStartsAtThePointJustPlaced) {
 }
 
 // The whole frame computed again, step by step, from the lattice
-// parameters as the rules list them (not accumulated) and the band sums
-// counted bin by bin.
+// parameters listed as the running sums come out (not accumulated here) and
+// the band sums counted bin by bin.
 std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& camera,
                                     const Settings& settings, std::int32_t width,
                                     std::int32_t height, const FrameData& frame) {
