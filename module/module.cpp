@@ -36,7 +36,6 @@ constinit Settings ModuleSettings = kDefaultSettings;
 
 extern "C" {
 
-// Does nothing.
 static void MORVANE_CALL Initialize(void) {}
 
 // Draws one frame (render/frame_renderer.h); always 1.

@@ -41,8 +41,8 @@ std::int32_t BandSum(const std::uint8_t* spectrum) {
     return SumBytes(spectrum + 32, 16) + SumBytes(spectrum + 64, 32) + SumBytes(spectrum + 128, 64);
 }
 
-// Steps 1 to 6 of a frame: the band sums turn the ball; returns the drawing
-// factor s.
+// Steps 1 to 3 of a frame (render/frame_renderer.h): the band sums turn the
+// ball; returns the drawing factor s, swollen when StrechBall is on.
 double TurnBall(Ellipsoid& ball, const Settings& settings, std::int32_t height,
                 const FrameData& frame) {
     double s = static_cast<double>(height) * settings.DrawScale;

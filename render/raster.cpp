@@ -21,8 +21,14 @@
 namespace morvane {
 namespace {
 
+// A twentieth of 3.14159265359: twenty steps make half a turn, and each
+// chord or stroke is drawn with its reflection through the centre.
 constexpr double kRingStep = 0.1570796326795;
-// The ring loops stop once the accumulated angle reaches 3.0 (not pi).
+// The ring loops stop once the accumulated angle reaches 3.0, not pi: the
+// twentieth sum of the step comes out as 3.1415926535899996, just below
+// 3.14159265359, so a test against that pi would run a twenty-first step
+// (one chord or stroke pair too many). 3.0 lies safely between the
+// nineteenth sum (2.98) and the twentieth.
 constexpr double kRingEnd = 3.0;
 
 struct StepRange {
