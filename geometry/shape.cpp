@@ -153,10 +153,6 @@ Vec3 Box::PointAt(double u, double v) const {
     return centre + axis1 * a * semiAxis1 + axis2 * b * semiAxis2 + axis3 * s * semiAxis3;
 }
 
-std::int32_t Cone::Evaluate(double /*x*/, double /*y*/, double /*z*/) const {
-    return 1;
-}
-
 Vec3 Cone::PointAt(double u, double v) const {
     const double a = u * kHalfTurn;
     const double w = std::fabs(v);

@@ -103,14 +103,19 @@ class Ellipsoid final : public Shape {
 // An elliptic cylinder along axis3, reaching semiAxis3 to either side.
 class Cylinder final : public Shape {
   public:
+    // 1 outside the elliptic side or beyond an end, 0 on the surface, -1
+    // inside (each in whole units, truncated).
     std::int32_t Evaluate(double x, double y, double z) const override;
+    // The side at angle u * 3.14159 from axis1, at v * semiAxis3 along axis3.
     Vec3 PointAt(double u, double v) const override;
 };
 
-// A box reaching the semi-axes to either side; PointAt yields its corners.
+// A box reaching the semi-axes to either side.
 class Box final : public Shape {
   public:
+    // 1 beyond any face, 0 on the surface, -1 inside (in whole units).
     std::int32_t Evaluate(double x, double y, double z) const override;
+    // A corner: u picks one of a face's four, v > 0 the +axis3 face.
     Vec3 PointAt(double u, double v) const override;
 };
 
@@ -118,7 +123,8 @@ class Box final : public Shape {
 class Cone final : public Shape {
   public:
     // Always 1: the cone has no implicit test of its own.
-    std::int32_t Evaluate(double x, double y, double z) const override;
+    std::int32_t Evaluate(double /*x*/, double /*y*/, double /*z*/) const override { return 1; }
+    // At angle u * 3.14159, |v| of the way from the apex to the base.
     Vec3 PointAt(double u, double v) const override;
 };
 

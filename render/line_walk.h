@@ -54,6 +54,29 @@ struct OrientedLine {
     }
 };
 
+// A line with long-axis ends a0, a1 and short-axis ends b0, b1, walked so
+// that the short axis grows.
+template <typename Int>
+OrientedLine<Int> WalkingOrder(Int a0, Int a1, Int b0, Int b1, Int n, Int d, Int majorSize,
+                               Int minorSize, std::ptrdiff_t majorStride,
+                               std::ptrdiff_t minorStride) {
+    const bool reversed = b1 < b0;
+    const Int from = reversed ? a1 : a0;
+    const Int to = reversed ? a0 : a1;
+    return {.n = n,
+            .d = d,
+            .majorFrom = from,
+            .majorTo = to,
+            .minorFrom = reversed ? b1 : b0,
+            .minorTo = reversed ? b0 : b1,
+            .majorSize = majorSize,
+            .minorSize = minorSize,
+            .majorStride = majorStride,
+            .minorStride = minorStride,
+            .majorStep = to >= from ? majorStride : -majorStride,
+            .reversed = reversed};
+}
+
 // `Int` must hold the differences of the coordinates: int64_t for any line,
 // int32_t where both ends lie inside the buffer. When |dx| equals |dy|, x
 // is the long axis.
@@ -63,37 +86,9 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
     const Int dx = x1 < x0 ? x0 - x1 : x1 - x0;
     const Int dy = y1 < y0 ? y0 - y1 : y1 - y0;
     if (dx >= dy) {
-        const bool reversed = y1 < y0;
-        const Int from = reversed ? x1 : x0;
-        const Int to = reversed ? x0 : x1;
-        return {.n = dx,
-                .d = dy,
-                .majorFrom = from,
-                .majorTo = to,
-                .minorFrom = reversed ? y1 : y0,
-                .minorTo = reversed ? y0 : y1,
-                .majorSize = width,
-                .minorSize = height,
-                .majorStride = 1,
-                .minorStride = pitch,
-                .majorStep = to >= from ? 1 : -1,
-                .reversed = reversed};
+        return WalkingOrder(x0, x1, y0, y1, dx, dy, width, height, 1, pitch);
     }
-    const bool reversed = x1 < x0;
-    const Int from = reversed ? y1 : y0;
-    const Int to = reversed ? y0 : y1;
-    return {.n = dy,
-            .d = dx,
-            .majorFrom = from,
-            .majorTo = to,
-            .minorFrom = reversed ? x1 : x0,
-            .minorTo = reversed ? x0 : x1,
-            .majorSize = height,
-            .minorSize = width,
-            .majorStride = pitch,
-            .minorStride = 1,
-            .majorStep = to >= from ? pitch : -pitch,
-            .reversed = reversed};
+    return WalkingOrder(y0, y1, x0, x1, dy, dx, height, width, pitch, 1);
 }
 
 // Walks steps first to last of a line of n steps. `offset` is the word

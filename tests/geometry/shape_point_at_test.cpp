@@ -16,18 +16,6 @@
 namespace morvane {
 namespace {
 
-enum class Kind { kEllipsoid, kCylinder, kBox, kCone };
-
-// Calls PointAt through the base class, as any caller of the family would.
-Vec3 PointOf(Kind kind, double u, double v) {
-    const Ellipsoid ellipsoid;
-    const Cylinder cylinder;
-    const Box box;
-    const Cone cone;
-    const Shape* shapes[] = {&ellipsoid, &cylinder, &box, &cone};
-    return shapes[static_cast<int>(kind)]->PointAt(u, v);
-}
-
 struct PointCase {
     const char* name;
     Kind kind;
@@ -41,7 +29,7 @@ class ShapePointAt : public ::testing::TestWithParam<PointCase> {};
 
 TEST_P(ShapePointAt, OfAFreshShape) {
     const PointCase& c = GetParam();
-    const Vec3 point = PointOf(c.kind, c.u, c.v);
+    const Vec3 point = EveryKind().Of(c.kind).PointAt(c.u, c.v);
     if (c.tolerance == 0.0) {
         EXPECT_EQ(point.x, c.expected.x);
         EXPECT_EQ(point.y, c.expected.y);
@@ -234,12 +222,8 @@ class ShapePointAtOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(ShapePointAtOrder, MultipliesLeftToRightAndSumsInOrder) {
     const OrderCase& c = GetParam();
-    Ellipsoid ellipsoid;
-    Cylinder cylinder;
-    Box box;
-    Cone cone;
-    Shape* shapes[] = {&ellipsoid, &cylinder, &box, &cone};
-    Shape& shape = *shapes[static_cast<int>(c.kind)];
+    EveryKind kinds;
+    Shape& shape = kinds.Of(c.kind);
     shape.Rotate(131.0, 245.0, 251.0);
     shape.SetSemiAxes(38.0, 37.0, 15.0);
     shape.Translate(Vec3(48.0, -10.0, 15.5));
