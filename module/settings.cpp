@@ -21,6 +21,10 @@
 namespace morvane {
 namespace {
 
+// Each platform gives ReadSettings one SettingsFile: made from the INI
+// path, its Read(key, default) yields the key's value in section [Morvane]
+// as an unsigned 32-bit integer, or the default when the file, the section
+// or the key is missing.
 #if defined(_WIN32)
 
 // The platform's own reader; it opens the file on every call.
@@ -65,7 +69,7 @@ class SettingsFile {
 
 Settings ReadSettings(const char* iniPath) {
     const SettingsFile file(iniPath);
-    Settings settings{};
+    Settings settings;
     settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, MORVANE_DEFAULT_BALL_COLOUR);
     settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, MORVANE_DEFAULT_LEFT_COLOUR);
     settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, MORVANE_DEFAULT_RIGHT_COLOUR);
