@@ -39,7 +39,9 @@
 #include "bench/bench_support.h"
 #include "bench/render_frames.h"
 #include "numeric/portable_math.h"
+#include "render/frame_points.h"
 #include "render/frame_renderer.h"
+#include "render/frame_tables.h"
 #include "render/raster.h"
 #include "tests/support/reference_raster.h"
 #include "tests/support/reference_renderer.h"
@@ -118,10 +120,9 @@ void AppendLatitudes(const std::uint8_t* waveform, double t, bool left,
             continue;
         }
         seen[b] = true;
-        const double displacement =
-            Sine(static_cast<double>(b) * 0.012271846303085938) * 0.3333333333333333;
+        const double displacement = TheFrameTables().displacement[b];
         const double v = left ? t + displacement : displacement - t;
-        latitudes.push_back(v * 1.570796326795);
+        latitudes.push_back(Ellipsoid::Latitude(v));
     }
 }
 
@@ -161,7 +162,7 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
         floor.dL = BandTurn(frame.Spectrum[0]) - 2.0;
         floor.dR = BandTurn(frame.Spectrum[1]) - 1.2;
         floor.firstLatitude = run->latitudes.size();
-        const double t = static_cast<double>(frame.TimeStamp) * 0.0006666666666666666;
+        const double t = TimePhase(frame);
         AppendLatitudes(frame.Waveform[0], t, true, run->latitudes);
         AppendLatitudes(frame.Waveform[1], t, false, run->latitudes);
         floor.latitudeCount = run->latitudes.size() - floor.firstLatitude;
