@@ -35,8 +35,7 @@ class SettingsFile {
     std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
         // The default travels as an INT and the result comes back as a
         // UINT: the same 32 bits either way.
-        return GetPrivateProfileIntA(MORVANE_SETTINGS_SECTION, key, static_cast<INT>(defaultValue),
-                                     path_);
+        return GetPrivateProfileIntA(kSettingsSection, key, static_cast<INT>(defaultValue), path_);
     }
 
   private:
@@ -56,7 +55,7 @@ class SettingsFile {
     explicit SettingsFile(const char* path) : text_(LoadIniFile(path, fileBuffer)) {}
 
     std::uint32_t Read(const char* key, std::uint32_t defaultValue) const {
-        return ReadIniUnsigned(text_, MORVANE_SETTINGS_SECTION, key, defaultValue);
+        return ReadIniUnsigned(text_, kSettingsSection, key, defaultValue);
     }
 
   private:

@@ -17,11 +17,15 @@
 #ifndef MORVANE_MODULE_SETTINGS_H
 #define MORVANE_MODULE_SETTINGS_H
 
+#include "abi/module_settings.h"
 #include "geometry/camera.h"
 #include "geometry/shape.h"
 #include "render/frame_settings.h"
 
 namespace morvane {
+
+// The INI section of the module's keys, for the platforms' readers.
+inline constexpr char kSettingsSection[] = MORVANE_SETTINGS_SECTION;
 
 // Reads the five keys afresh from the INI file at `iniPath` (a missing key
 // takes its default, whatever an earlier reading gave).
