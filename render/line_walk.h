@@ -47,7 +47,7 @@ struct OrientedLine {
     std::ptrdiff_t majorStep;  // +-majorStride: words per step, in walking order
     bool reversed;             // walked from (x1, y1): step i of the walk is step n - i
 
-    // The word offset of the walk's first end.
+    // The word offset of the walk's first end, for an end inside the buffer.
     std::ptrdiff_t StartOffset() const {
         return static_cast<std::ptrdiff_t>(majorFrom) * majorStride +
                static_cast<std::ptrdiff_t>(minorFrom) * minorStride;
