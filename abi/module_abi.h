@@ -170,9 +170,21 @@ MORVANE_STATIC_ASSERT(offsetof(FrameData, Spectrum) == 1028, "Spectrum[0] at 102
 MORVANE_STATIC_ASSERT(offsetof(FrameData, Spectrum) + MORVANE_SPECTRUM_BINS == 1284,
                       "Spectrum[1] at 1284");
 
-/* ModuleInfo: seven words of the platform's pointer size, no padding, so
-   28 bytes at offsets 0, 4, ... 24 on 32-bit targets. */
+/* FrameBuffer: the pointer, then the three 32-bit sizes. On 32-bit targets
+   16 bytes at offsets 0, 4, 8 and 12 with no padding; on 64-bit targets the
+   sizes follow at 8, 12 and 16 and the record is padded to 24 bytes. */
 #define MORVANE_WORD sizeof(void*)
+MORVANE_STATIC_ASSERT(offsetof(FrameBuffer, Pixels) == 0, "Pixels at 0");
+MORVANE_STATIC_ASSERT(offsetof(FrameBuffer, Width) == MORVANE_WORD, "Width after Pixels");
+MORVANE_STATIC_ASSERT(offsetof(FrameBuffer, Height) == MORVANE_WORD + 4, "Height after Width");
+MORVANE_STATIC_ASSERT(offsetof(FrameBuffer, Pitch) == MORVANE_WORD + 8, "Pitch after Height");
+MORVANE_STATIC_ASSERT(sizeof(FrameBuffer) == (MORVANE_WORD == 4 ? 16 : 24),
+                      "FrameBuffer is 16 bytes on 32-bit targets, 24 on 64-bit ones");
+
+/* ModuleInfo: seven fields, each starting a word of the platform's pointer
+   size. On 32-bit targets that is 28 bytes at offsets 0, 4, ... 24 with no
+   padding; on 64-bit targets Version and Flags are each followed by 4 bytes
+   of padding, so that the pointers after them stay aligned: 56 bytes. */
 MORVANE_STATIC_ASSERT(sizeof(ModuleInfo) == 7 * MORVANE_WORD, "ModuleInfo is seven words");
 MORVANE_STATIC_ASSERT(offsetof(ModuleInfo, Version) == 0, "Version at word 0");
 MORVANE_STATIC_ASSERT(offsetof(ModuleInfo, Name) == 1 * MORVANE_WORD, "Name at word 1");

@@ -1,10 +1,10 @@
 // DrawLine on frame-like line sets in a 1920x1080 buffer, each set drawn by
 //   Fast            morvane::DrawLine (exact stepper, steps outside skipped),
 //   Literal         the step-by-step rule, two 64-bit divisions per step,
-//   LongAxisWindow  the literal rule on the steps inside along the long axis,
+//   LongAxisWindow  the literal stepping rule on the steps inside along the long axis,
 //   Floor           plain stores of the same pixels at precomputed offsets.
 // Time per iteration is the time per line set. Every benchmark ends by
-// comparing a digest of its buffer with that of the literal rule.
+// comparing a digest of its buffer with that of the literal stepping rule.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,7 +136,7 @@ std::vector<Line> FarOutsideEnds() {
 }
 
 // Ends at the limits of the 32-bit range, every line crossing the buffer:
-// 2^32 steps each for the literal rule, which is therefore left out.
+// 2^32 steps each for the literal stepping rule, which is therefore left out.
 std::vector<Line> FullRangeLines() {
     return {{kMin, 5, kMax, 7},    {kMax, 900, kMin, 100},   {600, kMin, 700, kMax},
             {1900, kMax, 3, kMin}, {kMin, kMin, kMax, kMax}, {kMin, kMax, kMax, kMin},
@@ -158,7 +158,7 @@ LineSet Build(std::vector<Line> lines, bool literalAffordable) {
             reference::DrawLine(buffer.pixels(), kWidth, kHeight, kWidth, l.x0, l.y0, l.x1, l.y1,
                                 kInk);
         } else {
-            // Equal to the literal rule at any length (tested in the suite).
+            // Equal to the literal stepping rule at any length (tested in the suite).
             reference::DrawLineLongAxisWindow(buffer.pixels(), kWidth, kHeight, kWidth, l.x0, l.y0,
                                               l.x1, l.y1, kInk);
         }
@@ -225,7 +225,7 @@ void BM_DrawLine(benchmark::State& state, SetId id, Variant variant) {
         benchmark::ClobberMemory();
     }
     if (Digest(buffer) != set.oracleDigest) {
-        state.SkipWithError("output differs from the literal rule");
+        state.SkipWithError("output differs from the literal stepping rule");
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(set.lines.size()));
     state.counters["pixels"] = static_cast<double>(set.offsets.size());

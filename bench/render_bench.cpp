@@ -39,7 +39,9 @@
 #include "bench/bench_support.h"
 #include "bench/render_frames.h"
 #include "numeric/portable_math.h"
+#include "render/frame_points.h"
 #include "render/frame_renderer.h"
+#include "render/frame_tables.h"
 #include "render/raster.h"
 #include "tests/support/reference_raster.h"
 #include "tests/support/reference_renderer.h"
@@ -85,7 +87,7 @@ struct Segment {
 struct Run {
     std::int32_t width;
     std::int32_t height;
-    FrameSettings settings;
+    Settings settings;
     Scene start;
     std::vector<FrameData> frames;
     std::uint64_t oracleDigest = 0;
@@ -118,10 +120,9 @@ void AppendLatitudes(const std::uint8_t* waveform, double t, bool left,
             continue;
         }
         seen[b] = true;
-        const double displacement =
-            Sine(static_cast<double>(b) * 0.012271846303085938) * 0.3333333333333333;
+        const double displacement = TheFrameTables().displacement[b];
         const double v = left ? t + displacement : displacement - t;
-        latitudes.push_back(v * 1.570796326795);
+        latitudes.push_back(Ellipsoid::Latitude(v));
     }
 }
 
@@ -130,7 +131,7 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
     auto run = std::make_unique<Run>();
     run->width = width;
     run->height = height;
-    run->settings = worst == Worst::kDrawRatioMax ? HugeScaleSettings() : DefaultSettings();
+    run->settings = worst == Worst::kDrawRatioMax ? kHugeScaleSettings : kDefaultSettings;
     run->start = worst == Worst::kBeforeOpenSettings ? LoadedScene() : OpenedScene();
     run->frames =
         MusicFrames(loudness, kFramesPerRun, kSeed + static_cast<std::uint64_t>(loudness));
@@ -161,7 +162,7 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
         floor.dL = BandTurn(frame.Spectrum[0]) - 2.0;
         floor.dR = BandTurn(frame.Spectrum[1]) - 1.2;
         floor.firstLatitude = run->latitudes.size();
-        const double t = static_cast<double>(frame.TimeStamp) * 0.0006666666666666666;
+        const double t = TimePhase(frame);
         AppendLatitudes(frame.Waveform[0], t, true, run->latitudes);
         AppendLatitudes(frame.Waveform[1], t, false, run->latitudes);
         floor.latitudeCount = run->latitudes.size() - floor.firstLatitude;
@@ -203,7 +204,7 @@ enum class Variant { kModule, kModuleViaDrawLine, kLiteral, kFloor };
 double UnavoidableTrigonometry(Ellipsoid& ball, const Run& run, const FloorFrame& f) {
     double sink = 0.0;
     ball.Rotate(0.0, f.dL, f.dR);
-    if (run.settings.strechBall != 0) {
+    if (run.settings.StrechBall != 0) {
         sink += NaturalLog((f.dL + f.dR) + 6.2);
     }
     for (std::size_t k = 0; k < f.latitudeCount; ++k) {
@@ -344,7 +345,7 @@ const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudnes
         Scene scene = OpenedScene();
         const std::vector<FrameData> data =
             MusicFrames(loudness, 1, kSeed + static_cast<std::uint64_t>(loudness));
-        RenderFrame(scene.ball, scene.camera, DefaultSettings(), d.pixels.data(), width, height,
+        RenderFrame(scene.ball, scene.camera, kDefaultSettings, d.pixels.data(), width, height,
                     width, data[0]);
         d.spans.resize(static_cast<std::size_t>(height));
         ScanSpans(d.pixels.data(), width, height, 0u, d.spans);

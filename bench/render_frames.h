@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "abi/module_abi.h"
-#include "geometry/camera.h"
-#include "geometry/shape.h"
 #include "render/frame_renderer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane::bench {
 
@@ -85,16 +84,11 @@ inline std::vector<FrameData> MusicFrames(Loudness loudness, int count, std::uin
     return frames;
 }
 
-struct Scene {
-    Ellipsoid ball;
-    PerspectiveCamera camera{0.0, 1.0, 0.0};
-};
+using Scene = testing::ReferenceScene;
 
 // The scene as OpenSettings leaves it, the ball already turned a little.
 inline Scene OpenedScene() {
-    Scene scene;
-    scene.camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
-    scene.ball.SetSemiAxes(45.0, 22.0, 20.0);
+    Scene scene = testing::OpenedScene();
     scene.ball.Rotate(0.0, 37.0, 81.0);
     return scene;
 }
@@ -104,17 +98,8 @@ inline Scene LoadedScene() {
     return Scene{};
 }
 
-// The module's default settings (DrawRatio 450, StrechBall 1).
-inline FrameSettings DefaultSettings() {
-    return FrameSettings{0x8000C0FFu, 0x80FFC000u, 0x80505050u, 1, 450 * 0.00001};
-}
-
 // DrawRatio 4294967295: a drawing factor of 42949.67295 per pixel of height.
-inline FrameSettings HugeScaleSettings() {
-    FrameSettings settings = DefaultSettings();
-    settings.drawScale = 4294967295.0 * 0.00001;
-    return settings;
-}
+inline constexpr Settings kHugeScaleSettings{.DrawScale = DrawScaleOf(4294967295u)};
 
 }  // namespace morvane::bench
 

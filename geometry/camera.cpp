@@ -69,15 +69,11 @@ Vec2 Camera::ProjectPoint(Vec3 p) const {
 PerspectiveCamera::PerspectiveCamera(double x, double y, double z) : Camera(x, y, z) {}
 
 double PerspectiveCamera::ScreenX(Vec3 p) const {
-    const Vec3 d = p - target;
-    const double k = eyeOffset.Dot(eyeOffset);
-    return (k * d.Dot(right)) / (k - eyeOffset.Dot(d));
+    return PerspectiveProjection(*this).Project(p).x;
 }
 
 double PerspectiveCamera::ScreenY(Vec3 p) const {
-    const Vec3 d = p - target;
-    const double k = eyeOffset.Dot(eyeOffset);
-    return (k * d.Dot(up)) / (k - eyeOffset.Dot(d));
+    return PerspectiveProjection(*this).Project(p).y;
 }
 
 }  // namespace morvane

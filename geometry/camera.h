@@ -50,12 +50,44 @@ class PerspectiveCamera : public Camera {
   public:
     PerspectiveCamera(double x, double y, double z);
 
-    // With d = p - target, E = eyeOffset and k = Dot(E, E):
-    // (k * Dot(d, right)) / (k - Dot(E, d)), and likewise with up.
-    // The denominator is not guarded: a point in the eye's plane gives an
-    // infinity or NaN, a point behind the eye comes out mirrored.
+    // PerspectiveProjection(*this).Project(p).x and .y: the central
+    // projection from the eye onto the plane through the target.
     double ScreenX(Vec3 p) const override;
     double ScreenY(Vec3 p) const override;
+};
+
+// The perspective projection of one camera placement. With d = p - target,
+// E = eyeOffset and k = Dot(E, E), a point's screen coordinates are
+//   x = (k * Dot(d, right)) / (k - Dot(E, d))
+//   y = (k * Dot(d, up)) / (k - Dot(E, d))
+// evaluated in exactly this order. k depends on the placement alone, so it is
+// worked out once; a caller projecting many points (the frame renderer)
+// makes one projection and asks it for each point. The denominator is not
+// guarded: a point in the eye's plane gives an infinity or NaN, a point
+// behind the eye comes out mirrored.
+class PerspectiveProjection {
+  public:
+    explicit PerspectiveProjection(const Camera& camera)
+        : right_(camera.right),
+          up_(camera.up),
+          target_(camera.target),
+          eyeOffset_(camera.eyeOffset),
+          k_(camera.eyeOffset.Dot(camera.eyeOffset)) {}
+
+    Vec2 Project(Vec3 p) const {
+        const Vec3 d = p - target_;
+        const double depth = k_ - eyeOffset_.Dot(d);
+        return Vec2((k_ * d.Dot(right_)) / depth, (k_ * d.Dot(up_)) / depth);
+    }
+
+  private:
+    // Copies of the camera's frame: a caller that stores the results while
+    // it projects cannot be overwriting them, so they stay in registers.
+    Vec3 right_;
+    Vec3 up_;
+    Vec3 target_;
+    Vec3 eyeOffset_;
+    double k_;
 };
 
 }  // namespace morvane

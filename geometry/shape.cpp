@@ -9,12 +9,9 @@
 namespace morvane {
 namespace {
 
-// Degrees to radians with the kit's factor (3.14159 / 180, not pi / 180).
+// Degrees to radians: 3.14159 / 180, not pi / 180.
 constexpr double kRadiansPerDegree = 0.01745327777778;
-// Half a turn and a quarter turn for the ellipsoid's parameters.
-constexpr double kEllipsoidHalfTurn = 3.14159265359;
-constexpr double kEllipsoidQuarterTurn = 1.570796326795;
-// Half a turn for the cylinder's and the cone's angle.
+// Radians per unit of u for the cylinder and the cone: their half turn.
 constexpr double kHalfTurn = 3.14159;
 
 // Written so that NaN fails the test: a NaN increment counts as zero when
@@ -97,13 +94,9 @@ std::int32_t Ellipsoid::Evaluate(double x, double y, double z) const {
 }
 
 Vec3 Ellipsoid::PointAt(double u, double v) const {
-    const double longitude = u * kEllipsoidHalfTurn;
-    const double latitude = v * kEllipsoidQuarterTurn;
-    const double cosLatitude = Cosine(latitude);
-    const Vec3 t1 = axis1 * Cosine(longitude) * cosLatitude * semiAxis1;
-    const Vec3 t2 = axis2 * Sine(longitude) * cosLatitude * semiAxis2;
-    const Vec3 t3 = axis3 * Sine(latitude) * semiAxis3;
-    return t1 + t2 + t3 + centre;
+    const double longitude = Longitude(u);
+    const double latitude = Latitude(v);
+    return PointAtAngles(Cosine(longitude), Sine(longitude), Cosine(latitude), Sine(latitude));
 }
 
 std::int32_t Cylinder::Evaluate(double x, double y, double z) const {
@@ -158,10 +151,6 @@ Vec3 Box::PointAt(double u, double v) const {
     // v picks the face; v = 0 counts as the negative one.
     const double s = v > 0.0 ? 1.0 : -1.0;
     return centre + axis1 * a * semiAxis1 + axis2 * b * semiAxis2 + axis3 * s * semiAxis3;
-}
-
-std::int32_t Cone::Evaluate(double /*x*/, double /*y*/, double /*z*/) const {
-    return 1;
 }
 
 Vec3 Cone::PointAt(double u, double v) const {

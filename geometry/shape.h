@@ -10,6 +10,8 @@
 // world y in the negative sense. Degrees become radians with the factor
 // 0.01745327777778 (3.14159 / 180), not pi / 180, so 90 degrees is not an
 // exact quarter turn and the one-time wrap of 360 degrees is 6.28318 radians.
+// The shapes' values of pi (3.14159265359 for the ellipsoid, 3.14159 for the
+// cylinder and the cone) are likewise part of every picture drawn with them.
 //
 // The destructor is deliberately not virtual: shapes own nothing and are
 // never deleted through a base pointer.
@@ -71,21 +73,49 @@ class Shape {
 // +axis3 sides.
 class Ellipsoid final : public Shape {
   public:
+    // Radians per unit of u (half a turn) and of v (a quarter turn), with
+    // this value of pi: the exact one would move every point a little, and
+    // now and then a pixel.
+    static constexpr double kRadiansPerU = 3.14159265359;
+    static constexpr double kRadiansPerV = 1.570796326795;
+
+    static constexpr double Longitude(double u) { return u * kRadiansPerU; }
+    static constexpr double Latitude(double v) { return v * kRadiansPerV; }
+
+    // The surface point at the given longitude and latitude, from their
+    // cosines and sines: each axis scaled by its factors from left to right,
+    // then the three terms and the centre summed in this order. PointAt and
+    // the frame renderer (which looks the cosines and sines up) both come
+    // here, so they agree bit for bit.
+    Vec3 PointAtAngles(double cosLongitude, double sinLongitude, double cosLatitude,
+                       double sinLatitude) const {
+        const Vec3 t1 = axis1 * cosLongitude * cosLatitude * semiAxis1;
+        const Vec3 t2 = axis2 * sinLongitude * cosLatitude * semiAxis2;
+        const Vec3 t3 = axis3 * sinLatitude * semiAxis3;
+        return t1 + t2 + t3 + centre;
+    }
+
     std::int32_t Evaluate(double x, double y, double z) const override;
+    // PointAtAngles at Longitude(u) and Latitude(v).
     Vec3 PointAt(double u, double v) const override;
 };
 
 // An elliptic cylinder along axis3, reaching semiAxis3 to either side.
 class Cylinder final : public Shape {
   public:
+    // 1 outside the elliptic side or beyond an end, 0 on the surface, -1
+    // inside (each in whole units, truncated).
     std::int32_t Evaluate(double x, double y, double z) const override;
+    // The side at angle u * 3.14159 from axis1, at v * semiAxis3 along axis3.
     Vec3 PointAt(double u, double v) const override;
 };
 
-// A box reaching the semi-axes to either side; PointAt yields its corners.
+// A box reaching the semi-axes to either side.
 class Box final : public Shape {
   public:
+    // 1 beyond any face, 0 on the surface, -1 inside (in whole units).
     std::int32_t Evaluate(double x, double y, double z) const override;
+    // A corner: u picks one of a face's four, v > 0 the +axis3 face.
     Vec3 PointAt(double u, double v) const override;
 };
 
@@ -93,7 +123,8 @@ class Box final : public Shape {
 class Cone final : public Shape {
   public:
     // Always 1: the cone has no implicit test of its own.
-    std::int32_t Evaluate(double x, double y, double z) const override;
+    std::int32_t Evaluate(double /*x*/, double /*y*/, double /*z*/) const override { return 1; }
+    // At angle u * 3.14159, |v| of the way from the apex to the base.
     Vec3 PointAt(double u, double v) const override;
 };
 

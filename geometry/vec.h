@@ -6,16 +6,21 @@
 // IEEE arithmetic.
 //
 // Every operation that yields a new vector copies the left operand and
-// applies the matching in-place operation to the copy. The order of the
+// applies the matching in-place operation to the copy (the operator
+// templates after the two types, written once for both). The order of the
 // terms in Dot and Length is fixed (y and z added first, x last), because
 // the renderer's pixels depend on the rounding of each sum.
 //
-// The in-place operators of Vec3 return a copy of the new value; those of
-// Vec2 return the vector itself.
+// The in-place operators of Vec3 return a copy of the new value, not a
+// reference; those of Vec2 return the vector itself. Code written against
+// these types can tell the two apart: (v += a) += b adds b to v itself for
+// a Vec2, but only to a copy for a Vec3. Keep both as they are
+// (tests/geometry/vec_test.cpp pins the return types).
 #ifndef MORVANE_GEOMETRY_VEC_H
 #define MORVANE_GEOMETRY_VEC_H
 
 #include <cmath>
+#include <concepts>
 
 namespace morvane {
 
@@ -66,27 +71,6 @@ struct Vec3 {
         Set(cx, cy, cz);
         return *this;
     }
-
-    constexpr Vec3 operator+(const Vec3& o) const {
-        Vec3 r = *this;
-        r += o;
-        return r;
-    }
-    constexpr Vec3 operator-(const Vec3& o) const {
-        Vec3 r = *this;
-        r -= o;
-        return r;
-    }
-    constexpr Vec3 operator*(double s) const {
-        Vec3 r = *this;
-        r *= s;
-        return r;
-    }
-    constexpr Vec3 operator/(double s) const {
-        Vec3 r = *this;
-        r /= s;
-        return r;
-    }
     constexpr Vec3 Cross(const Vec3& o) const {
         Vec3 r = *this;
         r.CrossAssign(o);
@@ -125,30 +109,35 @@ struct Vec2 {
         return *this;
     }
 
-    constexpr Vec2 operator+(const Vec2& o) const {
-        Vec2 r = *this;
-        r += o;
-        return r;
-    }
-    constexpr Vec2 operator-(const Vec2& o) const {
-        Vec2 r = *this;
-        r -= o;
-        return r;
-    }
-    constexpr Vec2 operator*(double s) const {
-        Vec2 r = *this;
-        r *= s;
-        return r;
-    }
-    constexpr Vec2 operator/(double s) const {
-        Vec2 r = *this;
-        r /= s;
-        return r;
-    }
-
     constexpr double Dot(const Vec2& o) const { return x * o.x + y * o.y; }
     double Length() const { return std::sqrt(x * x + y * y); }
 };
+
+template <typename V>
+concept PlainVector = std::same_as<V, Vec3> || std::same_as<V, Vec2>;
+
+// The operations that yield a new vector: `left` is already the copy, and
+// the in-place operation changes it alone.
+template <PlainVector V>
+constexpr V operator+(V left, const V& o) {
+    left += o;
+    return left;
+}
+template <PlainVector V>
+constexpr V operator-(V left, const V& o) {
+    left -= o;
+    return left;
+}
+template <PlainVector V>
+constexpr V operator*(V left, double s) {
+    left *= s;
+    return left;
+}
+template <PlainVector V>
+constexpr V operator/(V left, double s) {
+    left /= s;
+    return left;
+}
 
 }  // namespace morvane
 

@@ -36,16 +36,14 @@ constinit Settings ModuleSettings = kDefaultSettings;
 
 extern "C" {
 
-// Does nothing.
 static void MORVANE_CALL Initialize(void) {}
 
 // Draws one frame (render/frame_renderer.h); always 1.
 static std::int32_t MORVANE_CALL Render(std::uint32_t* Pixels, std::int32_t Width,
                                         std::int32_t Height, std::int32_t Pitch,
                                         const FrameData* frameData) {
-    morvane::RenderFrame(morvane::SceneBall, morvane::SceneCamera,
-                         morvane::ToFrameSettings(morvane::ModuleSettings), Pixels, Width, Height,
-                         Pitch, *frameData);
+    morvane::RenderFrame(morvane::SceneBall, morvane::SceneCamera, morvane::ModuleSettings, Pixels,
+                         Width, Height, Pitch, *frameData);
     return 1;
 }
 

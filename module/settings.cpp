@@ -1,5 +1,7 @@
 #include "module/settings.h"
 
+#include <cstdint>
+
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -22,6 +24,10 @@
 namespace morvane {
 namespace {
 
+// Each platform gives ReadSettings one SettingsFile: made from the INI
+// path, its Read(key, default) yields the key's value in section [Morvane]
+// as an unsigned 32-bit integer, or the default when the file, the section
+// or the key is missing.
 #if defined(_WIN32)
 
 // The platform's own reader; it opens the file on every call.
@@ -100,14 +106,12 @@ class SettingsFile {
 
 Settings ReadSettings(const char* iniPath) {
     const SettingsFile file(iniPath);
-    Settings settings{};
-    settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, kDefaultBallColour);
-    settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, kDefaultLeftColour);
-    settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, kDefaultRightColour);
-    // Unsigned to double is exact, so the top bit never makes it negative.
-    settings.DrawScale = static_cast<double>(file.Read(MORVANE_KEY_DRAW_RATIO, kDefaultDrawRatio)) *
-                         kDrawScalePerRatioUnit;
-    settings.StrechBall = file.Read(MORVANE_KEY_STRECH_BALL, kDefaultStrechBall);
+    Settings settings;
+    settings.BallColour = file.Read(MORVANE_KEY_BALL_COLOUR, MORVANE_DEFAULT_BALL_COLOUR);
+    settings.LeftColour = file.Read(MORVANE_KEY_LEFT_COLOUR, MORVANE_DEFAULT_LEFT_COLOUR);
+    settings.RightColour = file.Read(MORVANE_KEY_RIGHT_COLOUR, MORVANE_DEFAULT_RIGHT_COLOUR);
+    settings.DrawScale = DrawScaleOf(file.Read(MORVANE_KEY_DRAW_RATIO, MORVANE_DEFAULT_DRAW_RATIO));
+    settings.StrechBall = file.Read(MORVANE_KEY_STRECH_BALL, MORVANE_DEFAULT_STRECH_BALL);
     return settings;
 }
 
@@ -116,11 +120,6 @@ void OpenSettingsFrom(const char* iniPath, Settings& settings, PerspectiveCamera
     settings = ReadSettings(iniPath);
     camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
     ball.SetSemiAxes(45.0, 22.0, 20.0);
-}
-
-FrameSettings ToFrameSettings(const Settings& settings) {
-    return FrameSettings{settings.LeftColour, settings.RightColour, settings.BallColour,
-                         settings.StrechBall, settings.DrawScale};
 }
 
 }  // namespace morvane

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "geometry/vec.h"
 #include "numeric/portable_math.h"
 
 namespace morvane {
@@ -12,49 +11,24 @@ namespace {
 constexpr double kTimePhasePerUnit = 0.0006666666666666666;
 
 // PointAt on the ball and the perspective projection, for points given by
-// the sines and cosines of their longitude and latitude.
+// the cosines and sines of their longitude and latitude.
 class Projector {
   public:
     Projector(const Ellipsoid& ball, const PerspectiveCamera& camera)
-        : axis1_(ball.axis1),
-          axis2_(ball.axis2),
-          axis3_(ball.axis3),
-          centre_(ball.centre),
-          semiAxis1_(ball.semiAxis1),
-          semiAxis2_(ball.semiAxis2),
-          semiAxis3_(ball.semiAxis3),
-          right_(camera.right),
-          up_(camera.up),
-          target_(camera.target),
-          eyeOffset_(camera.eyeOffset),
-          k_(camera.eyeOffset.Dot(camera.eyeOffset)) {}
+        : ball_(ball), projection_(camera) {}
 
     ScreenPoint Project(double cosLongitude, double sinLongitude, double cosLatitude,
                         double sinLatitude) const {
-        // Ellipsoid::PointAt: each term scaled left to right, then summed.
-        const Vec3 t1 = axis1_ * cosLongitude * cosLatitude * semiAxis1_;
-        const Vec3 t2 = axis2_ * sinLongitude * cosLatitude * semiAxis2_;
-        const Vec3 t3 = axis3_ * sinLatitude * semiAxis3_;
-        const Vec3 p = t1 + t2 + t3 + centre_;
-        // PerspectiveCamera::ScreenX and ScreenY, sharing their denominator.
-        const Vec3 d = p - target_;
-        const double depth = k_ - eyeOffset_.Dot(d);
-        return ScreenPoint{(k_ * d.Dot(right_)) / depth, (k_ * d.Dot(up_)) / depth};
+        const Vec2 screen = projection_.Project(
+            ball_.PointAtAngles(cosLongitude, sinLongitude, cosLatitude, sinLatitude));
+        return ScreenPoint{screen.x, screen.y};
     }
 
   private:
-    Vec3 axis1_;
-    Vec3 axis2_;
-    Vec3 axis3_;
-    Vec3 centre_;
-    double semiAxis1_;
-    double semiAxis2_;
-    double semiAxis3_;
-    Vec3 right_;
-    Vec3 up_;
-    Vec3 target_;
-    Vec3 eyeOffset_;
-    double k_;
+    // A copy, like the projection's frame: the stores of the frame's points
+    // cannot overwrite it, so its axes stay in registers.
+    Ellipsoid ball_;
+    PerspectiveProjection projection_;
 };
 
 // The sine and cosine of one curve's latitude for each byte value that
@@ -71,7 +45,7 @@ class CurveLatitudes {
             return;
         }
         const double v = left_ ? t_ + displacement[b] : displacement[b] - t_;
-        const double latitude = v * kQuarterTurnPerV;
+        const double latitude = Ellipsoid::Latitude(v);
         cos_[b] = Cosine(latitude);
         sin_[b] = Sine(latitude);
         known_[b] = true;

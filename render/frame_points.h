@@ -3,16 +3,17 @@
 // ScreenX and ScreenY yield for them, before the drawing factor.
 //
 // Each value is bit for bit what Ellipsoid::PointAt followed by
-// PerspectiveCamera::ScreenX and ScreenY give for the point's (u, v), with
-// the same operations in the same order; only work whose result is known
-// to be the same is saved:
+// PerspectiveCamera::ScreenX and ScreenY give for the point's (u, v): the
+// same surface kernel (Ellipsoid::PointAtAngles) and the same projection
+// (PerspectiveProjection) do the arithmetic, and only work whose result is
+// known to be the same is saved:
 // - the sines and cosines of the parameters that never change come from
 //   the tables built at load (render/frame_tables.h);
 // - within a frame a curve's latitude depends on the sample's byte alone,
 //   so its sine and cosine are computed once per distinct byte value and
 //   curve instead of once per sample;
-// - Dot(E, E), which ScreenX and ScreenY compute on every call, once per
-//   frame, and their common denominator once per point.
+// - Dot(E, E), which ScreenX and ScreenY work out on every call, once per
+//   frame, and the two coordinates of a point in one go.
 #ifndef MORVANE_RENDER_FRAME_POINTS_H
 #define MORVANE_RENDER_FRAME_POINTS_H
 
@@ -23,9 +24,12 @@
 
 namespace morvane {
 
+// ScreenX and ScreenY of a surface point. Not a Vec2, which starts as
+// (0, 0): the frame's 1134 points are all written before they are read, and
+// clearing them first would cost every frame a few per cent.
 struct ScreenPoint {
-    double x;  // ScreenX of the surface point
-    double y;  // ScreenY of the surface point
+    double x;
+    double y;
 };
 
 struct FramePoints {

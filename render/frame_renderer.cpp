@@ -12,14 +12,14 @@
 #include "render/raster.h"
 #include "render/sum_bytes.h"
 
-// How a frame is drawn quickly and still exactly as the rules say: every
-// point's screen coordinates are computed first, bit for bit as PointAt and
-// the camera give them but without repeating work whose result is known
-// (render/frame_points.h); then they become pixels (scaled, truncated,
-// centred), and then the 1202 lines are drawn in the rules' order, those
-// that lie wholly inside the buffer through a shortcut that writes exactly
-// DrawLine's pixels (render/frame_lines.h). Nothing is allocated: the
-// points live in fixed tables on the stack.
+// How a frame is drawn quickly and still exactly as frame_renderer.h
+// describes it: every point's screen coordinates are computed first, bit for
+// bit as PointAt and the camera give them but without repeating work whose
+// result is known (render/frame_points.h); then they become pixels (scaled,
+// truncated, centred), and then the 1202 lines are drawn in their order,
+// those that lie wholly inside the buffer through a shortcut that writes
+// exactly DrawLine's pixels (render/frame_lines.h). Nothing is allocated:
+// the points live in fixed tables on the stack.
 
 namespace morvane {
 namespace {
@@ -41,17 +41,17 @@ std::int32_t BandSum(const std::uint8_t* spectrum) {
     return SumBytes(spectrum + 32, 16) + SumBytes(spectrum + 64, 32) + SumBytes(spectrum + 128, 64);
 }
 
-// Steps 1 to 6 of a frame: the band sums turn the ball; returns the drawing
-// factor s.
-double TurnBall(Ellipsoid& ball, const FrameSettings& settings, std::int32_t height,
+// Steps 1 to 3 of a frame (render/frame_renderer.h): the band sums turn the
+// ball; returns the drawing factor s, swollen when StrechBall is on.
+double TurnBall(Ellipsoid& ball, const Settings& settings, std::int32_t height,
                 const FrameData& frame) {
-    double s = static_cast<double>(height) * settings.drawScale;
+    double s = static_cast<double>(height) * settings.DrawScale;
     const std::int32_t sumLeft = BandSum(frame.Spectrum[0]);
     const std::int32_t sumRight = BandSum(frame.Spectrum[1]);
     const double dL = static_cast<double>(sumLeft) * kDegreesPerBandUnit - kLeftRestingTurn;
     const double dR = static_cast<double>(sumRight) * kDegreesPerBandUnit - kRightRestingTurn;
     ball.Rotate(0.0, dL, dR);
-    if (settings.strechBall != 0) {
+    if (settings.StrechBall != 0) {
         s = s * NaturalLog((dL + dR) + kSwellOffset);
     }
     return s;
@@ -77,9 +77,9 @@ void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWi
 // in order with `line(x0, y0, x1, y1, colour)`; the point placed later is
 // always the first end.
 template <typename LineSink>
-void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera,
-               const FrameSettings& settings, double s, std::int32_t width, std::int32_t height,
-               const FrameData& frame, const LineSink& line) {
+void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
+               double s, std::int32_t width, std::int32_t height, const FrameData& frame,
+               const LineSink& line) {
     // Every entry of these tables is written before it is read; clearing
     // them first would only add work to every frame.
     FramePoints points;  // NOLINT(cppcoreguidelines-pro-type-member-init)
@@ -98,7 +98,7 @@ void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera,
         for (int j = 1; j < kRowsPerMeridian; ++j) {
             const int e = kRowsPerMeridian * m + j;
             line(lattice.x[e], lattice.y[e], lattice.x[e - 1], lattice.y[e - 1],
-                 settings.ballColour);
+                 settings.BallColour);
         }
     }
     // Parallels of rows 1 to 8, each closed from meridian 0 to meridian 9.
@@ -107,15 +107,15 @@ void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera,
             const int higher = kRowsPerMeridian * (m + 1) + j;
             const int lower = kRowsPerMeridian * m + j;
             line(lattice.x[higher], lattice.y[higher], lattice.x[lower], lattice.y[lower],
-                 settings.ballColour);
+                 settings.BallColour);
         }
         const int last = kRowsPerMeridian * (kMeridians - 1) + j;
-        line(lattice.x[j], lattice.y[j], lattice.x[last], lattice.y[last], settings.ballColour);
+        line(lattice.x[j], lattice.y[j], lattice.x[last], lattice.y[last], settings.BallColour);
     }
     // The curves, one left and then one right line per sample.
     for (int i = 1; i < kCurveSamples; ++i) {
-        line(left.x[i], left.y[i], left.x[i - 1], left.y[i - 1], settings.leftColour);
-        line(right.x[i], right.y[i], right.x[i - 1], right.y[i - 1], settings.rightColour);
+        line(left.x[i], left.y[i], left.x[i - 1], left.y[i - 1], settings.LeftColour);
+        line(right.x[i], right.y[i], right.x[i - 1], right.y[i - 1], settings.RightColour);
     }
 }
 
@@ -132,7 +132,7 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(sum);
 }
 
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine) {
     const double s = TurnBall(ball, settings, height, frame);
@@ -143,7 +143,7 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
               });
 }
 
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame) {
     const double s = TurnBall(ball, settings, height, frame);

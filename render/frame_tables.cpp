@@ -1,5 +1,6 @@
 #include "render/frame_tables.h"
 
+#include "geometry/shape.h"
 #include "numeric/portable_math.h"
 
 namespace morvane {
@@ -18,14 +19,14 @@ FrameTables BuildFrameTables() {
     // fixed pole: the same running sums as the frame's own loops.
     double u = 0.0;
     for (int m = 0; m < kMeridians; ++m) {
-        const double longitude = u * kHalfTurnPerU;
+        const double longitude = Ellipsoid::Longitude(u);
         tables.latticeCosLongitude[m] = Cosine(longitude);
         tables.latticeSinLongitude[m] = Sine(longitude);
         u = u + kLatticeStep;
     }
     double v = kFirstRowAfterPole;
     for (int j = 0; j < kRowsPerMeridian; ++j) {
-        const double latitude = (j == 0 ? kPole : v) * kQuarterTurnPerV;
+        const double latitude = Ellipsoid::Latitude(j == 0 ? kPole : v);
         tables.latticeCosLatitude[j] = Cosine(latitude);
         tables.latticeSinLatitude[j] = Sine(latitude);
         if (j > 0) {
@@ -33,7 +34,7 @@ FrameTables BuildFrameTables() {
         }
     }
     for (int i = 0; i < kCurveSamples; ++i) {
-        const double longitude = (static_cast<double>(i) * kLongitudePerSample) * kHalfTurnPerU;
+        const double longitude = Ellipsoid::Longitude(static_cast<double>(i) * kLongitudePerSample);
         tables.curveCosLongitude[i] = Cosine(longitude);
         tables.curveSinLongitude[i] = Sine(longitude);
     }

@@ -17,11 +17,8 @@ inline constexpr int kRowsPerMeridian = 11;
 inline constexpr int kCurveSamples = 512;
 inline constexpr int kByteValues = 256;
 
-// Longitude L = u * 3.14159265359 and latitude B = v * 1.570796326795 of a
-// surface point, the Ellipsoid's turns of u and v.
-inline constexpr double kHalfTurnPerU = 3.14159265359;
-inline constexpr double kQuarterTurnPerV = 1.570796326795;
-
+// Longitudes L and latitudes B are the ball's, Ellipsoid::Longitude(u) and
+// Ellipsoid::Latitude(v).
 struct FrameTables {
     // Meridian m at u = 0.0 + 0.2 + ... (m additions): cos L and sin L.
     double latticeCosLongitude[kMeridians];

@@ -4,52 +4,32 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #include "numeric/portable_math.h"
 #include "numeric/truncate.h"
+#include "render/line_walk.h"
 
-// How DrawLine meets the stepping rule without dividing at every step.
-//
-// Let n = max(|dx|, |dy|) > 0 and call the axis with |d| = n the long axis
-// (x when |dx| == |dy|). Its numerator is n * a0 + i * (+-n), so step i sits
-// at exactly a0 + i or a0 - i: one pixel per step, no division needed. The
-// short axis has the numerator N(i) = (n - i) * b0 + i * b1 = n * b0 + i * d
-// with |d| <= n, and the pixel trunc(N(i) / n).
-//
-// 1. Both coordinates are monotonic in i, so the steps that can land inside
-//    the buffer form one range, found up front: from the long axis directly,
-//    from the short axis by solving N(i) > -n (pixel >= 0) and
-//    N(i) < size * n (pixel < size) for i. Each bound is solved from the end
-//    nearest to it, so its product n * (distance to the edge) stays below
-//    2^63. Only that range is stepped.
-// 2. Step i of the line from A to B is step n - i of the line from B to A
-//    (same numerators), and no two steps share a pixel, so the line can be
-//    walked in whichever direction makes d >= 0.
-// 3. Inside the range the pixel is >= 0, so N(i) > -n. With q = N / n and
-//    r = N % n as C++ computes them (truncating), q is the pixel and
-//    r is in (-n, n): negative only on the stretch where -n < N < 0 and the
-//    pixel is 0. Adding d to r and moving one row or column on when r
-//    reaches n then reproduces trunc(N(i) / n) exactly, including across the
-//    zero crossing, where truncation and flooring part ways: from a negative
-//    r the sum stays below n, so the pixel correctly stays 0.
-//
-// Stores go to precomputed word offsets: the long axis moves the offset by
-// +-1 or +-pitch per step, the short axis by 1 or pitch when r wraps.
+// How DrawLine clips: both coordinates of a step are monotonic in i, so the
+// steps that can land inside the buffer form one range, found up front (from
+// the long axis directly, from the short axis by solving N(i) > -n, pixel
+// >= 0, and N(i) < size * n, pixel < size, for i; each bound is solved from
+// the end nearest to it, so that its product n * (distance to the edge)
+// stays below 2^63). Only that range is walked (render/line_walk.h), from
+// the quotient and remainder of the short axis's numerator at its first
+// step, which are exact because C++ divides truncating.
 
 namespace morvane {
 namespace {
 
+// A twentieth of 3.14159265359: twenty steps make half a turn, and each
+// chord or stroke is drawn with its reflection through the centre.
 constexpr double kRingStep = 0.1570796326795;
-// The ring loops stop once the accumulated angle reaches 3.0 (not pi).
+// The ring loops stop once the accumulated angle reaches 3.0, not pi: the
+// twentieth sum of the step comes out as 3.1415926535899996, just below
+// 3.14159265359, so a test against that pi would run a twenty-first step
+// (one chord or stroke pair too many). 3.0 lies safely between the
+// nineteenth sum (2.98) and the twentieth.
 constexpr double kRingEnd = 3.0;
-
-struct Axis {
-    std::int64_t from;
-    std::int64_t to;
-    std::int64_t size;      // width or height
-    std::ptrdiff_t stride;  // 1 or pitch: words between neighbouring pixels
-};
 
 struct StepRange {
     std::int64_t first;
@@ -61,49 +41,28 @@ std::int64_t Abs64(std::int64_t v) {
 }
 
 // Steps of the long axis that lie in [0, size).
-StepRange LongAxisSteps(const Axis& a) {
-    if (a.to > a.from) {
-        return {-a.from, a.size - 1 - a.from};
+StepRange LongAxisSteps(std::int64_t from, std::int64_t to, std::int64_t size) {
+    if (to > from) {
+        return {-from, size - 1 - from};
     }
-    return {a.from - (a.size - 1), a.from};
+    return {from - (size - 1), from};
 }
 
 // Steps of the short axis (from <= to) whose pixel lies in [0, size).
-StepRange ShortAxisSteps(std::int64_t n, const Axis& b) {
-    if (b.to < 0 || b.from >= b.size) {
+StepRange ShortAxisSteps(std::int64_t n, std::int64_t from, std::int64_t to, std::int64_t size) {
+    if (to < 0 || from >= size) {
         return {1, 0};
     }
-    const std::int64_t d = b.to - b.from;
+    const std::int64_t d = to - from;
     if (d == 0) {
         return {0, n};
     }
     // Pixel >= 0 iff N(i) > -n iff i * d > n * (-1 - b0); n * (-1 - b0) < 2^63.
-    const std::int64_t first = b.from >= 0 ? 0 : n * (-1 - b.from) / d + 1;
+    const std::int64_t first = from >= 0 ? 0 : n * (-1 - from) / d + 1;
     // Pixel < size iff N(i) < size * n; with j = n - i, N = n * b1 - j * d,
     // iff j * d > n * (b1 - size); n * (b1 - size) < 2^63.
-    const std::int64_t last = b.to < b.size ? n : n - (n * (b.to - b.size) / d + 1);
+    const std::int64_t last = to < size ? n : n - (n * (to - size) / d + 1);
     return {first, last};
-}
-
-// The stepping loop proper, steps first to last of n. Step is int32_t when
-// n < 2^30, so that r + d < 2n fits: on 32-bit targets the loop then runs
-// in single registers instead of register pairs.
-template <typename Step, typename Plot>
-inline void Walk(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
-                 std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t d,
-                 std::int64_t r, bool reversed, Plot& plot) {
-    const auto stepCount = static_cast<Step>(n);
-    const auto shortAxisDelta = static_cast<Step>(d);
-    auto remainder = static_cast<Step>(r);
-    for (auto i = static_cast<Step>(first); i <= static_cast<Step>(last); ++i) {
-        plot(offset, std::int64_t{reversed ? stepCount - i : i});
-        offset += majorStep;
-        remainder += shortAxisDelta;
-        if (remainder >= stepCount) {
-            remainder -= stepCount;
-            offset += minorStep;
-        }
-    }
 }
 
 // Walks the steps of the line that fall inside the buffer and hands each
@@ -114,56 +73,49 @@ inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch
     if (width <= 0 || height <= 0) {
         return;
     }
-    const std::int64_t dx = Abs64(std::int64_t{x1} - x0);
-    const std::int64_t dy = Abs64(std::int64_t{y1} - y0);
-    if (dx == 0 && dy == 0) {
+    const OrientedLine<std::int64_t> line =
+        OrientLine<std::int64_t>(x0, y0, x1, y1, width, height, pitch);
+    const std::int64_t n = line.n;
+    if (n == 0) {
         // Coincident ends: the one point.
         if (x0 >= 0 && x0 < width && y0 >= 0 && y0 < height) {
-            plot(static_cast<std::ptrdiff_t>(x0) +
-                     static_cast<std::ptrdiff_t>(y0) * static_cast<std::ptrdiff_t>(pitch),
-                 std::int64_t{0});
+            plot(line.StartOffset(), std::int64_t{0});
         }
         return;
     }
-    const std::int64_t n = dx > dy ? dx : dy;
-    const Axis alongX{x0, x1, width, 1};
-    const Axis alongY{y0, y1, height, pitch};
-    Axis major = dx >= dy ? alongX : alongY;
-    Axis minor = dx >= dy ? alongY : alongX;
-    // Walk so that the short axis grows.
-    const bool reversed = minor.to < minor.from;
-    if (reversed) {
-        std::swap(major.from, major.to);
-        std::swap(minor.from, minor.to);
-    }
-    const StepRange a = LongAxisSteps(major);
-    const StepRange b = ShortAxisSteps(n, minor);
+    const StepRange a = LongAxisSteps(line.majorFrom, line.majorTo, line.majorSize);
+    const StepRange b = ShortAxisSteps(n, line.minorFrom, line.minorTo, line.minorSize);
     const std::int64_t first = std::max({std::int64_t{0}, a.first, b.first});
     const std::int64_t last = std::min({n, a.last, b.last});
     if (first > last) {
         return;
     }
 
-    const std::int64_t d = minor.to - minor.from;
+    const std::int64_t d = line.d;
     // Quotient and remainder of the numerator at the first step walked; a
     // walk from step 0 needs no division, its numerator being n * from.
-    std::int64_t m = minor.from;
+    std::int64_t q = line.minorFrom;
     std::int64_t r = 0;
     if (first != 0) {
         // Both products fit in int64: |(n - i) * b0| + |i * b1| <= n * 2^31.
-        const std::int64_t numerator = (n - first) * minor.from + first * minor.to;
-        m = numerator / n;
+        const std::int64_t numerator = (n - first) * line.minorFrom + first * line.minorTo;
+        q = numerator / n;
         r = numerator % n;
     }
-    const std::int64_t s = major.to > major.from ? 1 : -1;
-    std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(major.from + s * first) * major.stride +
-                            static_cast<std::ptrdiff_t>(m) * minor.stride;
-    const std::ptrdiff_t majorStep = s > 0 ? major.stride : -major.stride;
-    const std::ptrdiff_t minorStep = minor.stride;
+    const std::int64_t s = line.majorTo > line.majorFrom ? 1 : -1;
+    const std::ptrdiff_t offset =
+        static_cast<std::ptrdiff_t>(line.majorFrom + s * first) * line.majorStride +
+        static_cast<std::ptrdiff_t>(q) * line.minorStride;
+    const std::ptrdiff_t majorStep = line.majorStep;
+    const std::ptrdiff_t minorStep = line.minorStride;
     if (n < (std::int64_t{1} << 30)) {
-        Walk<std::int32_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+        WalkLine<std::int32_t>(offset, majorStep, minorStep, static_cast<std::int32_t>(first),
+                               static_cast<std::int32_t>(last), static_cast<std::int32_t>(n),
+                               static_cast<std::int32_t>(d), static_cast<std::int32_t>(r),
+                               line.reversed, plot);
     } else {
-        Walk<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+        WalkLine<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, line.reversed,
+                               plot);
     }
 }
 

@@ -59,7 +59,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "usage: morvane_render_timing [width height]\n");
         return 2;
     }
-    const FrameSettings settings = DefaultSettings();
+    const Settings settings = kDefaultSettings;
     const Scene start = OpenedScene();
     std::printf("Render at %dx%d, %d-frame runs, best of %d (%d-bit build)\n", width, height,
                 kFramesPerRun, kRepetitions, static_cast<int>(sizeof(void*) * 8));

@@ -1,5 +1,6 @@
-// Helpers for the geometry tests. Comparisons of doubles and vectors: bit-for-bit
-// (the kit's results must not depend on how an expression is reassociated)
+// Helpers for the geometry tests: one shape of every kind, and comparisons of
+// doubles and vectors: bit-for-bit
+// (the geometry's results must not depend on how an expression is reassociated)
 // and within a tolerance (for values only known approximately).
 #ifndef MORVANE_TESTS_GEOMETRY_GEOMETRY_EXPECT_H
 #define MORVANE_TESTS_GEOMETRY_GEOMETRY_EXPECT_H
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "geometry/shape.h"
 #include "geometry/vec.h"
 
 namespace morvane {
@@ -59,6 +61,25 @@ inline ::testing::AssertionResult Near(const Vec3& actual, const Vec3& expected,
     return ::testing::AssertionFailure()
            << Show(actual) << " differs from " << Show(expected) << " by more than " << tolerance;
 }
+
+// The four kinds of shape, for tables whose rows name one.
+enum class Kind { kEllipsoid, kCylinder, kBox, kCone };
+
+// One fresh shape of each kind; Of(kind) is the one of that kind, seen
+// through the base class as any caller of the family sees it.
+class EveryKind {
+  public:
+    Shape& Of(Kind kind) {
+        Shape* shapes[] = {&ellipsoid_, &cylinder_, &box_, &cone_};
+        return *shapes[static_cast<int>(kind)];
+    }
+
+  private:
+    Ellipsoid ellipsoid_;
+    Cylinder cylinder_;
+    Box box_;
+    Cone cone_;
+};
 
 // Prints a table row by its name, so that test listings stay readable. It
 // lives in the unnamed namespace where the test files declare their rows, so

@@ -12,8 +12,6 @@
 namespace morvane {
 namespace {
 
-enum class Kind { kEllipsoid, kCylinder, kBox, kCone };
-
 struct EvaluateCase {
     const char* name;
     Kind kind;
@@ -27,12 +25,8 @@ struct EvaluateCase {
 // Prepares one shape of each kind alike and evaluates the row's kind through
 // the base class.
 std::int32_t EvaluateOf(const EvaluateCase& c) {
-    Ellipsoid ellipsoid;
-    Cylinder cylinder;
-    Box box;
-    Cone cone;
-    Shape* shapes[] = {&ellipsoid, &cylinder, &box, &cone};
-    Shape& shape = *shapes[static_cast<int>(c.kind)];
+    EveryKind kinds;
+    Shape& shape = kinds.Of(c.kind);
     shape.Rotate(c.rotate.x, c.rotate.y, c.rotate.z);
     shape.SetSemiAxes(c.semiAxes.x, c.semiAxes.y, c.semiAxes.z);
     shape.Translate(c.translate);

@@ -2,27 +2,19 @@
 // exact order of the products and sums on a turned, scaled, moved shape.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <initializer_list>
+#include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "geometry/shape.h"
+#include "numeric/portable_math.h"
 #include "tests/geometry/geometry_expect.h"
 
 namespace morvane {
 namespace {
-
-enum class Kind { kEllipsoid, kCylinder, kBox, kCone };
-
-// Calls PointAt through the base class, as any caller of the family would.
-Vec3 PointOf(Kind kind, double u, double v) {
-    const Ellipsoid ellipsoid;
-    const Cylinder cylinder;
-    const Box box;
-    const Cone cone;
-    const Shape* shapes[] = {&ellipsoid, &cylinder, &box, &cone};
-    return shapes[static_cast<int>(kind)]->PointAt(u, v);
-}
 
 struct PointCase {
     const char* name;
@@ -37,7 +29,7 @@ class ShapePointAt : public ::testing::TestWithParam<PointCase> {};
 
 TEST_P(ShapePointAt, OfAFreshShape) {
     const PointCase& c = GetParam();
-    const Vec3 point = PointOf(c.kind, c.u, c.v);
+    const Vec3 point = EveryKind().Of(c.kind).PointAt(c.u, c.v);
     if (c.tolerance == 0.0) {
         EXPECT_EQ(point.x, c.expected.x);
         EXPECT_EQ(point.y, c.expected.y);
@@ -78,213 +70,184 @@ INSTANTIATE_TEST_SUITE_P(
                   kAbout}),
     CaseName());
 
-// Exact order: every term scales its axis by the listed factors one after
-// another, and the terms are summed in a fixed order. The shape below (turned
-// to (131, 245, 251) degrees, semi-axes (38, 37, 15), centre (48, -10, 15.5))
-// and each kind's (u, v) are chosen so that every single slip (one term's
-// factors regrouped or swapped, the centre added at the other end, two terms
-// summed first) changes at least one component. Each test first shows that
-// for every slip it lists, then checks the kind against the exact sum.
-template <typename ShapeKind>
-ShapeKind TurnedShape() {
-    ShapeKind shape;
-    shape.Rotate(131.0, 245.0, 251.0);
-    shape.SetSemiAxes(38.0, 37.0, 15.0);
-    shape.Translate(Vec3(48.0, -10.0, 15.5));
-    return shape;
-}
-
-// One component of each vector; the rules below compute x, y and z alike.
-struct Parts {
-    double axis1;
-    double axis2;
-    double axis3;
-    double centre;
+// Exact order: every term scales its axis by its factors one after another,
+// and the three terms and the centre are summed in a fixed order. Each row
+// writes a kind's formula as data: the factors of each term, left to right,
+// and whether the sum starts or ends with the centre. From it the test
+// computes the exact point and every slip a hand could make (one term's
+// factors multiplied together first, its last two factors multiplied first
+// or swapped, the centre at the other end, two terms summed first); the
+// shape below (turned to (131, 245, 251) degrees, semi-axes (38, 37, 15),
+// centre (48, -10, 15.5)) and each row's (u, v) are chosen so that every
+// slip changes at least one component. The kind must give the exact point.
+struct Formula {
+    std::array<std::vector<double>, 3> factors;
+    bool centreFirst;
 };
 
-Parts Component(const Shape& s, int i) {
-    const auto pick = [i](const Vec3& v) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); };
-    return Parts{pick(s.axis1), pick(s.axis2), pick(s.axis3), pick(s.centre)};
+struct OrderCase {
+    const char* name;
+    Kind kind;
+    double u;
+    double v;
+    Formula (*formula)(const Shape& shape, double u, double v);
+    // False where the factors are exact (the box's signs): then no
+    // regrouping of them can show.
+    bool factorSlipsShow;
+};
+
+Formula EllipsoidFormula(const Shape& s, double u, double v) {
+    const double longitude = u * 3.14159265359;
+    const double latitude = v * 1.570796326795;
+    const double cL = Cosine(longitude);
+    const double sL = Sine(longitude);
+    const double cB = Cosine(latitude);
+    const double sB = Sine(latitude);
+    return {{{{cL, cB, s.semiAxis1}, {sL, cB, s.semiAxis2}, {sB, s.semiAxis3}}}, false};
 }
 
-// Applies one way of computing a component to all three.
-template <typename Rule>
-Vec3 ByComponent(const Shape& s, Rule rule) {
-    return Vec3(rule(Component(s, 0)), rule(Component(s, 1)), rule(Component(s, 2)));
+Formula CylinderFormula(const Shape& s, double u, double v) {
+    const double a = u * 3.14159;
+    return {{{{Cosine(a), s.semiAxis1}, {Sine(a), s.semiAxis2}, {v, s.semiAxis3}}}, false};
+}
+
+Formula ConeFormula(const Shape& s, double u, double v) {
+    const double a = u * 3.14159;
+    const double w = std::fabs(v);
+    return {{{{Cosine(a), s.semiAxis1, w}, {Sine(a), s.semiAxis2, w}, {w, s.semiAxis3}}}, true};
+}
+
+// The box's corner for u = 1, v = 1: signs (-1, -1, 1).
+Formula BoxFormula(const Shape& s, double /*u*/, double /*v*/) {
+    return {{{{-1.0, s.semiAxis1}, {-1.0, s.semiAxis2}, {1.0, s.semiAxis3}}}, true};
+}
+
+// axis * f[0] * f[1] * ..., left to right.
+double Scaled(double axis, const std::vector<double>& factors) {
+    double term = axis;
+    for (const double f : factors) {
+        term = term * f;
+    }
+    return term;
+}
+
+double Product(const std::vector<double>& factors) {
+    double product = 1.0;
+    for (const double f : factors) {
+        product = product * f;
+    }
+    return product;
+}
+
+// One way of summing the three terms and the centre.
+enum class Sum { kExact, kCentreAtTheOtherEnd, kFirstTwoTermsFirst, kLastTwoFirst };
+
+double Summed(const std::array<double, 3>& t, double centre, bool centreFirst, Sum sum) {
+    const bool first = sum == Sum::kCentreAtTheOtherEnd ? !centreFirst : centreFirst;
+    switch (sum) {
+        case Sum::kExact:
+        case Sum::kCentreAtTheOtherEnd:
+            return first ? ((centre + t[0]) + t[1]) + t[2] : ((t[0] + t[1]) + t[2]) + centre;
+        case Sum::kFirstTwoTermsFirst:
+            // With the centre first: c + (T1 + T2); with it last: T1 + (T2 + T3).
+            return first ? (centre + (t[0] + t[1])) + t[2] : (t[0] + (t[1] + t[2])) + centre;
+        case Sum::kLastTwoFirst:
+            return first ? (centre + t[0]) + (t[1] + t[2]) : (t[0] + t[1]) + (t[2] + centre);
+    }
+    return 0.0;
 }
 
 struct Slip {
+    int term;  // 1 to 3 for a slip in one term, 0 for one in the sum
     const char* what;
     Vec3 point;
 };
 
-void ExpectEverySlipShows(const Vec3& exact, std::initializer_list<Slip> slips) {
-    for (const Slip& slip : slips) {
-        EXPECT_FALSE(SameBits(slip.point, exact)) << slip.what << " gives the same bits";
+// The point by the formula with term `slipped` computed as `term` and the
+// sum done as `sum`.
+template <typename TermRule>
+Vec3 PointBy(const Shape& shape, const Formula& formula, int slipped, TermRule term, Sum sum) {
+    const auto component = [&](auto pick) {
+        const Vec3* axes[] = {&shape.axis1, &shape.axis2, &shape.axis3};
+        std::array<double, 3> t{};
+        for (int i = 0; i < 3; ++i) {
+            const double axis = pick(*axes[i]);
+            const auto& f = formula.factors[static_cast<std::size_t>(i)];
+            t[static_cast<std::size_t>(i)] = i == slipped ? term(axis, f) : Scaled(axis, f);
+        }
+        return Summed(t, pick(shape.centre), formula.centreFirst, sum);
+    };
+    return Vec3(component([](const Vec3& v) { return v.x; }),
+                component([](const Vec3& v) { return v.y; }),
+                component([](const Vec3& v) { return v.z; }));
+}
+
+double ExactTerm(double axis, const std::vector<double>& f) {
+    return Scaled(axis, f);
+}
+double FactorsFirst(double axis, const std::vector<double>& f) {
+    return axis * Product(f);
+}
+double LastTwoSwapped(double axis, const std::vector<double>& f) {
+    std::vector<double> swapped = f;
+    std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
+    return Scaled(axis, swapped);
+}
+double LastTwoFirst(double axis, const std::vector<double>& f) {
+    return Scaled(axis, {f[0], f[1] * f[2]});
+}
+
+std::vector<Slip> Slips(const Shape& shape, const Formula& formula, bool factorSlipsShow) {
+    std::vector<Slip> slips;
+    for (int i = 0; factorSlipsShow && i < 3; ++i) {
+        slips.push_back(
+            {i + 1, "factors first", PointBy(shape, formula, i, FactorsFirst, Sum::kExact)});
+        slips.push_back({i + 1, "last two factors swapped",
+                         PointBy(shape, formula, i, LastTwoSwapped, Sum::kExact)});
+        if (formula.factors[static_cast<std::size_t>(i)].size() >= 3) {
+            slips.push_back({i + 1, "last two factors first",
+                             PointBy(shape, formula, i, LastTwoFirst, Sum::kExact)});
+        }
     }
+    slips.push_back({0, "centre at the other end",
+                     PointBy(shape, formula, -1, ExactTerm, Sum::kCentreAtTheOtherEnd)});
+    slips.push_back({0, "first two terms first",
+                     PointBy(shape, formula, -1, ExactTerm, Sum::kFirstTwoTermsFirst)});
+    slips.push_back(
+        {0, "last two first", PointBy(shape, formula, -1, ExactTerm, Sum::kLastTwoFirst)});
+    return slips;
 }
 
-TEST(EllipsoidPointAt, MultipliesLeftToRightAndAddsTheCentreLast) {
-    const Ellipsoid shape = TurnedShape<Ellipsoid>();
-    const double u = -0.95;
-    const double v = 0.39;
-    const double cL = std::cos(u * 3.14159265359);
-    const double sL = std::sin(u * 3.14159265359);
-    const double cB = std::cos(v * 1.570796326795);
-    const double sB = std::sin(v * 1.570796326795);
-    const double a1 = shape.semiAxis1;
-    const double a2 = shape.semiAxis2;
-    const double a3 = shape.semiAxis3;
-    const auto t1 = [&](Parts p) { return p.axis1 * cL * cB * a1; };
-    const auto t2 = [&](Parts p) { return p.axis2 * sL * cB * a2; };
-    const auto t3 = [&](Parts p) { return p.axis3 * sB * a3; };
+class ShapePointAtOrder : public ::testing::TestWithParam<OrderCase> {};
 
-    const Vec3 exact =
-        ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; });
-    ExpectEverySlipShows(
-        exact,
-        {{"T1 factors first", ByComponent(shape,
-                                          [&](Parts p) {
-                                              return ((p.axis1 * (cL * cB * a1) + t2(p)) + t3(p)) +
-                                                     p.centre;
-                                          })},
-         {"T1 cos B times semi-axis first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((p.axis1 * cL * (cB * a1) + t2(p)) + t3(p)) + p.centre; })},
-         {"T2 factors first", ByComponent(shape,
-                                          [&](Parts p) {
-                                              return ((t1(p) + p.axis2 * (sL * cB * a2)) + t3(p)) +
-                                                     p.centre;
-                                          })},
-         {"T2 cos B times semi-axis first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((t1(p) + p.axis2 * sL * (cB * a2)) + t3(p)) + p.centre; })},
-         {"T3 factors first",
-          ByComponent(shape,
-                      [&](Parts p) { return ((t1(p) + t2(p)) + p.axis3 * (sB * a3)) + p.centre; })},
-         {"centre first",
-          ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); })},
-         {"T2 + T3 first",
-          ByComponent(shape, [&](Parts p) { return (t1(p) + (t2(p) + t3(p))) + p.centre; })},
-         {"T3 + centre first",
-          ByComponent(shape, [&](Parts p) { return (t1(p) + t2(p)) + (t3(p) + p.centre); })}});
+TEST_P(ShapePointAtOrder, MultipliesLeftToRightAndSumsInOrder) {
+    const OrderCase& c = GetParam();
+    EveryKind kinds;
+    Shape& shape = kinds.Of(c.kind);
+    shape.Rotate(131.0, 245.0, 251.0);
+    shape.SetSemiAxes(38.0, 37.0, 15.0);
+    shape.Translate(Vec3(48.0, -10.0, 15.5));
 
-    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
+    const Formula formula = c.formula(shape, c.u, c.v);
+    const Vec3 exact = PointBy(
+        shape, formula, -1,
+        [](double axis, const std::vector<double>& f) { return Scaled(axis, f); }, Sum::kExact);
+    for (const Slip& slip : Slips(shape, formula, c.factorSlipsShow)) {
+        EXPECT_FALSE(SameBits(slip.point, exact)) << (slip.term == 0 ? "sum" : "term ") << slip.term
+                                                  << ": " << slip.what << " gives the same bits";
+    }
+    EXPECT_TRUE(SameBits(shape.PointAt(c.u, c.v), exact));
 }
 
-TEST(CylinderPointAt, MultipliesLeftToRightAndAddsTheCentreLast) {
-    const Cylinder shape = TurnedShape<Cylinder>();
-    const double u = -0.94;
-    const double v = -0.98;
-    const double cA = std::cos(u * 3.14159);
-    const double sA = std::sin(u * 3.14159);
-    const double a1 = shape.semiAxis1;
-    const double a2 = shape.semiAxis2;
-    const double a3 = shape.semiAxis3;
-    const auto t1 = [&](Parts p) { return p.axis1 * cA * a1; };
-    const auto t2 = [&](Parts p) { return p.axis2 * sA * a2; };
-    const auto t3 = [&](Parts p) { return p.axis3 * v * a3; };
-
-    const Vec3 exact =
-        ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; });
-    ExpectEverySlipShows(
-        exact,
-        {{"T1 factors first",
-          ByComponent(shape,
-                      [&](Parts p) { return ((p.axis1 * (cA * a1) + t2(p)) + t3(p)) + p.centre; })},
-         {"T2 factors first",
-          ByComponent(shape,
-                      [&](Parts p) { return ((t1(p) + p.axis2 * (sA * a2)) + t3(p)) + p.centre; })},
-         {"T3 factors first",
-          ByComponent(shape,
-                      [&](Parts p) { return ((t1(p) + t2(p)) + p.axis3 * (v * a3)) + p.centre; })},
-         {"centre first",
-          ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); })},
-         {"T2 + T3 first",
-          ByComponent(shape, [&](Parts p) { return (t1(p) + (t2(p) + t3(p))) + p.centre; })},
-         {"T3 + centre first",
-          ByComponent(shape, [&](Parts p) { return (t1(p) + t2(p)) + (t3(p) + p.centre); })}});
-
-    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
-}
-
-TEST(ConePointAt, MultipliesLeftToRightAndStartsFromTheCentre) {
-    const Cone shape = TurnedShape<Cone>();
-    const double u = -0.98;
-    const double v = -0.87;
-    const double w = std::fabs(v);
-    const double cA = std::cos(u * 3.14159);
-    const double sA = std::sin(u * 3.14159);
-    const double a1 = shape.semiAxis1;
-    const double a2 = shape.semiAxis2;
-    const double a3 = shape.semiAxis3;
-    const auto t1 = [&](Parts p) { return p.axis1 * cA * a1 * w; };
-    const auto t2 = [&](Parts p) { return p.axis2 * sA * a2 * w; };
-    const auto t3 = [&](Parts p) { return p.axis3 * w * a3; };
-
-    const Vec3 exact =
-        ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); });
-    ExpectEverySlipShows(
-        exact,
-        {{"T1 factors first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((p.centre + p.axis1 * (cA * a1 * w)) + t2(p)) + t3(p); })},
-         {"T1 semi-axis times w first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((p.centre + p.axis1 * cA * (a1 * w)) + t2(p)) + t3(p); })},
-         {"T2 factors first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((p.centre + t1(p)) + p.axis2 * (sA * a2 * w)) + t3(p); })},
-         {"T2 semi-axis times w first",
-          ByComponent(
-              shape,
-              [&](Parts p) { return ((p.centre + t1(p)) + p.axis2 * sA * (a2 * w)) + t3(p); })},
-         {"T3 factors first",
-          ByComponent(shape,
-                      [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + p.axis3 * (w * a3); })},
-         {"T3 factors swapped",
-          ByComponent(shape,
-                      [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + p.axis3 * a3 * w; })},
-         {"centre last",
-          ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; })},
-         {"T1 + T2 first",
-          ByComponent(shape, [&](Parts p) { return (p.centre + (t1(p) + t2(p))) + t3(p); })},
-         {"T2 + T3 first",
-          ByComponent(shape, [&](Parts p) { return (p.centre + t1(p)) + (t2(p) + t3(p)); })}});
-
-    EXPECT_TRUE(SameBits(shape.PointAt(u, v), exact));
-    EXPECT_TRUE(SameBits(shape.PointAt(u, -v), exact));
-}
-
-// The corner (A, B, S) = (-1, -1, 1) of u = 1, v = 1. The signs are exact
-// factors, so only the order of the sum can slip.
-TEST(BoxPointAt, StartsFromTheCentreAndAddsTheAxesInOrder) {
-    const Box shape = TurnedShape<Box>();
-    const double a1 = shape.semiAxis1;
-    const double a2 = shape.semiAxis2;
-    const double a3 = shape.semiAxis3;
-    const auto t1 = [&](Parts p) { return p.axis1 * -1.0 * a1; };
-    const auto t2 = [&](Parts p) { return p.axis2 * -1.0 * a2; };
-    const auto t3 = [&](Parts p) { return p.axis3 * 1.0 * a3; };
-
-    const Vec3 exact =
-        ByComponent(shape, [&](Parts p) { return ((p.centre + t1(p)) + t2(p)) + t3(p); });
-    ExpectEverySlipShows(
-        exact, {{"centre last",
-                 ByComponent(shape, [&](Parts p) { return ((t1(p) + t2(p)) + t3(p)) + p.centre; })},
-                {"T1 + T2 first",
-                 ByComponent(shape, [&](Parts p) { return (p.centre + (t1(p) + t2(p))) + t3(p); })},
-                {"T2 + T3 first", ByComponent(shape, [&](Parts p) {
-                     return (p.centre + t1(p)) + (t2(p) + t3(p));
-                 })}});
-
-    EXPECT_TRUE(SameBits(shape.PointAt(1.0, 1.0), exact));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShapePointAtOrder,
+    ::testing::Values(OrderCase{"Ellipsoid", Kind::kEllipsoid, -0.95, 0.39, EllipsoidFormula, true},
+                      OrderCase{"Cylinder", Kind::kCylinder, -0.94, -0.98, CylinderFormula, true},
+                      OrderCase{"Cone", Kind::kCone, -0.91, -0.97, ConeFormula, true},
+                      // v and -v give the cone the same point.
+                      OrderCase{"ConeNegatedV", Kind::kCone, -0.91, 0.97, ConeFormula, true},
+                      OrderCase{"Box", Kind::kBox, 1.0, 1.0, BoxFormula, false}),
+    CaseName());
 
 // A negative semi-axis (possible after Scale) reverses its term.
 TEST(EllipsoidPointAt, NegativeSemiAxisReversesItsTerm) {

@@ -30,7 +30,7 @@ struct WrapCase {
 
 class ShapeRotateWrap : public ::testing::TestWithParam<WrapCase> {};
 
-TEST_P(ShapeRotateWrap, AccumulatesAndWrapsAsStated) {
+TEST_P(ShapeRotateWrap, AccumulatesAndWrapsEachSumOnce) {
     const WrapCase& c = GetParam();
     Ellipsoid shape;
     shape.angle1 = c.start.a1;

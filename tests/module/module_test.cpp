@@ -66,7 +66,7 @@ class ModuleTest : public ::testing::Test {
         return RenderModuleFrame(*module, width, height, frame, background);
     }
 
-    static PlainImage ReferenceFrame(ReferenceScene& scene, const FrameSettings& settings,
+    static PlainImage ReferenceFrame(ReferenceScene& scene, const Settings& settings,
                                      std::int32_t width, std::int32_t height,
                                      const FrameData& frame) {
         PlainImage image(width, height, kBackground);
@@ -114,8 +114,8 @@ TEST_F(ModuleTest, InitializeAndSaveSettingsChangeNothing) {
     const std::string before = ReadFileBytes(ini);
     ReferenceScene scene;
     scene.Open();
-    FrameSettings settings = DefaultFrameSettings();
-    settings.ballColour = 5;
+    Settings settings;
+    settings.BallColour = 5;
 
     OpenSettings(ini);
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
@@ -141,24 +141,11 @@ struct SettingsCase {
     const char* name;
     Source source;
     std::string contents;
-    FrameSettings expected;
+    Settings expected;
 };
 
 std::ostream& operator<<(std::ostream& out, const SettingsCase& c) {
     return out << c.name;
-}
-
-FrameSettings Defaults() {
-    return DefaultFrameSettings();
-}
-FrameSettings With(FrameSettings settings, std::uint32_t left, std::uint32_t right,
-                   std::uint32_t ball, std::uint32_t strech, double scale) {
-    settings.leftColour = left;
-    settings.rightColour = right;
-    settings.ballColour = ball;
-    settings.strechBall = strech;
-    settings.drawScale = scale;
-    return settings;
 }
 
 class ModuleSettingsTest : public ModuleTest, public ::testing::WithParamInterface<SettingsCase> {};
@@ -199,26 +186,31 @@ TEST_P(ModuleSettingsTest, FrameShowsTheSettingsReadFromTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ModuleSettingsTest,
     ::testing::Values(
-        SettingsCase{"MissingFile", Source::kMissing, "", Defaults()},
-        SettingsCase{"Directory", Source::kDirectory, "", Defaults()},
-        SettingsCase{"Fifo", Source::kFifo, "", Defaults()},
-        SettingsCase{"DevZero", Source::kDevZero, "", Defaults()},
+        SettingsCase{"MissingFile", Source::kMissing, "", Settings{}},
+        SettingsCase{"Directory", Source::kDirectory, "", Settings{}},
+        SettingsCase{"Fifo", Source::kFifo, "", Settings{}},
+        SettingsCase{"DevZero", Source::kDevZero, "", Settings{}},
         SettingsCase{"NoSection", Source::kFile, "[Other]\nBallColour=1\nDrawRatio=0\n",
-                     Defaults()},
-        SettingsCase{"SectionWithoutKeys", Source::kFile, "[Morvane]\nOther=1\n", Defaults()},
+                     Settings{}},
+        SettingsCase{"SectionWithoutKeys", Source::kFile, "[Morvane]\nOther=1\n", Settings{}},
         SettingsCase{"AllKeys", Source::kFile,
                      "[Morvane]\nBallColour=1\nLeftColour=2\nRightColour=3\nDrawRatio=100000\n"
                      "StrechBall=0\n",
-                     With(Defaults(), 2, 3, 1, 0, 1.0)},
-        SettingsCase{"TopBitColoursAndAnyStrechBall", Source::kFile,
-                     "[Morvane]\nBallColour=-1\nLeftColour=0x80000001\nStrechBall=2\n",
-                     With(Defaults(), 0x80000001u, 0x80FFC000u, 0xFFFFFFFFu, 2, 0.0045)},
+                     Settings{.LeftColour = 2,
+                              .RightColour = 3,
+                              .BallColour = 1,
+                              .StrechBall = 0,
+                              .DrawScale = 1.0}},
+        SettingsCase{
+            "TopBitColoursAndAnyStrechBall", Source::kFile,
+            "[Morvane]\nBallColour=-1\nLeftColour=0x80000001\nStrechBall=2\n",
+            Settings{.LeftColour = 0x80000001u, .BallColour = 0xFFFFFFFFu, .StrechBall = 2}},
         SettingsCase{"Utf16File", Source::kFile,
                      test::Utf16Text("[Morvane]\r\nDrawRatio=1000\r\nStrechBall=0\r\n"),
-                     With(Defaults(), 0x8000C0FFu, 0x80FFC000u, 0x80505050u, 0, 0.01)},
+                     Settings{.StrechBall = 0, .DrawScale = 1000 * 0.00001}},
         SettingsCase{"CrLfWithByteOrderMark", Source::kFile,
                      "\xEF\xBB\xBF[MORVANE]\r\n  ballcolour = \"7\" \r\n",
-                     With(Defaults(), 0x8000C0FFu, 0x80FFC000u, 7, 1, 0.0045)}));
+                     Settings{.BallColour = 7}}));
 
 TEST_F(ModuleTest, DrawRatioZeroPutsEveryLineOnTheCentrePixelInRightColour) {
     const std::string ini = dir.Write("host.ini", "[Morvane]\nDrawRatio=0\n");
@@ -274,9 +266,9 @@ TEST_F(ModuleTest, RotationCarriesOverFramesAndAcrossOpenSettings) {
     const std::string second = dir.Write("second.ini", "[Morvane]\nLeftColour=2\n");
     ReferenceScene scene;
     scene.Open();
-    const FrameSettings firstSettings = With(Defaults(), 0x8000C0FFu, 0x80FFC000u, 1, 1, 0.009);
+    const Settings firstSettings = Settings{.BallColour = 1, .DrawScale = 900 * 0.00001};
     // The second file has no BallColour: the default comes back.
-    const FrameSettings secondSettings = With(Defaults(), 2, 0x80FFC000u, 0x80505050u, 1, 0.0045);
+    const Settings secondSettings = Settings{.LeftColour = 2};
     const FrameData frame = MakeFrame(40);
 
     OpenSettings(first);
@@ -325,7 +317,7 @@ TEST_P(ModuleFenceTest, WritesOnlyInsideTheRectangle) {
                                         data.get()),
                   1);
         if (hasPixels) {
-            RenderReference(scene, DefaultFrameSettings(), *reference, MakeFrame(seed));
+            RenderReference(scene, kDefaultSettings, *reference, MakeFrame(seed));
             EXPECT_EQ(CountDifferences(buffer.Pixels(), reference->pixels), 0u) << "seed " << seed;
         }
     };
@@ -357,8 +349,7 @@ TEST_F(ModuleTest, LargestDrawRatioOnALargeBufferStaysInside) {
     ReferenceScene scene;
     scene.Open();
     PlainImage reference(1920, 1080, kBackground);
-    RenderReference(scene, With(Defaults(), 0x8000C0FFu, 0x80FFC000u, 0x80505050u, 1, 42949.67295),
-                    reference, MakeFrame(60));
+    RenderReference(scene, Settings{.DrawScale = 4294967295.0 * 0.00001}, reference, MakeFrame(60));
     EXPECT_EQ(CountDifferences(buffer.Pixels(), reference.pixels), 0u);
 }
 

@@ -50,40 +50,6 @@ std::string ReadFileBytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-FrameData MakeFrame(std::uint32_t seed) {
-    FrameData frame{};
-    std::uint32_t state = seed * 2654435761u + 12345u;
-    const auto next = [&state]() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<std::uint8_t>(state >> 24);
-    };
-    frame.TimeStamp = seed * 7919u;
-    for (auto& channel : frame.Waveform) {
-        for (auto& sample : channel) {
-            sample = next();
-        }
-    }
-    for (auto& channel : frame.Spectrum) {
-        for (auto& bin : channel) {
-            bin = next();
-        }
-    }
-    return frame;
-}
-
-FrameData SilentFrame() {
-    return FrameData{};
-}
-
-void ReferenceScene::Open() {
-    camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
-    ball.SetSemiAxes(45.0, 22.0, 20.0);
-}
-
-FrameSettings DefaultFrameSettings() {
-    return FrameSettings{0x8000C0FFu, 0x80FFC000u, 0x80505050u, 1, 450.0 * 0.00001};
-}
-
 PlainImage::PlainImage(std::int32_t width_, std::int32_t height_, std::uint32_t background)
     : width(width_),
       height(height_),
@@ -99,7 +65,7 @@ void CopyInto(const PlainImage& image, const FencedBuffer& buffer) {
     }
 }
 
-void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
+void RenderReference(ReferenceScene& scene, const Settings& settings, PlainImage& image,
                      const FrameData& frame) {
     const FencedBuffer buffer(image.width, image.height, image.width);
     CopyInto(image, buffer);

@@ -1,6 +1,7 @@
 // Helpers for the module's tests: Morvane.svp's path, scratch folders for
-// INI files, deterministic frame data, a reference scene driven through the
-// renderer directly, and running a child process.
+// INI files, frames of the renderer driven directly (with the scene and
+// frame data of tests/support/reference_scene.h), and running a child
+// process.
 #ifndef MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 #define MORVANE_TESTS_MODULE_MODULE_TEST_SUPPORT_H
 
@@ -16,6 +17,7 @@
 #include "host/loader/module_loader.h"
 #include "render/frame_renderer.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane::testing {
 
@@ -49,24 +51,6 @@ class TempDir {
 // Reads a whole file (for checking that nothing changed it).
 std::string ReadFileBytes(const std::string& path);
 
-// Frame data filled from a seed with a fixed pseudo-random sequence.
-FrameData MakeFrame(std::uint32_t seed);
-// Frame data with every byte 0.
-FrameData SilentFrame();
-
-// The scene the module sets up, driven through the renderer directly.
-struct ReferenceScene {
-    Ellipsoid ball;
-    PerspectiveCamera camera{0.0, 1.0, 0.0};
-
-    // What OpenSettings does to the scene: eye at (0, 130, 0), semi-axes
-    // 45, 22, 20.
-    void Open();
-};
-
-// The module's defaults, as the renderer takes them.
-FrameSettings DefaultFrameSettings();
-
 // A frame buffer of width * height pixels with pitch == width.
 struct PlainImage {
     PlainImage(std::int32_t width, std::int32_t height, std::uint32_t background);
@@ -77,7 +61,7 @@ struct PlainImage {
 
 // Draws one frame of the reference scene over the image's pixels (through
 // a fenced buffer and guarded frame data; throws if anything strays).
-void RenderReference(ReferenceScene& scene, const FrameSettings& settings, PlainImage& image,
+void RenderReference(ReferenceScene& scene, const Settings& settings, PlainImage& image,
                      const FrameData& frame);
 
 // Copies the image's pixels into the buffer's rectangle (same size).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -24,59 +25,66 @@ std::ostream& operator<<(std::ostream& out, const SettingsCase& c) {
     return out << c.name;
 }
 
-constexpr std::uint32_t kLeft = 0x8000C0FFu;
-constexpr std::uint32_t kRight = 0x80FFC000u;
-constexpr std::uint32_t kBall = 0x80505050u;
-constexpr double kDefaultScale = 450 * 0.00001;
+// All five fields equal, the scale bit for bit.
+::testing::AssertionResult SameSettings(const Settings& actual, const Settings& expected) {
+    if (actual.LeftColour == expected.LeftColour && actual.RightColour == expected.RightColour &&
+        actual.BallColour == expected.BallColour && actual.StrechBall == expected.StrechBall &&
+        std::bit_cast<std::uint64_t>(actual.DrawScale) ==
+            std::bit_cast<std::uint64_t>(expected.DrawScale)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << std::hex << "{" << actual.LeftColour << ", " << actual.RightColour << ", "
+           << actual.BallColour << ", " << actual.StrechBall << ", " << std::hexfloat
+           << actual.DrawScale << "} instead of {" << std::hex << expected.LeftColour << ", "
+           << expected.RightColour << ", " << expected.BallColour << ", " << expected.StrechBall
+           << ", " << std::hexfloat << expected.DrawScale << "}";
+}
 
 class ReadSettingsTest : public ::testing::TestWithParam<SettingsCase> {};
 
 TEST_P(ReadSettingsTest, ReadsAndConvertsAllFiveKeys) {
     const TempDir dir;
     const std::string path = dir.Write("host.ini", GetParam().file);
-    const Settings read = ReadSettings(path.c_str());
-    const Settings& expected = GetParam().expected;
-    EXPECT_EQ(read.LeftColour, expected.LeftColour);
-    EXPECT_EQ(read.RightColour, expected.RightColour);
-    EXPECT_EQ(read.BallColour, expected.BallColour);
-    EXPECT_EQ(read.StrechBall, expected.StrechBall);
-    EXPECT_EQ(read.DrawScale, expected.DrawScale);
+    EXPECT_TRUE(SameSettings(ReadSettings(path.c_str()), GetParam().expected));
 }
 
+// Settings{} holds the defaults, which the next test pins.
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadSettingsTest,
     ::testing::Values(
-        SettingsCase{"NoSection", "[Other]\nBallColour=1\n",
-                     Settings{kLeft, kRight, kBall, 1, kDefaultScale}},
+        SettingsCase{"NoSection", "[Other]\nBallColour=1\n", Settings{}},
         SettingsCase{"AllKeys",
                      "[Morvane]\nBallColour=1\nLeftColour=2\nRightColour=3\nDrawRatio=100000\n"
                      "StrechBall=0\n",
-                     Settings{2, 3, 1, 0, 1.0}},
-        SettingsCase{"DrawRatioZero", "[Morvane]\nDrawRatio=0\n",
-                     Settings{kLeft, kRight, kBall, 1, 0.0}},
-        SettingsCase{"TopBitStaysUnsigned",
-                     "[Morvane]\nDrawRatio=2147483648\nBallColour=0xFFFFFFFF\nStrechBall=-1\n",
-                     Settings{kLeft, kRight, 0xFFFFFFFFu, 0xFFFFFFFFu, 21474.83648}},
+                     Settings{.LeftColour = 2,
+                              .RightColour = 3,
+                              .BallColour = 1,
+                              .StrechBall = 0,
+                              .DrawScale = 1.0}},
+        SettingsCase{"DrawRatioZero", "[Morvane]\nDrawRatio=0\n", Settings{.DrawScale = 0.0}},
+        SettingsCase{
+            "TopBitStaysUnsigned",
+            "[Morvane]\nDrawRatio=2147483648\nBallColour=0xFFFFFFFF\nStrechBall=-1\n",
+            Settings{
+                .BallColour = 0xFFFFFFFFu, .StrechBall = 0xFFFFFFFFu, .DrawScale = 21474.83648}},
         SettingsCase{"OneKeyOfFive", "[morvane]\nrightcolour=0x80FFC001\n",
-                     Settings{kLeft, 0x80FFC001u, kBall, 1, kDefaultScale}}));
+                     Settings{.RightColour = 0x80FFC001u}}));
 
 TEST(ReadSettings, MissingFileGivesTheDefaultsTheModuleStartsWith) {
     const TempDir dir;
     const std::string absent = dir.PathOf("absent.ini");
     for (const char* path : {absent.c_str(), static_cast<const char*>(nullptr)}) {
         const Settings read = ReadSettings(path);
-        EXPECT_EQ(read.LeftColour, kDefaultSettings.LeftColour);
-        EXPECT_EQ(read.RightColour, kDefaultSettings.RightColour);
-        EXPECT_EQ(read.BallColour, kDefaultSettings.BallColour);
-        EXPECT_EQ(read.StrechBall, kDefaultSettings.StrechBall);
+        EXPECT_EQ(read.LeftColour, 0x8000C0FFu);
+        EXPECT_EQ(read.RightColour, 0x80FFC000u);
+        EXPECT_EQ(read.BallColour, 0x80505050u);
+        EXPECT_EQ(read.StrechBall, 1u);
         // Exactly the double-precision product 450 * 0.00001, bit for bit.
-        EXPECT_EQ(read.DrawScale, kDefaultSettings.DrawScale);
+        EXPECT_EQ(read.DrawScale, 450 * 0.00001);
     }
-    EXPECT_EQ(kDefaultSettings.LeftColour, kLeft);
-    EXPECT_EQ(kDefaultSettings.RightColour, kRight);
-    EXPECT_EQ(kDefaultSettings.BallColour, kBall);
-    EXPECT_EQ(kDefaultSettings.StrechBall, 1u);
-    EXPECT_EQ(kDefaultSettings.DrawScale, kDefaultScale);
+    // The module starts with the same values, before any OpenSettings.
+    EXPECT_TRUE(SameSettings(kDefaultSettings, ReadSettings(absent.c_str())));
 }
 
 TEST(ReadSettings, LargestDrawRatioIsAPositiveScale) {
@@ -91,7 +99,7 @@ TEST(ReadSettings, KeysPastTheReadBoundAreNotSeen) {
     const std::string before = dir.Write("before.ini", "[Morvane]\nBallColour=5\n" + padding);
     const std::string after = dir.Write("after.ini", padding + "[Morvane]\nBallColour=5\n");
     EXPECT_EQ(ReadSettings(before.c_str()).BallColour, 5u);
-    EXPECT_EQ(ReadSettings(after.c_str()).BallColour, kBall);
+    EXPECT_EQ(ReadSettings(after.c_str()).BallColour, kDefaultSettings.BallColour);
 }
 
 TEST(ReadSettings, EveryCallReadsTheFileAfresh) {
@@ -99,7 +107,7 @@ TEST(ReadSettings, EveryCallReadsTheFileAfresh) {
     const std::string path = dir.Write("host.ini", "[Morvane]\nBallColour=5\nDrawRatio=7\n");
     EXPECT_EQ(ReadSettings(path.c_str()).BallColour, 5u);
     dir.Write("host.ini", "[Morvane]\nDrawRatio=7\n");
-    EXPECT_EQ(ReadSettings(path.c_str()).BallColour, kBall);
+    EXPECT_EQ(ReadSettings(path.c_str()).BallColour, kDefaultSettings.BallColour);
 }
 
 TEST(OpenSettingsFrom, PlacesTheCameraAndShapesTheBallButKeepsItsTurn) {
@@ -130,15 +138,6 @@ TEST(OpenSettingsFrom, PlacesTheCameraAndShapesTheBallButKeepsItsTurn) {
     EXPECT_EQ(ball.angle3, turned.angle3);
     EXPECT_EQ(ball.axis1.x, turned.axis1.x);
     EXPECT_EQ(ball.axis3.y, turned.axis3.y);
-}
-
-TEST(ToFrameSettings, CarriesEveryField) {
-    const FrameSettings frame = ToFrameSettings(Settings{1, 2, 3, 4, 5.5});
-    EXPECT_EQ(frame.leftColour, 1u);
-    EXPECT_EQ(frame.rightColour, 2u);
-    EXPECT_EQ(frame.ballColour, 3u);
-    EXPECT_EQ(frame.strechBall, 4u);
-    EXPECT_EQ(frame.drawScale, 5.5);
 }
 
 }  // namespace

@@ -101,11 +101,11 @@ TEST(DrawGradientLine, ColoursDifferingInByteThreeOnlyLeaveTheOtherBytes) {
     }
 }
 
-// Same pixels as DrawLine, same colours as the literal rule, at any length
+// Same pixels as DrawLine, same colours as the literal stepping rule, at any length
 // and on every buffer shape, without touching the fence.
-class DrawGradientLineMatchesLiteralRule : public ::testing::TestWithParam<BufferShape> {};
+class DrawGradientLineMatchesReference : public ::testing::TestWithParam<BufferShape> {};
 
-TEST_P(DrawGradientLineMatchesLiteralRule, OnSeededRandomLines) {
+TEST_P(DrawGradientLineMatchesReference, OnSeededRandomLines) {
     const BufferShape shape = GetParam();
     const FencedBuffer fast(shape.width, shape.height, shape.pitch, kBackground);
     const FencedBuffer window(shape.width, shape.height, shape.pitch, kBackground);
@@ -146,7 +146,7 @@ TEST_P(DrawGradientLineMatchesLiteralRule, OnSeededRandomLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AwkwardBuffers, DrawGradientLineMatchesLiteralRule,
+INSTANTIATE_TEST_SUITE_P(AwkwardBuffers, DrawGradientLineMatchesReference,
                          ::testing::ValuesIn(testing::AwkwardBufferShapes()));
 
 }  // namespace

@@ -132,12 +132,12 @@ TEST(DrawLine, WritesTheColourUnchanged) {
     }
 }
 
-// Every line drawn by the fast stepper against the literal rule: the full
+// Every line drawn by the fast stepper against the literal stepping rule: the full
 // step-by-step copy where n is small enough to run it, and its long-axis
 // window (itself checked against the full copy here) at any length.
-class DrawLineMatchesLiteralRule : public ::testing::TestWithParam<BufferShape> {};
+class DrawLineMatchesReference : public ::testing::TestWithParam<BufferShape> {};
 
-TEST_P(DrawLineMatchesLiteralRule, OnSeededRandomLines) {
+TEST_P(DrawLineMatchesReference, OnSeededRandomLines) {
     const BufferShape shape = GetParam();
     const FencedBuffer fast(shape.width, shape.height, shape.pitch, kBackground);
     const FencedBuffer window(shape.width, shape.height, shape.pitch, kBackground);
@@ -166,7 +166,7 @@ TEST_P(DrawLineMatchesLiteralRule, OnSeededRandomLines) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AwkwardBuffers, DrawLineMatchesLiteralRule,
+INSTANTIATE_TEST_SUITE_P(AwkwardBuffers, DrawLineMatchesReference,
                          ::testing::ValuesIn(testing::AwkwardBufferShapes()));
 
 }  // namespace

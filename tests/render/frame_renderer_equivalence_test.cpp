@@ -234,9 +234,9 @@ TEST_P(FrameRendererEquivalence, SamePixelsAndBallAfterEveryFrame) {
     SceneObjects fast = MakeScene(c.scene);
     SceneObjects literal = MakeScene(c.scene);
     std::mt19937_64 colours(std::hash<std::string>{}(c.name));
-    const FrameSettings settings{static_cast<std::uint32_t>(colours()),
-                                 static_cast<std::uint32_t>(colours()),
-                                 static_cast<std::uint32_t>(colours()), c.strechBall, c.drawScale};
+    const Settings settings{static_cast<std::uint32_t>(colours()),
+                            static_cast<std::uint32_t>(colours()),
+                            static_cast<std::uint32_t>(colours()), c.strechBall, c.drawScale};
     const std::uint32_t background = 0x5A5A5A5Au;
     const FencedBuffer fastBuffer(c.width, c.height, c.pitch, background);
     const FencedBuffer literalBuffer(c.width, c.height, c.pitch, background);

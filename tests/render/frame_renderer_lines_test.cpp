@@ -50,7 +50,7 @@ std::vector<Line> InsideLines(LineGenerator& random, std::int32_t width, std::in
 
 class FrameLinesTest : public ::testing::TestWithParam<BufferShape> {};
 
-TEST_P(FrameLinesTest, WritesTheLiteralRulesPixels) {
+TEST_P(FrameLinesTest, WritesTheReferencePixels) {
     const BufferShape shape = GetParam();
     LineGenerator random(0x5EED0000u +
                          static_cast<std::uint64_t>(shape.width * 131 + shape.height));

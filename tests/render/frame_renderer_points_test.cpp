@@ -1,6 +1,9 @@
 // The frame's projected points (render/frame_points.h) against PointAt and
-// the perspective camera called point by point, as the drawing rules state
-// them: every double must be the same, bit for bit. (Pixels alone would
+// the perspective camera's ScreenX and ScreenY called point by point, with
+// every parameter computed afresh: every double must be the same, bit for
+// bit. The two share the surface kernel and the projection, so this checks
+// the frame's shortcuts (the tables built at load, the latitudes cached per
+// byte value, Dot(E, E) once per frame). (Pixels alone would
 // not show it: a value one unit in the last place off almost never moves a
 // truncated pixel, but it is a different picture all the same.)
 #include "render/frame_points.h"

@@ -123,7 +123,7 @@ void PrintTo(const RingCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class RingPrimitivesMatchLiteralRule
+class RingPrimitivesMatchReference
     : public ::testing::TestWithParam<std::tuple<RingCase, BufferShape>> {
   protected:
     void ExpectSame(const FencedBuffer& fast, const FencedBuffer& literal, const char* what) {
@@ -134,7 +134,7 @@ class RingPrimitivesMatchLiteralRule
     }
 };
 
-TEST_P(RingPrimitivesMatchLiteralRule, EveryPrimitiveAndOverload) {
+TEST_P(RingPrimitivesMatchReference, EveryPrimitiveAndOverload) {
     const auto& [c, s] = GetParam();
     const FencedBuffer fast(s.width, s.height, s.pitch, kBackground);
     const FencedBuffer literal(s.width, s.height, s.pitch, kBackground);
@@ -171,7 +171,7 @@ TEST_P(RingPrimitivesMatchLiteralRule, EveryPrimitiveAndOverload) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, RingPrimitivesMatchLiteralRule,
+    Table, RingPrimitivesMatchReference,
     ::testing::Combine(::testing::Values(RingCase{"Small", 20, 15, 10, 10},
                                          RingCase{"LongStrokes", 20, 15, 6, 25},
                                          RingCase{"NegativeLength", 20, 15, 10, -7},

@@ -10,8 +10,29 @@
 namespace morvane::reference {
 namespace {
 
+// The ring primitives' angles, in closed form: angle k is k times a
+// twentieth of 3.14159265359. Chords join the vertices at angles k - 1 and
+// k for k = 1 to 20; strokes start at the angles k = 0 to 19. (The
+// primitives add the step up as they go; the sums differ from k * step in
+// the last place for some k, which moves none of the truncated offsets the
+// suites draw.)
 constexpr double kRingStep = 0.1570796326795;
-constexpr double kRingEnd = 3.0;
+constexpr int kRingSteps = 20;
+
+double RingAngle(int k) {
+    return k * kRingStep;
+}
+
+// T(scale * cos(angle)) and T(scale * sin(angle)), with the C library's
+// cosine and sine.
+struct RingOffset {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+RingOffset OnRing(double scale, double angle) {
+    return {TruncateToInt32(scale * std::cos(angle)), TruncateToInt32(scale * std::sin(angle))};
+}
 
 inline void Plot(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  std::int64_t x, std::int64_t y, std::uint32_t colour) {
@@ -134,41 +155,48 @@ void DrawGradientLineLongAxisWindow(std::uint32_t* pixels, std::int32_t width, s
 
 void DrawCircle(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                 std::int32_t cx, std::int32_t cy, std::int32_t radius, std::uint32_t colour) {
-    double theta = 0.0;
-    std::int32_t px = radius;
-    std::int32_t py = 0;
-    do {
-        theta = theta + kRingStep;
-        const std::int32_t qx = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t qy = TruncateToInt32(radius * std::sin(theta));
-        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + px),
-                               Wrap(std::int64_t{cy} + py), Wrap(std::int64_t{cx} + qx),
-                               Wrap(std::int64_t{cy} + qy), colour);
-        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - px),
-                               Wrap(std::int64_t{cy} - py), Wrap(std::int64_t{cx} - qx),
-                               Wrap(std::int64_t{cy} - qy), colour);
-        px = qx;
-        py = qy;
-    } while (theta < kRingEnd);
+    for (int k = 1; k <= kRingSteps; ++k) {
+        const RingOffset p = OnRing(radius, RingAngle(k - 1));
+        const RingOffset q = OnRing(radius, RingAngle(k));
+        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + p.x),
+                               Wrap(std::int64_t{cy} + p.y), Wrap(std::int64_t{cx} + q.x),
+                               Wrap(std::int64_t{cy} + q.y), colour);
+        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - p.x),
+                               Wrap(std::int64_t{cy} - p.y), Wrap(std::int64_t{cx} - q.x),
+                               Wrap(std::int64_t{cy} - q.y), colour);
+    }
+}
+
+// Stroke k starts at (a, b) = T(radius * (cos, sin)) of its angle, on the
+// circle, and runs to (a + c, b + d), where (c, d) = T(length * (-sin, cos)):
+// along the tangent, towards growing angles.
+struct Stroke {
+    RingOffset on;
+    RingOffset along;
+};
+
+Stroke StrokeAt(std::int32_t radius, std::int32_t length, int k) {
+    const double theta = RingAngle(k);
+    return {OnRing(radius, theta),
+            {TruncateToInt32(-static_cast<double>(length) * std::sin(theta)),
+             TruncateToInt32(length * std::cos(theta))}};
 }
 
 void DrawTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
                         std::int32_t pitch, std::int32_t cx, std::int32_t cy, std::int32_t radius,
                         std::int32_t length, std::uint32_t colour) {
-    double theta = 0.0;
-    do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-static_cast<double>(length) * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
-        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + a + c),
-                               Wrap(std::int64_t{cy} + b + d), Wrap(std::int64_t{cx} + a),
-                               Wrap(std::int64_t{cy} + b), colour);
-        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - a - c),
-                               Wrap(std::int64_t{cy} - b - d), Wrap(std::int64_t{cx} - a),
-                               Wrap(std::int64_t{cy} - b), colour);
-        theta = theta + kRingStep;
-    } while (theta < kRingEnd);
+    for (int k = 0; k < kRingSteps; ++k) {
+        const Stroke stroke = StrokeAt(radius, length, k);
+        const RingOffset on = stroke.on;
+        const std::int32_t c = stroke.along.x;
+        const std::int32_t d = stroke.along.y;
+        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + on.x + c),
+                               Wrap(std::int64_t{cy} + on.y + d), Wrap(std::int64_t{cx} + on.x),
+                               Wrap(std::int64_t{cy} + on.y), colour);
+        DrawLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - on.x - c),
+                               Wrap(std::int64_t{cy} - on.y - d), Wrap(std::int64_t{cx} - on.x),
+                               Wrap(std::int64_t{cy} - on.y), colour);
+    }
 }
 
 void DrawTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
@@ -181,20 +209,20 @@ void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::
                                 std::int32_t pitch, std::int32_t cx, std::int32_t cy,
                                 std::int32_t radius, std::int32_t length, std::uint32_t innerColour,
                                 std::uint32_t outerColour) {
-    double theta = 0.0;
-    do {
-        const std::int32_t a = TruncateToInt32(radius * std::cos(theta));
-        const std::int32_t b = TruncateToInt32(radius * std::sin(theta));
-        const std::int32_t c = TruncateToInt32(-static_cast<double>(length) * std::sin(theta));
-        const std::int32_t d = TruncateToInt32(length * std::cos(theta));
-        DrawGradientLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + a),
-                                       Wrap(std::int64_t{cy} + b), Wrap(std::int64_t{cx} + a + c),
-                                       Wrap(std::int64_t{cy} + b + d), innerColour, outerColour);
-        DrawGradientLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - a),
-                                       Wrap(std::int64_t{cy} - b), Wrap(std::int64_t{cx} - a - c),
-                                       Wrap(std::int64_t{cy} - b - d), innerColour, outerColour);
-        theta = theta + kRingStep;
-    } while (theta < kRingEnd);
+    for (int k = 0; k < kRingSteps; ++k) {
+        const Stroke stroke = StrokeAt(radius, length, k);
+        const RingOffset on = stroke.on;
+        const std::int32_t c = stroke.along.x;
+        const std::int32_t d = stroke.along.y;
+        DrawGradientLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} + on.x),
+                                       Wrap(std::int64_t{cy} + on.y),
+                                       Wrap(std::int64_t{cx} + on.x + c),
+                                       Wrap(std::int64_t{cy} + on.y + d), innerColour, outerColour);
+        DrawGradientLineLongAxisWindow(pixels, width, height, pitch, Wrap(std::int64_t{cx} - on.x),
+                                       Wrap(std::int64_t{cy} - on.y),
+                                       Wrap(std::int64_t{cx} - on.x - c),
+                                       Wrap(std::int64_t{cy} - on.y - d), innerColour, outerColour);
+    }
 }
 
 void DrawGradientTangentStrokes(std::uint32_t* pixels, std::int32_t width, std::int32_t height,

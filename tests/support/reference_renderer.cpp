@@ -81,12 +81,12 @@ struct Frame {
 
 }  // namespace
 
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine) {
     const std::int32_t halfWidth = width / 2;
     const std::int32_t halfHeight = height / 2;
-    double s = static_cast<double>(height) * settings.drawScale;
+    double s = static_cast<double>(height) * settings.DrawScale;
 
     const double t = static_cast<double>(frame.TimeStamp) * kTimePhasePerUnit;
 
@@ -96,7 +96,7 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
     const double dR = static_cast<double>(sumRight) * kDegreesPerBandUnit - kRightRestingTurn;
     ball.Rotate(0.0, dL, dR);
 
-    if (settings.strechBall != 0) {
+    if (settings.StrechBall != 0) {
         s = s * NaturalLog((dL + dR) + kSwellOffset);
     }
 
@@ -118,7 +118,7 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
             latticeX[first + j] = point.x;
             latticeY[first + j] = point.y;
             context.Line(point, PixelPoint{latticeX[first + j - 1], latticeY[first + j - 1]},
-                         settings.ballColour);
+                         settings.BallColour);
             v = v + 0.2;
         }
         u = u + 0.2;
@@ -130,11 +130,11 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
             const int higher = kRowsPerMeridian * (m + 1) + j;
             const int lower = kRowsPerMeridian * m + j;
             context.Line(PixelPoint{latticeX[higher], latticeY[higher]},
-                         PixelPoint{latticeX[lower], latticeY[lower]}, settings.ballColour);
+                         PixelPoint{latticeX[lower], latticeY[lower]}, settings.BallColour);
         }
         const int last = kRowsPerMeridian * (kMeridians - 1) + j;
         context.Line(PixelPoint{latticeX[j], latticeY[j]},
-                     PixelPoint{latticeX[last], latticeY[last]}, settings.ballColour);
+                     PixelPoint{latticeX[last], latticeY[last]}, settings.BallColour);
     }
 
     // The curves: one left and then one right line per sample.
@@ -151,10 +151,10 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSe
     for (int i = 1; i < MORVANE_WAVEFORM_SAMPLES; ++i) {
         const double ui = static_cast<double>(i) * kLongitudePerSample;
         const PixelPoint left = context.Place(ui, leftLatitude(i));
-        context.Line(left, previousLeft, settings.leftColour);
+        context.Line(left, previousLeft, settings.LeftColour);
         previousLeft = left;
         const PixelPoint right = context.Place(ui, rightLatitude(i));
-        context.Line(right, previousRight, settings.rightColour);
+        context.Line(right, previousRight, settings.RightColour);
         previousRight = right;
     }
 }

@@ -1,5 +1,5 @@
-// The literal frame renderer: every step of a frame carried out as the
-// drawing rules state it, one point at a time. Each point asks the ball for
+// The literal frame renderer: every step of a frame carried out in order,
+// one point at a time, with nothing worked out ahead. Each point asks the ball for
 // PointAt (four sines and cosines) and the camera for ScreenX and ScreenY;
 // each curve sample evaluates its displacement's sine afresh; every line is
 // drawn by the literal rasteriser (two divisions per step). Slow and
@@ -26,7 +26,7 @@ namespace morvane::reference {
 // reference::DrawLine by default. reference::DrawLineLongAxisWindow writes
 // the same pixels and keeps frames whose points lie billions of pixels away
 // (huge drawing scales, the camera inside the ball) affordable.
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const FrameSettings& settings,
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine = DrawLine);
 

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "numeric/truncate.h"
-#include "tests/module/module_test_support.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_scene.h"
 
 namespace morvane {
 namespace {
 
 using testing::FencedBuffer;
+using testing::OpenedScene;
 using testing::ReferenceScene;
 
 struct LineCall {
@@ -38,7 +39,7 @@ void RecordLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
 std::uint32_t* const kNoPixels = reinterpret_cast<std::uint32_t*>(std::uintptr_t{0x1000});
 
 std::vector<LineCall> Record(Ellipsoid& ball, const PerspectiveCamera& camera,
-                             const FrameSettings& settings, std::int32_t width, std::int32_t height,
+                             const Settings& settings, std::int32_t width, std::int32_t height,
                              std::int32_t pitch, const FrameData& frame) {
     std::vector<LineCall> lines;
     recorded = &lines;
@@ -51,14 +52,8 @@ constexpr std::uint32_t kLeft = 0x11111111u;
 constexpr std::uint32_t kRight = 0x22222222u;
 constexpr std::uint32_t kBall = 0x33333333u;
 
-FrameSettings Colours(std::uint32_t strechBall, double drawScale) {
-    return FrameSettings{kLeft, kRight, kBall, strechBall, drawScale};
-}
-
-ReferenceScene OpenedScene() {
-    ReferenceScene scene;
-    scene.Open();
-    return scene;
+Settings Colours(std::uint32_t strechBall, double drawScale) {
+    return Settings{kLeft, kRight, kBall, strechBall, drawScale};
 }
 
 // Band sums SL = 200 and SR = 120 make both increments exactly 0, so a fresh
@@ -144,10 +139,10 @@ TEST(RenderFrame, EveryLineStartsAtThePointJustPlaced) {
 }
 
 // The whole frame computed again, step by step, from the lattice
-// parameters as the rules list them (not accumulated) and the band sums
-// counted bin by bin.
+// parameters listed as the running sums come out (not accumulated here) and
+// the band sums counted bin by bin.
 std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& camera,
-                                    const FrameSettings& settings, std::int32_t width,
+                                    const Settings& settings, std::int32_t width,
                                     std::int32_t height, const FrameData& frame) {
     const double us[10] = {0.0, 0.2, 0.4, 0.6000000000000001, 0.8,
                            1.0, 1.2, 1.4, 1.5999999999999999, 1.7999999999999998};
@@ -174,8 +169,8 @@ std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& cam
     const double dL = sums[0] * 0.01 - 2.0;
     const double dR = sums[1] * 0.01 - 1.2;
     ball.Rotate(0.0, dL, dR);
-    double s = height * settings.drawScale;
-    if (settings.strechBall != 0) {
+    double s = height * settings.DrawScale;
+    if (settings.StrechBall != 0) {
         s = s * std::log((dL + dR) + 6.2);
     }
     const double t = frame.TimeStamp * 0.0006666666666666666;
@@ -198,14 +193,14 @@ std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& cam
             lattice[m][j] = place(us[m], vs[j]);
         }
         for (int j = 1; j <= 10; ++j) {
-            line(lattice[m][j], lattice[m][j - 1], settings.ballColour);
+            line(lattice[m][j], lattice[m][j - 1], settings.BallColour);
         }
     }
     for (int j = 1; j <= 8; ++j) {
         for (int m = 0; m < 9; ++m) {
-            line(lattice[m + 1][j], lattice[m][j], settings.ballColour);
+            line(lattice[m + 1][j], lattice[m][j], settings.BallColour);
         }
-        line(lattice[0][j], lattice[9][j], settings.ballColour);
+        line(lattice[0][j], lattice[9][j], settings.BallColour);
     }
     const auto leftV = [&](int i) {
         return t + std::sin(frame.Waveform[0][i] * 0.012271846303085938) * (1.0 / 3.0);
@@ -217,10 +212,10 @@ std::vector<LineCall> ExpectedLines(Ellipsoid ball, const PerspectiveCamera& cam
     Point right = place(0.0, rightV(0));
     for (int i = 1; i < 512; ++i) {
         const Point nextLeft = place(i / 256.0, leftV(i));
-        line(nextLeft, left, settings.leftColour);
+        line(nextLeft, left, settings.LeftColour);
         left = nextLeft;
         const Point nextRight = place(i / 256.0, rightV(i));
-        line(nextRight, right, settings.rightColour);
+        line(nextRight, right, settings.RightColour);
         right = nextRight;
     }
     return lines;
@@ -234,7 +229,7 @@ TEST(RenderFrame, EqualsTheStepByStepComputation) {
             Record(scene.ball, scene.camera, Colours(1, 0.0045), 640, 480, 640,
                    testing::MakeFrame(100 + k));
         }
-        const FrameSettings settings = Colours(seed % 2, 0.0045 * seed);
+        const Settings settings = Colours(seed % 2, 0.0045 * seed);
         const FrameData frame = testing::MakeFrame(seed);
         const std::vector<LineCall> expected =
             ExpectedLines(scene.ball, scene.camera, settings, 640, 480, frame);

@@ -1,0 +1,117 @@
+// The stepping rule of every line (render/raster.h), as a walk: the one
+// loop that DrawLine, DrawGradientLine and the frame's lines inside the
+// buffer all run, and the one choice of axis and direction it starts from.
+//
+// How it is walked without dividing at every step. Call the axis with
+// |d| = n the long axis (x when |dx| == |dy|; on the diagonal either choice
+// gives the same pixels). Its numerator is n * a0 + i * (+-n), so step i
+// sits at exactly a0 + i or a0 - i: one pixel per step. The short axis has
+// the numerator N(i) = n * b0 + i * d, |d| <= n, and the pixel
+// trunc(N(i) / n). Step i of the line from A to B is step n - i of the line
+// from B to A (same numerators), and no two steps share a pixel, so the
+// line is walked in whichever direction makes d >= 0. From the quotient q
+// and remainder r of N at the first step walked, each step adds d to r and
+// moves the pixel one row or column on when r reaches n. That reproduces
+// trunc(N(i) / n) exactly as long as N(first) > -n, that is as long as the
+// walk starts at a pixel >= 0: r is then in (-n, n), negative only while
+// -n < N < 0 and the pixel is 0, and from a negative r the sum stays below
+// n, so the pixel stays 0 where truncation and flooring part ways.
+//
+// Pixels are addressed by word offsets from the buffer's first pixel: the
+// long axis moves the offset by +-1 or +-pitch per step, the short axis by
+// 1 or pitch on a carry. Offsets rather than pointers, because the step
+// after the last one may lie outside the buffer, where only an integer may
+// point.
+#ifndef MORVANE_RENDER_LINE_WALK_H
+#define MORVANE_RENDER_LINE_WALK_H
+
+#include <cstddef>
+
+namespace morvane {
+
+// A line ready to be walked: its long ("major") and short ("minor") axis,
+// each with its end coordinates in walking order, the buffer's size along
+// it and the words between neighbouring pixels along it (1 or pitch).
+template <typename Int>
+struct OrientedLine {
+    Int n;          // steps: max(|x1 - x0|, |y1 - y0|)
+    Int d;          // minorTo - minorFrom, never negative
+    Int majorFrom;  // long-axis coordinate where the walk starts
+    Int majorTo;
+    Int minorFrom;  // short-axis coordinate where the walk starts: the smaller
+    Int minorTo;
+    Int majorSize;
+    Int minorSize;
+    std::ptrdiff_t majorStride;
+    std::ptrdiff_t minorStride;
+    std::ptrdiff_t majorStep;  // +-majorStride: words per step, in walking order
+    bool reversed;             // walked from (x1, y1): step i of the walk is step n - i
+
+    // The word offset of the walk's first end, for an end inside the buffer.
+    std::ptrdiff_t StartOffset() const {
+        return static_cast<std::ptrdiff_t>(majorFrom) * majorStride +
+               static_cast<std::ptrdiff_t>(minorFrom) * minorStride;
+    }
+};
+
+// A line with long-axis ends a0, a1 and short-axis ends b0, b1, walked so
+// that the short axis grows.
+template <typename Int>
+OrientedLine<Int> WalkingOrder(Int a0, Int a1, Int b0, Int b1, Int n, Int d, Int majorSize,
+                               Int minorSize, std::ptrdiff_t majorStride,
+                               std::ptrdiff_t minorStride) {
+    const bool reversed = b1 < b0;
+    const Int from = reversed ? a1 : a0;
+    const Int to = reversed ? a0 : a1;
+    return {.n = n,
+            .d = d,
+            .majorFrom = from,
+            .majorTo = to,
+            .minorFrom = reversed ? b1 : b0,
+            .minorTo = reversed ? b0 : b1,
+            .majorSize = majorSize,
+            .minorSize = minorSize,
+            .majorStride = majorStride,
+            .minorStride = minorStride,
+            .majorStep = to >= from ? majorStride : -majorStride,
+            .reversed = reversed};
+}
+
+// `Int` must hold the differences of the coordinates: int64_t for any line,
+// int32_t where both ends lie inside the buffer. When |dx| equals |dy|, x
+// is the long axis.
+template <typename Int>
+OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int height,
+                             std::ptrdiff_t pitch) {
+    const Int dx = x1 < x0 ? x0 - x1 : x1 - x0;
+    const Int dy = y1 < y0 ? y0 - y1 : y1 - y0;
+    if (dx >= dy) {
+        return WalkingOrder(x0, x1, y0, y1, dx, dy, width, height, 1, pitch);
+    }
+    return WalkingOrder(y0, y1, x0, x1, dy, dx, height, width, pitch, 1);
+}
+
+// Walks steps first to last of a line of n steps. `offset` is the word
+// offset of step `first`, `remainder` the remainder of N(first) / n, and
+// `d` = minorTo - minorFrom. plot(offset, i) is called for every step with
+// its word offset and its index counted from (x0, y0). `Step` is int32_t
+// when n < 2^30, so that remainder + d < 2n fits: the loop then runs in
+// single registers on 32-bit targets too.
+template <typename Step, typename Plot>
+inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
+                     Step first, Step last, Step n, Step d, Step remainder, bool reversed,
+                     Plot& plot) {
+    for (Step i = first; i <= last; ++i) {
+        plot(offset, reversed ? n - i : i);
+        offset += majorStep;
+        remainder += d;
+        if (remainder >= n) {
+            remainder -= n;
+            offset += minorStep;
+        }
+    }
+}
+
+}  // namespace morvane
+
+#endif  // MORVANE_RENDER_LINE_WALK_H
