@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the README's examples as written, in order, each in a fresh folder:
 # once with the build's program first on PATH, once from an install into a
-# temporary prefix. `play` runs with SDL's offscreen video and dummy audio
-# and is stopped with SIGINT after a few seconds (exit status 130, as
-# Ctrl-C); every other line must exit with 0.
+# temporary prefix. `play` runs with SDL's offscreen video, software
+# renderer and dummy audio (no display, sound card or GPU driver needed) and
+# is stopped with SIGINT after a few seconds (exit status 130, as Ctrl-C);
+# every other line must exit with 0.
 #
 #   readme_examples_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -29,8 +30,9 @@ run_examples() {
     [[ $line == morvane\ * ]] || fail "example does not start with morvane: $line"
     status=0
     if [[ $line == morvane\ play\ * ]]; then
-      (cd "$folder" && PATH="$bin:$PATH" SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        timeout --preserve-status -s INT 3 bash -c "$line" >"$work/out.txt" 2>&1) || status=$?
+      (cd "$folder" && PATH="$bin:$PATH" SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software \
+        SDL_AUDIODRIVER=dummy timeout --preserve-status -s INT 3 bash -c "$line" \
+        >"$work/out.txt" 2>&1) || status=$?
       [ "$status" -eq 130 ] || { cat "$work/out.txt"; fail "$label: '$line' exited with $status, not 130 (stopped by SIGINT)"; }
     else
       (cd "$folder" && PATH="$bin:$PATH" bash -c "$line" >"$work/out.txt" 2>&1) || status=$?
