@@ -89,9 +89,9 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--chroma", options.chroma,
                     "Colour resolution, " + DescribeChromas() +
-                        ": 444 keeps one-pixel curves crisp, but its H.264 High 4:4:4 and "
-                        "VP9 profile 1 streams do not play in most browsers and hardware "
-                        "decoders")
+                        ": 444 keeps one-pixel curves crisp, but fewer players decode its "
+                        "H.264 High 4:4:4 and VP9 profile 1 streams (most hardware decoders, "
+                        "phones and some browsers do not)")
         ->check(CLI::IsMember(ChromaNames()));
     command
         .add_option("--pipe-format", options.pipeFormat,
