@@ -149,7 +149,7 @@ std::span<const std::uint8_t> YuvConverter::Convert(std::span<const std::uint32_
     return {yuv_.data(), packed};
 }
 
-void YuvConverter::Pack() const {
+void YuvConverter::Pack() {
     // Every row moves to an address at or below its own, and past the rows
     // already moved, so one pass in order never overwrites a row not yet
     // moved. At widths that are multiples of the alignment (1280, 1920) no

@@ -62,7 +62,7 @@ class YuvConverter {
                          std::size_t chromaHeight);
     static std::size_t BytesOf(const Planes& planes);
     // Moves the rows of yuv_ together: the pipe's planes have no padding.
-    void Pack() const;
+    void Pack();
 
     FrameSize size_;
     Planes input_;   // R, G, B
