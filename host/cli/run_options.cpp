@@ -87,6 +87,13 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
                                "slow", "slower", "veryslow"}))
         ->capture_default_str();
     command
+        .add_option("--chroma", options.chroma,
+                    "Colour resolution, " + DescribeChromas() +
+                        ": 444 keeps one-pixel curves crisp, but fewer players decode its "
+                        "H.264 High 4:4:4 and VP9 profile 1 streams (most hardware decoders, "
+                        "phones and some browsers do not)")
+        ->check(CLI::IsMember(ChromaNames()));
+    command
         .add_option("--pipe-format", options.pipeFormat,
                     "Frames to ffmpeg as " + DescribePipeFormats())
         ->check(CLI::IsMember(PipeFormatNames()));
@@ -147,6 +154,7 @@ VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) 
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;
+    settings.chroma = FindChroma(video.chroma);
     settings.pipeFormat = FindPipeFormat(video.pipeFormat);
     return settings;
 }

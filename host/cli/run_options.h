@@ -42,7 +42,8 @@ struct OutputOptions {
 struct VideoOptions {
     std::optional<int> crf;
     std::string preset = "medium";
-    std::string pipeFormat;  // empty: the codec's default
+    std::string chroma;      // empty: the codec's default
+    std::string pipeFormat;  // empty: the default for the codec and chroma
 };
 
 // The arguments of a command that runs the module over an audio file and

@@ -14,12 +14,17 @@ namespace morvane::host {
 
 VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSettings& video) {
     std::string refusal;
-    const std::optional<VideoChoice> choice = ChooseVideo(output, video.transparent, &refusal);
+    std::optional<VideoChoice> choice = ChooseVideo(output, video.transparent, &refusal);
     if (!choice) {
         throw HostError(ExitStatus::Usage, Subject(output), refusal);
     }
-    if (const std::string why =
-            CheckPipeFormat(PipeFormatOf(video, *choice->codec), *choice->codec);
+    if (video.chroma) {
+        if (const std::string why = CheckChroma(*choice->codec, *video.chroma); !why.empty()) {
+            throw HostError(ExitStatus::Usage, "--chroma", why);
+        }
+        choice->chroma = *video.chroma;
+    }
+    if (const std::string why = CheckPipeFormat(PipeFormatOf(video, *choice), *choice);
         !why.empty()) {
         throw HostError(ExitStatus::Usage, "--pipe-format", why);
     }

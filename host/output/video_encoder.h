@@ -1,7 +1,8 @@
 // Video output through the ffmpeg program: raw frames on its standard input,
 // the audio track muxed in from an audio file. The container, codec, pixel
 // formats, audio codec and final check come from the output's row of the
-// format table (video_formats.h).
+// format table (video_formats.h); the colour matrix and tags from the frame
+// size (video_colour.h).
 #ifndef MORVANE_HOST_OUTPUT_VIDEO_ENCODER_H
 #define MORVANE_HOST_OUTPUT_VIDEO_ENCODER_H
 
@@ -14,6 +15,7 @@
 #include "host/frame/frame_canvas.h"
 #include "host/output/encoder_process.h"
 #include "host/output/video_formats.h"
+#include "host/output/yuv_converter.h"
 
 namespace morvane::host {
 
@@ -23,12 +25,13 @@ struct VideoSettings {
     std::optional<int> crf;         // quality, lower is better; default: the codec's
     std::string preset = "medium";  // for codecs that take one
     bool transparent = false;
-    const PipeFormat* pipeFormat = nullptr;  // default: the codec's
+    std::optional<Chroma> chroma;            // default: the codec's
+    const PipeFormat* pipeFormat = nullptr;  // default: DefaultPipeFormat
     std::string ffmpeg = "ffmpeg";           // program, looked up on PATH
 };
 
-// The pipe format a run uses: the settings', or the codec's default.
-const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoCodec& codec);
+// The pipe format a run uses: the settings', or the choice's default.
+const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice& choice);
 
 // The whole argument vector, program first. Paths are passed with the
 // "file:" protocol prefix, so a name that starts with a dash or holds a
@@ -60,7 +63,7 @@ class VideoEncoder {
     std::filesystem::path output_;
     std::filesystem::path reportAs_;
     const PipeFormat& pipe_;
-    std::vector<std::uint8_t> planes_;  // the converted frame, for a yuv420p pipe
+    std::optional<YuvConverter> converter_;  // for a pipe of Y'CbCr planes
     EncoderProcess process_;
 };
 

@@ -69,6 +69,8 @@ target_compile_definitions(command_line_test PRIVATE MORVANE_PROJECT_VERSION="${
 morvane_host_test(option_text_test LIBRARIES morvane_cli)
 morvane_host_test(video_formats_test LIBRARIES morvane_output)
 morvane_host_test(video_encoder_test LIBRARIES morvane_output)
+morvane_host_test(video_colour_test LIBRARIES morvane_output)
+morvane_host_test(yuv_converter_test LIBRARIES morvane_output)
 morvane_host_test(atomic_output_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(child_process_test LIBRARIES morvane_process)
 morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_test_support)
@@ -81,6 +83,7 @@ pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
+morvane_host_test(video_colour_end_to_end_test LIBRARIES morvane_host_test_tone)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
 morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 
