@@ -70,12 +70,14 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command
         .add_option("--fps", options.framesPerSecond,
                     "Frames per second of the output: 30, 29.97, 30000/1001, ...")
+        ->type_name("RATE")
         ->transform(RateIn())
         ->capture_default_str();
     command
         .add_option("--rate", options.callRate,
                     "Calls of the module per second, whatever the frame rate: the ball turns "
                     "by an amount per call")
+        ->type_name("RATE")
         ->transform(RateIn())
         ->capture_default_str();
     command.add_option("--background", options.background,

@@ -111,23 +111,31 @@ Image ReadPng(const std::filesystem::path& file) {
     return image;
 }
 
-// What the module draws for frame `frame` of the clip at fps, with every
-// earlier frame drawn first, on a black buffer: computed here through the
-// loader and the analyser alone.
+// What the module draws for the call on screen at frame `frame` of the clip
+// at fps, with every earlier call made first (60 calls a second, those no
+// frame shows on a buffer of size 0), on a black buffer: computed here
+// through the loader and the analyser alone.
 std::vector<std::uint32_t> ModuleFrame(const std::string& module, const AudioClip& clip, int fps,
                                        std::int64_t frame, std::int32_t width,
                                        std::int32_t height) {
     LoadedModule loaded(module, std::nullopt);
     FrameAnalyser analyser;
     morvane::testing::FencedBuffer buffer(width, height, width);
+    morvane::testing::FencedBuffer empty(0, 0, 0);
     FrameData data{};
-    for (std::int64_t n = 0; n <= frame; ++n) {
-        analyser.Analyse(clip, FramePosition(n, fps, clip.sampleRate), data);
+    const std::int64_t position = FramePosition(frame, fps, clip.sampleRate);
+    for (std::int64_t call = 0; FramePosition(call, 60, clip.sampleRate) <= position; ++call) {
+        const std::int64_t at = FramePosition(call, 60, clip.sampleRate);
+        analyser.Analyse(clip, at, data);
         morvane::testing::GuardedFrameData guarded(data);
+        const bool shown = FramePosition(call + 1, 60, clip.sampleRate) > position;
         buffer.Fill(0xFF000000u);
-        loaded.Render(FrameBuffer{buffer.pixels(), width, height, width}, *guarded.get());
+        loaded.Render(shown ? FrameBuffer{buffer.pixels(), width, height, width}
+                            : FrameBuffer{empty.pixels(), 0, 0, 0},
+                      *guarded.get());
     }
     EXPECT_EQ(buffer.CountFenceDamage(), 0u);
+    EXPECT_EQ(empty.CountFenceDamage(), 0u);
     return buffer.Pixels();
 }
 
