@@ -82,6 +82,7 @@ pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
+morvane_host_test(damaged_input_test LIBRARIES morvane_audio morvane_host_test_tone)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
 morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 
