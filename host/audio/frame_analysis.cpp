@@ -87,7 +87,7 @@ struct FrameAnalyser::State {
     // Fills out from a window; `source` and `frames` say which audio it
     // came from, for the smoothing.
     void Analyse(const AnalysisWindow& samples, std::int64_t rate, const void* source,
-                 std::int64_t frames, FrameData& out);
+                 std::int64_t frames, FrameParts parts, FrameData& out);
 
     // True when this frame follows the previous one closely enough for the
     // smoothing to carry on: same audio, later position, at most a second on.
@@ -115,7 +115,8 @@ struct FrameAnalyser::State {
 };
 
 void FrameAnalyser::State::Analyse(const AnalysisWindow& samples, std::int64_t rate,
-                                   const void* source, std::int64_t frames, FrameData& out) {
+                                   const void* source, std::int64_t frames, FrameParts parts,
+                                   FrameData& out) {
     const std::int64_t position = samples.position;
     // Milliseconds of the position, rounded to nearest; the field wraps
     // modulo 2^32 as an unsigned clock does.
@@ -128,8 +129,13 @@ void FrameAnalyser::State::Analyse(const AnalysisWindow& samples, std::int64_t r
     const std::array<const std::array<float, kWindow>*, 2> channels{&samples.left, &samples.right};
     for (std::size_t c = 0; c < 2; ++c) {
         const std::array<float, kWindow>& channel = *channels[c];
-        for (std::size_t i = 0; i < kWindow; ++i) {
-            out.Waveform[c][i] = WaveformByte(channel[i], options.waveform);
+        if (parts == FrameParts::Whole) {
+            for (std::size_t i = 0; i < kWindow; ++i) {
+                out.Waveform[c][i] = WaveformByte(channel[i], options.waveform);
+            }
+        } else {
+            std::fill(std::begin(out.Waveform[c]), std::end(out.Waveform[c]),
+                      WaveformByte(0.0F, options.waveform));
         }
         Magnitudes(channel, magnitude[c]);
     }
@@ -185,13 +191,14 @@ void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameD
         }
     }
     const std::int64_t rate = clip.sampleRate > 0 ? clip.sampleRate : kAnalysisRate;
-    state_->Analyse(samples, rate, &clip, clip.frames(), out);
+    state_->Analyse(samples, rate, &clip, clip.frames(), FrameParts::Whole, out);
 }
 
-void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out) {
+void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,
+                            FrameParts parts) {
     // Windows have no clip to tell them apart: one window follows another.
     static constexpr char kWindows = 0;
-    state_->Analyse(window, sampleRate > 0 ? sampleRate : kAnalysisRate, &kWindows, 0, out);
+    state_->Analyse(window, sampleRate > 0 ? sampleRate : kAnalysisRate, &kWindows, 0, parts, out);
 }
 
 }  // namespace morvane::host

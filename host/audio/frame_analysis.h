@@ -79,6 +79,15 @@ struct AnalysisWindow {
     std::array<float, MORVANE_WAVEFORM_SAMPLES> right{};
 };
 
+// Which parts of the record a frame needs.
+enum class FrameParts {
+    Whole,
+    // All but the waveforms, which read as silence: for calls on a buffer of
+    // width and height 0, whose lasting effect on the module (the ball's
+    // turn) comes from the spectrum alone (host/frame/frame_sequence.h).
+    Unseen,
+};
+
 // Builds FrameData for successive positions of one clip or stream. Keeps
 // the state that smoothing needs, so frames should be asked for in order; a
 // jump backwards or forwards restarts the smoothing. Smoothing carries on
@@ -97,8 +106,11 @@ class FrameAnalyser {
     void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out);
 
     // The same for a window of audio at sampleRate: the bytes equal those
-    // of the clip overload for a clip holding the same samples.
-    void Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out);
+    // of the clip overload for a clip holding the same samples (with
+    // FrameParts::Unseen, all but the waveforms, which are all the
+    // convention's silence byte).
+    void Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,
+                 FrameParts parts = FrameParts::Whole);
 
   private:
     struct State;

@@ -44,6 +44,13 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     ProgressLine progress(output.target().filename().string(), wanted + 1,
                           ProgressWanted(arguments.run.quiet));
     WithAudioFrom(arguments.audio, [&] {
+        // One frame at a time, so that the audio is decoded only as far as
+        // the calls have come, and the samples behind them let go.
+        while (frames.next() < wanted && frames.Has(frames.next() + 1)) {
+            ThrowIfStopRequested();
+            frames.StartAt(frames.next() + 1);
+            progress.Update(frames.next());
+        }
         if (!frames.Has(wanted)) {
             ReportEarlyEnd(arguments.audio, audio.stream());
             char length[32];
@@ -51,11 +58,6 @@ void RunSnapshot(const SnapshotArguments& arguments) {
                           static_cast<double>(audio.decoded()) / audio.sampleRate());
             throw HostError(ExitStatus::Usage, "--at",
                             "the audio ends at " + std::string(length) + " s, before that time");
-        }
-        while (frames.next() < wanted) {
-            ThrowIfStopRequested();
-            frames.StartAt(frames.next() + 1);
-            progress.Update(frames.next());
         }
         frames.RenderNext();
     });

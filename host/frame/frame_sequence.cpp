@@ -46,7 +46,8 @@ void FrameSequence::RenderNext() {
 
 void FrameSequence::Call(std::int64_t call, bool draw) {
     audio_.Window(timing_.CallPosition(call), window_);
-    analyser_.Analyse(window_, audio_.sampleRate(), frameData_);
+    analyser_.Analyse(window_, audio_.sampleRate(), frameData_,
+                      draw ? FrameParts::Whole : FrameParts::Unseen);
     if (draw) {
         canvas_.Clear();
         module_.Render(canvas_.target(), frameData_);

@@ -14,10 +14,17 @@
 // from frame 0 would. A snapshot is that one frame; a segment of a video
 // rendered apart is frames k to m of a sequence started at k.
 //
-// Why the calls on the empty buffer get the whole record: the module's
-// lasting state (its ball's turn) depends only on the spectrum bytes, but
-// the record's other bytes cost little next to the spectrum's transform, and
-// a module of another make may keep state from any of them.
+// What the calls on the empty buffer are given: the time stamp and the
+// spectra of their own position, and waveforms of silence
+// (FrameParts::Unseen), which saves about a tenth of a late snapshot's
+// time. The spectra cannot be left out: Morvane.svp turns its ball on
+// every call by angles from the spectrum bytes, and that turn is all it
+// keeps from one call to the next. The waveforms cannot change what it
+// keeps: it reads them only to place the points of the two curves, which
+// it draws and forgets, and on a buffer of width and height 0 every pixel
+// is clipped, so no point is drawn and nothing of the waveforms outlives
+// the call. A module of another make that kept state from its waveforms
+// would see silence on those calls (docs/host-contract.md says so).
 #ifndef MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 #define MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 
@@ -45,7 +52,8 @@ class FrameSequence {
     const FrameTiming& timing() const { return timing_; }
 
     // Whether frame n is part of the audio; decodes as far as it takes to
-    // know.
+    // know, and keeps what it decoded until the calls have used it: ask
+    // about frames near the next one.
     bool Has(std::int64_t frame);
     // Index of the frame that RenderNext draws.
     std::int64_t next() const { return next_; }

@@ -71,7 +71,49 @@ TEST_P(StreamedAnalysis, GivesTheBytesOfTheWholeClip) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mappings, StreamedAnalysis,
-                         ::testing::Values(SpectrumMapping::Linear, SpectrumMapping::Decibels));
+                         ::testing::Values(SpectrumMapping::Linear, SpectrumMapping::Decibels),
+                         [](const ::testing::TestParamInfo<SpectrumMapping>& param) {
+                             return param.param == SpectrumMapping::Linear ? "Linear" : "Decibels";
+                         });
+
+// A call that draws nothing gets its own time stamp and spectra, the
+// smoothing carries on through it, and its waveforms are silence in the
+// run's convention.
+TEST(FrameAnalyser, UnseenFramesKeepTheSpectrumAndSilenceTheWaveforms) {
+    const AudioClip clip = Music(2.0, kAnalysisRate);
+    for (const WaveformBytes convention : {WaveformBytes::TwosComplement, WaveformBytes::Offset}) {
+        AnalysisOptions options;
+        options.waveform = convention;
+        options.spectrum = SpectrumMapping::Decibels;
+        FrameAnalyser whole(options);
+        FrameAnalyser unseen(options);
+        AnalysisWindow window;
+        FrameData expected{};
+        FrameData got{};
+        const std::uint8_t silence = convention == WaveformBytes::Offset ? 128 : 0;
+        for (std::int64_t position = 735; position < clip.frames(); position += 735) {
+            window.position = position;
+            for (std::size_t i = 0; i < window.left.size(); ++i) {
+                window.left[i] = clip.left[static_cast<std::size_t>(position) - 512 + i];
+                window.right[i] = clip.right[static_cast<std::size_t>(position) - 512 + i];
+            }
+            whole.Analyse(window, kAnalysisRate, expected);
+            // Every third frame drawn, as at 20 frames a second.
+            const bool drawn = position % (3 * 735) == 0;
+            unseen.Analyse(window, kAnalysisRate, got,
+                           drawn ? FrameParts::Whole : FrameParts::Unseen);
+            ASSERT_EQ(got.TimeStamp, expected.TimeStamp);
+            ASSERT_EQ(std::memcmp(got.Spectrum, expected.Spectrum, sizeof(got.Spectrum)), 0)
+                << "position " << position;
+            if (drawn) {
+                ASSERT_EQ(std::memcmp(got.Waveform, expected.Waveform, sizeof(got.Waveform)), 0);
+            } else {
+                ASSERT_EQ(std::count(&got.Waveform[0][0], &got.Waveform[0][0] + 1024, silence),
+                          1024);
+            }
+        }
+    }
+}
 
 // With both readers at work, as in a render, only the samples between them
 // are held: a second or so, however long the audio.
