@@ -176,7 +176,8 @@ FrameAnalyser::FrameAnalyser(const AnalysisOptions& options)
 
 FrameAnalyser::~FrameAnalyser() = default;
 
-void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameData& out) {
+void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameData& out,
+                            FrameParts parts) {
     AnalysisWindow& samples = state_->clipWindow;
     samples.position = position;
     const std::array<const std::vector<float>*, 2> channels{&clip.left, &clip.right};
@@ -191,7 +192,7 @@ void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameD
         }
     }
     const std::int64_t rate = clip.sampleRate > 0 ? clip.sampleRate : kAnalysisRate;
-    state_->Analyse(samples, rate, &clip, clip.frames(), FrameParts::Whole, out);
+    state_->Analyse(samples, rate, &clip, clip.frames(), parts, out);
 }
 
 void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,

@@ -102,13 +102,14 @@ class FrameAnalyser {
     FrameAnalyser(const FrameAnalyser&) = delete;
     FrameAnalyser& operator=(const FrameAnalyser&) = delete;
 
-    // Fills every byte of out (all 1540) for the clip at sample position.
-    void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out);
+    // Fills every byte of out (all 1540) for the clip at sample position
+    // (with FrameParts::Unseen, all but the waveforms, which are all the
+    // convention's silence byte).
+    void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out,
+                 FrameParts parts = FrameParts::Whole);
 
     // The same for a window of audio at sampleRate: the bytes equal those
-    // of the clip overload for a clip holding the same samples (with
-    // FrameParts::Unseen, all but the waveforms, which are all the
-    // convention's silence byte).
+    // of the clip overload for a clip holding the same samples.
     void Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,
                  FrameParts parts = FrameParts::Whole);
 

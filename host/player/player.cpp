@@ -132,23 +132,24 @@ class PlayerCalls {
     void CatchUp(const FrameSource& source, std::int64_t due) {
         std::uint32_t unused = 0;  // nothing is written to a buffer of size 0
         while (next_ < due) {
-            Call(source, next_, FrameBuffer{&unused, 0, 0, 0});
+            Call(source, next_, FrameBuffer{&unused, 0, 0, 0}, FrameParts::Unseen);
         }
     }
 
     // Makes the due call, drawing into target.
     void Draw(const FrameSource& source, std::int64_t due, const FrameBuffer& target) {
         CatchUp(source, due);
-        Call(source, due, target);
+        Call(source, due, target, FrameParts::Whole);
     }
 
     const FrameData& frameData() const { return frameData_; }
     std::int64_t position() const { return position_; }
 
   private:
-    void Call(const FrameSource& source, std::int64_t call, const FrameBuffer& target) {
+    void Call(const FrameSource& source, std::int64_t call, const FrameBuffer& target,
+              FrameParts parts) {
         position_ = source.HasTimeline() ? timing_.CallPosition(call) : source.Position();
-        analyser_.Analyse(source.clip(), position_, frameData_);
+        analyser_.Analyse(source.clip(), position_, frameData_, parts);
         if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
             frameData_.TimeStamp = *stamp;
         }
