@@ -56,7 +56,7 @@ measure() {
     exit 1
   fi
   end=$(date +%s.%N)
-  echo "$(echo "$end - $start" | bc -l | xargs printf '%.2f') $peak"
+  awk -v a="$start" -v b="$end" -v p="$peak" 'BEGIN { printf "%.2f %d\n", b - a, p }'
 }
 
 printf '%-8s %-10s %10s %12s\n' minutes run seconds "peak MB"
@@ -72,7 +72,10 @@ for m in $minutes; do
     -filter_complex "[0]volume=0.6,tremolo=f=2:d=0.9[b];[1]volume=0.3,apulsator=hz=0.25[c];\
 [2]highpass=f=6000,tremolo=f=8:d=1[h];[b][c][h]amix=3:normalize=0,aformat=channel_layouts=stereo[out]" \
     -map "[out]" -c:a flac "$song"
-  report() { read -r time peak; printf '%-8s %-10s %10s %12.1f\n' "$m" "$1" "$time" "$(echo "$peak / 1024" | bc -l)"; }
+  report() {
+    read -r time peak
+    awk -v m="$m" -v r="$1" -v t="$time" -v p="$peak" 'BEGIN { printf "%-8s %-10s %10s %12.1f\n", m, r, t, p / 1024 }'
+  }
   measure "$morvane" render "$song" -o "$work/song.mp4" -q --size "$size" --preset ultrafast \
     | report render
   measure ffmpeg -hide_banner -loglevel error -y -i "$song" \

@@ -308,6 +308,22 @@ TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
     EXPECT_NE(std::count(fromFrames.rgba.begin(), fromFrames.rgba.end(), 0x80), 0);
 }
 
+// Pixels of an opaque output's image that differ from the module's frame,
+// whose alpha bits the output sets to 0xFF.
+std::size_t DifferingFromOpaque(const Image& image, const std::vector<std::uint32_t>& frame) {
+    if (static_cast<std::size_t>(image.width) * image.height != frame.size()) {
+        ADD_FAILURE() << "the image is " << image.width << "x" << image.height;
+        return frame.size();
+    }
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            differing += image.at(x, y) != (frame[x + y * image.width] | 0xFF000000u) ? 1u : 0u;
+        }
+    }
+    return differing;
+}
+
 // One moment, 0.2 s in, as each command shows it at each frame rate: the
 // module is called 60 times a second whatever the frame rate, so every one
 // of them shows the picture of call 12, the one the module draws after
@@ -340,17 +356,9 @@ TEST_P(SameMoment, ShowsTheSamePictureAtAnyFrameRate) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::filesystem::path png =
         GetParam().picture.empty() ? output : output / GetParam().picture;
-    const Image image = ReadPng(png);
-    const std::vector<std::uint32_t> expected =
-        ModuleFrame(VideoModule(), DecodeAudioFile(audio), 60, 12, 48, 32);
-    ASSERT_EQ(image.width * image.height, expected.size());
-    std::size_t differing = 0;
-    for (std::uint32_t y = 0; y < 32; ++y) {
-        for (std::uint32_t x = 0; x < 48; ++x) {
-            differing += image.at(x, y) != (expected[x + y * 48] | 0xFF000000u) ? 1u : 0u;
-        }
-    }
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(DifferingFromOpaque(
+                  ReadPng(png), ModuleFrame(VideoModule(), DecodeAudioFile(audio), 60, 12, 48, 32)),
+              0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -379,18 +387,10 @@ TEST(RenderEndToEnd, TheCallRateSetsHowFarTheBallHasTurned) {
         RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.2", "--rate", "30",
                     "--size", "48x32", "-o", png.string(), "--module", VideoModule()});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const Image image = ReadPng(png);
     const AudioClip clip = DecodeAudioFile(audio);
     const std::vector<std::uint32_t> at30 = ModuleFrame(VideoModule(), clip, 60, 12, 48, 32, 30);
-    const std::vector<std::uint32_t> at60 = ModuleFrame(VideoModule(), clip, 60, 12, 48, 32, 60);
-    ASSERT_NE(at30, at60);
-    std::size_t differing = 0;
-    for (std::uint32_t y = 0; y < 32; ++y) {
-        for (std::uint32_t x = 0; x < 48; ++x) {
-            differing += image.at(x, y) != (at30[x + y * 48] | 0xFF000000u) ? 1u : 0u;
-        }
-    }
-    EXPECT_EQ(differing, 0u);
+    ASSERT_NE(at30, ModuleFrame(VideoModule(), clip, 60, 12, 48, 32, 60));
+    EXPECT_EQ(DifferingFromOpaque(ReadPng(png), at30), 0u);
 }
 
 }  // namespace
