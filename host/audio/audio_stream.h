@@ -45,7 +45,8 @@ class AudioStream {
 
     // Frames delivered so far.
     std::int64_t delivered() const { return delivered_; }
-    bool ended() const { return ended_; }
+    // Whether Next has nothing more to give.
+    bool ended() const { return ended_ && !primed_; }
     // The length the file states, in frames at kAnalysisRate.
     StatedLength expected() const;
     // Once ended: what to tell the user when the audio ended before the end

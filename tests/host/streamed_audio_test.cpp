@@ -153,8 +153,13 @@ TEST(StreamedAudio, WindowsPastTheEndAndBeforeTheStartAreSilent) {
     source.left = {0.5F, 0.25F};
     source.right = {-0.5F, -0.25F};
     StreamedAudio streamed(AudioStream(ClipDecoder(source)), false);
+    // The stream holds its first samples from the start, not handed out yet.
+    EXPECT_FALSE(streamed.ended());
+    EXPECT_EQ(streamed.decoded(), 0);
     AnalysisWindow window;
     streamed.Window(3, window);
+    EXPECT_TRUE(streamed.ended());
+    EXPECT_EQ(streamed.decoded(), 2);
     EXPECT_EQ(window.left[509], 0.5F);
     EXPECT_EQ(window.left[510], 0.25F);
     EXPECT_EQ(window.left[511], 0.0F);
