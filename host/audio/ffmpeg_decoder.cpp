@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <span>
 #include <string>
 #include <system_error>
@@ -69,7 +69,7 @@ class FfmpegDecoder final : public Decoder {
             // The last frame may arrive in pieces; a frame cut short by the
             // end of the pipe is dropped.
             std::size_t filled = carried_.size();
-            std::memcpy(bytes.data(), carried_.data(), filled);
+            std::copy(carried_.begin(), carried_.end(), bytes.begin());
             carried_.clear();
             while (filled < kFrameBytes) {
                 const std::size_t got = ffmpeg_.Read(STDOUT_FILENO, bytes.subspan(filled));
