@@ -48,9 +48,9 @@ std::vector<std::string> ProgramDescription() {
     return {
         "morvane loads a visualisation module (by default Morvane.svp, which draws a wire-frame "
         "ball turned by the energy of the spectrum, with the two waveform channels as curves "
-        "around it), feeds it an audio file frame by frame and writes what it draws: a video "
-        "with the audio track (through ffmpeg), one PNG, a numbered PNG sequence, or a live "
-        "window with sound.",
+        "around it), feeds it an audio file 60 calls a second and writes what it draws: a video "
+        "with the audio it decoded as the sound track (through ffmpeg), one PNG, a numbered PNG "
+        "sequence, or a live window with sound.",
         "The module reads its settings from the INI file given with --settings, section "
         "[Morvane]; without it every setting takes its default.",
     };
@@ -77,7 +77,6 @@ std::vector<ManualSection> ProgramManualSections() {
             {"PATH",
              "Where ffmpeg is looked for (render, demo, and decoding formats that "
              "libsndfile cannot read)."},
-            {"TMPDIR", "Folder for the demo's temporary audio track."},
             {"DISPLAY, WAYLAND_DISPLAY",
              "The display the play command opens its window on; without either it fails."},
             {"SDL_VIDEODRIVER",

@@ -1,6 +1,9 @@
 #include "host/cli/run_options.h"
 
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "host/cli/host_error.h"
 #include "host/frame/frame_canvas.h"
@@ -11,9 +14,17 @@ namespace {
 
 // The ranges of the numeric options. The gain has no natural ceiling; a
 // million (+120 dB) is far more than any recording needs.
-constexpr NumberRange kFramesPerSecondRange{1, kMaxFramesPerSecond, false, true};
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+
+// A rate the option check has passed.
+FrameRate CheckedRate(const std::string& text) {
+    const std::optional<FrameRate> rate = ParseFrameRate(text);
+    if (!rate) {
+        throw std::logic_error("an unchecked rate: " + text);
+    }
+    return *rate;
+}
 
 }  // namespace
 
@@ -34,6 +45,19 @@ CLI::Validator NumberIn(const NumberRange& range) {
         DescribeRange(range));
 }
 
+CLI::Validator RateIn() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::string why;
+            if (const std::optional<FrameRate> rate =
+                    CheckFrameRate(text, kMaxFramesPerSecond, &why)) {
+                text = FrameRateText(*rate);
+            }
+            return why;
+        },
+        "a rate from 1 to " + std::to_string(kMaxFramesPerSecond));
+}
+
 void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--module", options.module,
                        "Module to load (default: the file MORVANE_MODULE names, else "
@@ -43,8 +67,18 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                        "module's defaults apply)");
     command.add_option("--size", options.size, "Frame size WIDTHxHEIGHT, both even")
         ->capture_default_str();
-    command.add_option("--fps", options.framesPerSecond, "Frames per second")
-        ->transform(NumberIn(kFramesPerSecondRange))
+    command
+        .add_option("--fps", options.framesPerSecond,
+                    "Frames per second of the output: 30, 29.97, 30000/1001, ...")
+        ->type_name("RATE")
+        ->transform(RateIn())
+        ->capture_default_str();
+    command
+        .add_option("--rate", options.callRate,
+                    "Calls of the module per second, whatever the frame rate: the ball turns "
+                    "by an amount per call")
+        ->type_name("RATE")
+        ->transform(RateIn())
         ->capture_default_str();
     command.add_option("--background", options.background,
                        "Background colour, 0xAARRGGBB or #RRGGBB (default: black; transparent "
@@ -141,6 +175,18 @@ AnalysisOptions AnalysisOf(const RunOptions& options) {
     return analysis;
 }
 
+FrameRate FramesPerSecondOf(const RunOptions& options) {
+    return CheckedRate(options.framesPerSecond);
+}
+
+FrameRate CallRateOf(const RunOptions& options) {
+    return CheckedRate(options.callRate);
+}
+
+FrameTiming TimingOf(const RunOptions& options) {
+    return FrameTiming(FramesPerSecondOf(options), CallRateOf(options), kAnalysisRate);
+}
+
 FrameCanvas CanvasOf(const RunOptions& options) {
     const FrameSize size = FrameSizeOf(options);
     return FrameCanvas(size.width, size.height, BackgroundOf(options),
@@ -150,7 +196,7 @@ FrameCanvas CanvasOf(const RunOptions& options) {
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
     VideoSettings settings;
     settings.size = FrameSizeOf(run);
-    settings.framesPerSecond = run.framesPerSecond;
+    settings.framesPerSecond = FramesPerSecondOf(run);
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;

@@ -12,6 +12,7 @@
 #include "host/audio/frame_analysis.h"
 #include "host/cli/option_text.h"
 #include "host/frame/frame_canvas.h"
+#include "host/frame/frame_timing.h"
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
@@ -24,7 +25,8 @@ struct RunOptions {
     std::filesystem::path module;                   // empty: Morvane.svp beside the program
     std::optional<std::filesystem::path> settings;  // INI file handed to OpenSettings
     std::string size = FrameSizeText(FrameSize{});
-    int framesPerSecond = 60;
+    std::string framesPerSecond = "60";  // a rate as ParseFrameRate reads it
+    std::string callRate = FrameRateText(kDefaultCallRate);
     std::string background;  // empty: opaque black, or transparent black with --transparent
     bool transparent = false;
     bool quiet = false;
@@ -66,11 +68,17 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options);
 // CLI11 their plain value to convert) and fails with its message, e.g.
 // "--fps: 'abc' is not a number".
 CLI::Validator NumberIn(const NumberRange& range);
+// The same for a rate of frames or calls, from 1 to kMaxFramesPerSecond.
+CLI::Validator RateIn();
 
 // The values the options stand for; throw HostError(Usage) on bad text.
 FrameSize FrameSizeOf(const RunOptions& options);
 std::uint32_t BackgroundOf(const RunOptions& options);
 AnalysisOptions AnalysisOf(const RunOptions& options);
+FrameRate FramesPerSecondOf(const RunOptions& options);
+FrameRate CallRateOf(const RunOptions& options);
+// When the run's frames and calls stand, at the analysis rate.
+FrameTiming TimingOf(const RunOptions& options);
 // The canvas of a run: its size, background and alpha mode.
 FrameCanvas CanvasOf(const RunOptions& options);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);

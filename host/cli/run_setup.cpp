@@ -106,17 +106,37 @@ OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
     return policy;
 }
 
-FrameSequence FramesOf(LoadedModule& module, const AudioClip& clip, FrameCanvas& canvas,
+FrameSequence FramesOf(LoadedModule& module, StreamedAudio& audio, FrameCanvas& canvas,
                        const RunOptions& options) {
-    return FrameSequence(module, clip, options.framesPerSecond, canvas, AnalysisOf(options));
+    return FrameSequence(module, audio, TimingOf(options), canvas, AnalysisOf(options));
 }
 
-AudioClip LoadAudio(const std::filesystem::path& file) {
+AudioStream OpenAudio(const std::filesystem::path& file) {
     try {
-        return DecodeAudioFile(file);
+        return OpenAudioStream(file);
     } catch (const AudioError& error) {
         throw HostError(ExitStatus::Input, Subject(file), error.what());
     }
+}
+
+AudioClip LoadAudio(const std::filesystem::path& file) {
+    AudioStream stream = OpenAudio(file);
+    try {
+        AudioClip clip = ReadWhole(stream);
+        ReportEarlyEnd(file, stream);
+        return clip;
+    } catch (const AudioError& error) {
+        throw HostError(ExitStatus::Input, Subject(file), error.what());
+    }
+}
+
+void ReportEarlyEnd(const std::filesystem::path& file, const AudioStream& stream) {
+    if (stream.earlyEnd().empty()) {
+        return;
+    }
+    const std::string line =
+        "morvane: " + Subject(file) + ": " + stream.earlyEnd() + "; using the audio up to there";
+    std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
 }
 
 }  // namespace morvane::host

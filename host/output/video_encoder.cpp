@@ -2,7 +2,9 @@
 
 #include <span>
 #include <stdexcept>
+#include <utility>
 
+#include "host/audio/audio_clip.h"
 #include "host/output/output_error.h"
 #include "host/output/video_colour.h"
 
@@ -14,7 +16,6 @@ const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice&
 
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
-                                          const std::filesystem::path& audio,
                                           const std::filesystem::path& output) {
     const VideoCodec& codec = *choice.codec;
     const AudioCodec& sound = choice.format->audio;
@@ -23,9 +24,10 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
         // Video from the pipe.
         "-f", "rawvideo", "-pix_fmt", std::string(pipe.name), "-video_size",
         std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
-        "-framerate", std::to_string(settings.framesPerSecond), "-i", "pipe:0",
-        // Audio from the file.
-        "-i", "file:" + audio.native(), "-map", "0:v:0", "-map", "1:a:0?",
+        "-framerate", FrameRateText(settings.framesPerSecond), "-i", "pipe:0",
+        // The host's own samples from the second pipe.
+        "-f", "f32le", "-ar", std::to_string(kAnalysisRate), "-ac", "2", "-i",
+        "pipe:" + std::to_string(kAudioTrackFd), "-map", "0:v:0", "-map", "1:a:0",
         // The picture.
         "-c:v", std::string(codec.encoder)};
     if (codec.takesPreset) {
@@ -47,14 +49,14 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
 }
 
 VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,
-                           const std::filesystem::path& audio, const std::filesystem::path& output,
+                           AudioTrackSource audio, const std::filesystem::path& output,
                            const std::filesystem::path& reportAs)
     : settings_(settings),
       choice_(choice),
       output_(output),
       reportAs_(reportAs),
       pipe_(PipeFormatOf(settings, choice)),
-      process_(EncoderArguments(settings_, choice_, pipe_, audio, output), reportAs) {
+      process_(EncoderArguments(settings_, choice_, pipe_, output), reportAs, std::move(audio)) {
     if (pipe_.chroma) {
         converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }

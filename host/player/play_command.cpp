@@ -90,7 +90,7 @@ std::unique_ptr<FrameSource> OpenPlayback(const PlayArguments& arguments, const 
     }
     std::unique_ptr<PlaybackClock> clock;
     if (testing) {
-        clock = std::make_unique<SteppedClock>(arguments.run.framesPerSecond, clip.sampleRate);
+        clock = std::make_unique<SteppedClock>(FramesPerSecondOf(arguments.run), clip.sampleRate);
     } else if (!sound) {
         clock = std::make_unique<OwnClock>(clip.sampleRate);
     }
@@ -110,8 +110,9 @@ void RunPlay(const PlayArguments& arguments) {
     config.analysis = AnalysisOf(arguments.run);
     config.settings = arguments.run.settings;
     if (arguments.fpsGiven) {
-        config.framesPerSecond = arguments.run.framesPerSecond;
+        config.framesPerSecond = FramesPerSecondOf(arguments.run);
     }
+    config.callRate = CallRateOf(arguments.run);
     config.testFrames = arguments.testFrames;
     if (!arguments.testDump.empty()) {
         config.testDump = arguments.testDump;

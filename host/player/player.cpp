@@ -76,9 +76,10 @@ PixelSize FrameSizeFor(PixelSize output) {
 // decides when to show it.
 class Pacer {
   public:
-    explicit Pacer(std::optional<int> framesPerSecond) {
+    explicit Pacer(std::optional<FrameRate> framesPerSecond) {
         if (framesPerSecond) {
-            period_ = std::chrono::nanoseconds(1000000000 / *framesPerSecond);
+            period_ = std::chrono::nanoseconds(1000000000 * framesPerSecond->denominator /
+                                               framesPerSecond->numerator);
             next_ = Clock::now() + period_;
         }
     }
@@ -107,6 +108,63 @@ struct ShownFrame {
     std::uint32_t timeStamp = 0;
 };
 
+// The module's calls as the player makes them: in order at the call rate,
+// each with the audio at its own position.
+class PlayerCalls {
+  public:
+    PlayerCalls(LoadedModule& module, const AnalysisOptions& analysis, FrameRate rate)
+        : module_(module), analyser_(analysis), timing_(rate, rate, kAnalysisRate) {}
+
+    // The call whose picture belongs on screen now. After a seek backwards
+    // the calls go on from there: the module cannot be turned back.
+    std::int64_t Due(const FrameSource& source) {
+        const std::int64_t due = timing_.CallAt(source.Elapsed());
+        if (due + 1 < next_) {
+            next_ = due;
+        }
+        return due;
+    }
+    // Whether the picture on screen is not yet the due call's.
+    bool Behind(std::int64_t due) const { return due >= next_; }
+
+    // Makes the calls before `due` not made yet, on a buffer of width and
+    // height 0: the ball turns as far as a render turns it.
+    void CatchUp(const FrameSource& source, std::int64_t due) {
+        std::uint32_t unused = 0;  // nothing is written to a buffer of size 0
+        while (next_ < due) {
+            Call(source, next_, FrameBuffer{&unused, 0, 0, 0}, FrameParts::Unseen);
+        }
+    }
+
+    // Makes the due call, drawing into target.
+    void Draw(const FrameSource& source, std::int64_t due, const FrameBuffer& target) {
+        CatchUp(source, due);
+        Call(source, due, target, FrameParts::Whole);
+    }
+
+    const FrameData& frameData() const { return frameData_; }
+    std::int64_t position() const { return position_; }
+
+  private:
+    void Call(const FrameSource& source, std::int64_t call, const FrameBuffer& target,
+              FrameParts parts) {
+        position_ = source.HasTimeline() ? timing_.CallPosition(call) : source.Position();
+        analyser_.Analyse(source.clip(), position_, frameData_, parts);
+        if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
+            frameData_.TimeStamp = *stamp;
+        }
+        module_.Render(target, frameData_);
+        next_ = call + 1;
+    }
+
+    LoadedModule& module_;
+    FrameAnalyser analyser_;
+    FrameTiming timing_;
+    FrameData frameData_{};
+    std::int64_t position_ = 0;
+    std::int64_t next_ = 0;  // the first call not made
+};
+
 // While paused nothing moves: the loop waits for the next event (a key, an
 // expose, a resize) rather than presenting the same frame at the display's
 // rate, but never so long that a settings change or a Ctrl-C waits.
@@ -131,8 +189,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
     const bool testing = config.testFrames > 0 || dump || !config.testScript.empty();
     Pacer pacer(testing ? std::nullopt : config.framesPerSecond);
 
-    FrameAnalyser analyser(config.analysis);
-    FrameData frameData{};
+    PlayerCalls calls(module, config.analysis, config.callRate);
     std::vector<std::uint32_t> readBack;
     Controls controls;
     std::optional<ShownFrame> shown;  // what the window shows; nothing before the first frame
@@ -168,7 +225,12 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         }
         if (!window.Shown() && !testing) {
             // Minimised: the sound plays on, but there is nothing to draw,
-            // and presenting would no longer wait for the display.
+            // and presenting would no longer wait for the display. The
+            // calls go on unseen, so the ball has turned as far as it
+            // should when the window comes back.
+            if (!controls.paused) {
+                calls.CatchUp(source, calls.Due(source));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
@@ -183,17 +245,15 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
             window.EndFrame();
             shown = ShownFrame{source.Position(), 0};
+        } else if (const std::int64_t due = calls.Due(source); shown && !calls.Behind(due)) {
+            // The picture on screen is still the due call's.
+            window.Redraw();
         } else {
-            const std::int64_t position = source.Position();
-            analyser.Analyse(source.clip(), position, frameData);
-            if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
-                frameData.TimeStamp = *stamp;
-            }
             const FrameBuffer target =
                 window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
-            module.Render(target, frameData);
+            calls.Draw(source, due, target);
             window.EndFrame();
-            shown = ShownFrame{position, frameData.TimeStamp};
+            shown = ShownFrame{calls.position(), calls.frameData().TimeStamp};
         }
         if (dump) {
             const PixelSize size = window.ReadBack(readBack);

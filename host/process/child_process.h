@@ -27,13 +27,15 @@
 //
 // A child fed through two pipes reads them in its own order; the host must
 // feed them in that order too, or it waits on one pipe while the child
-// waits on the other.
+// waits on the other. WriteSome and AwaitWritable let it feed both as the
+// child takes them.
 #ifndef MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 #define MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -99,6 +101,16 @@ class ChildProcess {
     // when the child no longer reads it (it closed it, or ended). Throws
     // Interrupted when a stop is requested meanwhile.
     bool Write(int childFd, std::span<const std::byte> bytes);
+
+    // Writes as much of bytes into the pipe of childFd (ToChild) as it takes
+    // without waiting: the count, 0 when the pipe is full; nullopt when the
+    // child no longer reads it. Throws Interrupted when a stop is
+    // requested.
+    std::optional<std::size_t> WriteSome(int childFd, std::span<const std::byte> bytes);
+
+    // Waits until the pipe of one of childFds (ToChild) can take bytes or
+    // has lost its reader. Throws Interrupted, ChildProcessError.
+    void AwaitWritable(std::span<const int> childFds);
 
     // Reads what the child has written into the pipe of childFd (FromChild),
     // up to buffer.size() bytes, waiting for at least one; returns 0 once

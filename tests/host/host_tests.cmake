@@ -53,6 +53,7 @@ endfunction()
 morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
 morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
 morvane_host_test(frame_sequence_test LIBRARIES morvane_frames)
+morvane_host_test(frame_timing_test LIBRARIES morvane_frames)
 morvane_host_test(run_options_test LIBRARIES morvane_cli)
 morvane_host_test(command_suggestion_test LIBRARIES morvane_cli)
 morvane_host_test(module_location_test LIBRARIES morvane_cli morvane_host_test_support)
@@ -84,6 +85,7 @@ morvane_host_test(render_end_to_end_test
   LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
             PkgConfig::MORVANE_TEST_SPNG)
 morvane_host_test(video_colour_end_to_end_test LIBRARIES morvane_host_test_tone)
+morvane_host_test(damaged_input_test LIBRARIES morvane_audio morvane_host_test_tone)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
 morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 

@@ -9,15 +9,15 @@
 namespace morvane::host {
 namespace {
 
-// The arguments for a video named by its extension, from a song whose
-// name and an output whose name would read as options.
+// The arguments for a video named by its extension, to an output whose
+// name would read as an option.
 std::vector<std::string> ArgumentsFor(const std::string& extension, bool transparent,
                                       const PipeFormat& pipe, std::optional<int> crf = {},
                                       FrameSize size = {640, 360},
-                                      std::optional<Chroma> chroma = {}) {
+                                      std::optional<Chroma> chroma = {}, FrameRate rate = 30) {
     VideoSettings settings;
     settings.size = size;
-    settings.framesPerSecond = 30;
+    settings.framesPerSecond = rate;
     settings.crf = crf;
     std::string refusal;
     const std::string output = "-out 'x'" + extension;
@@ -26,7 +26,7 @@ std::vector<std::string> ArgumentsFor(const std::string& extension, bool transpa
     if (choice && chroma) {
         choice->chroma = *chroma;
     }
-    return choice ? EncoderArguments(settings, *choice, pipe, "-song: one.wav", output)
+    return choice ? EncoderArguments(settings, *choice, pipe, output)
                   : std::vector<std::string>{"(refused)"};
 }
 
@@ -46,11 +46,29 @@ TEST(EncoderArguments, PathsCarryTheFileProtocolSoNoNameIsAnOption) {
     const std::vector<std::string> arguments = ArgumentsFor(".mp4", false, kYuv420pPipe);
     EXPECT_EQ(arguments.front(), "ffmpeg");
     EXPECT_EQ(arguments.back(), "file:-out 'x'.mp4");
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "file:-song: one.wav"),
-              arguments.end());
     for (const std::string& argument : arguments) {
-        EXPECT_TRUE(argument != "-out 'x'.mp4" && argument != "-song: one.wav") << argument;
+        EXPECT_NE(argument, "-out 'x'.mp4");
     }
+}
+
+// The sound is the host's own samples from the second pipe: the input file
+// is never read again, so its damage cannot fail the video.
+TEST(EncoderArguments, AudioComesFromTheSecondPipeAsTheHostDecodedIt) {
+    const std::vector<std::string> arguments = ArgumentsFor(".mp4", false, kYuv420pPipe);
+    const auto second = std::find(arguments.begin(), arguments.end(), "pipe:3");
+    ASSERT_NE(second, arguments.end());
+    const std::vector<std::string> before(second - 7, second);
+    EXPECT_EQ(before, (std::vector<std::string>{"-f", "f32le", "-ar", "44100", "-ac", "2", "-i"}));
+    EXPECT_EQ(std::count_if(arguments.begin(), arguments.end(),
+                            [](const std::string& a) { return a.starts_with("file:"); }),
+              1);
+}
+
+TEST(EncoderArguments, FractionalRatesAreExact) {
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mp4", false, kYuv420pPipe, {}, {640, 360}, {},
+                                   FrameRate(30000, 1001)),
+                      "-framerate"),
+              "30000/1001");
 }
 
 TEST(EncoderArguments, RawInputDescribesThePipedFrames) {
