@@ -203,8 +203,8 @@ void AddPlayCommand(CLI::App& app) {
     command->callback([arguments, capture, fps] {
         arguments->captureGiven = capture->count() > 0;
         arguments->fpsGiven = fps->count() > 0;
-        // SIGINT or SIGTERM ends the player as q does, only with the
-        // interrupted status (130/143): there is no output to speak of, so
+        // SIGHUP, SIGINT or SIGTERM ends the player as q does, only with the
+        // interrupted status (129/130/143): there is no output to speak of, so
         // no "stopped ...; nothing written" line. That holds whatever the
         // signal interrupted (the loop, or the decoding of the file before
         // it); by the time this runs, the window, the sound and the module

@@ -27,9 +27,9 @@
 // called, so the ball does not turn, and play resumes exactly where it
 // stopped: a paused and resumed run shows the frames of one never paused.
 // A seek while paused moves the sound; the picture follows on resuming. The run ends when the
-// source has nothing more to show, after testFrames frames when that is set, or on SIGINT/SIGTERM
+// source has nothing more to show, after testFrames frames when that is set, or on a stop signal
 // (Interrupted is thrown; the play command turns it into a quiet exit with
-// status 130/143).
+// status 129/130/143).
 #ifndef MORVANE_HOST_PLAYER_PLAYER_H
 #define MORVANE_HOST_PLAYER_PLAYER_H
 
