@@ -31,6 +31,10 @@ endforeach()
 add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
 morvane_expose_folder(morvane_host_test_support tests/host)
 morvane_target_warnings(morvane_host_test_support)
+# Runs of the program under a time limit, and what a clean failure shows.
+add_library(morvane_host_test_bounded STATIC ${CMAKE_CURRENT_LIST_DIR}/support/bounded_run.cpp)
+target_link_libraries(morvane_host_test_bounded PUBLIC morvane_host_test_support GTest::gtest)
+morvane_target_warnings(morvane_host_test_bounded)
 # The test tone of the suites that run the program on a real file.
 add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_tone.cpp)
 target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
@@ -88,5 +92,6 @@ morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 # The program under bad input and failing output: empty, truncated and
 # random inputs, unwritable outputs, a dying encoder, Ctrl-C.
 if(TARGET morvane_module)
-  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_tone)
+  morvane_host_test(host_bad_input_test
+    LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
 endif()
