@@ -18,9 +18,13 @@ endfunction()
 
 morvane_test_module(recording_module recording_module.cpp)
 morvane_test_module(no_query_module no_query_module.cpp)
+# In the order of the FAULT_ numbers in faulty_module.cpp.
 set(MORVANE_FAULTS
   null_record null_name empty_name long_name wild_name
-  null_initialize null_render null_save_settings null_open_settings control_name)
+  null_initialize null_render null_save_settings null_open_settings control_name
+  data_render foreign_render
+  load_crash query_hang render_crash render_abort render_exit render_hang render_far
+  render_before save_crash)
 set(fault_number 1)
 foreach(fault IN LISTS MORVANE_FAULTS)
   morvane_test_module(faulty_${fault} faulty_module.cpp)
