@@ -37,7 +37,7 @@ void RunDemo(const DemoArguments& arguments) {
     const std::filesystem::path videoFile = arguments.folder / kVideoName;
     const std::filesystem::path stillFile = arguments.folder / kStillName;
     const VideoChoice choice = ChooseVideoFor(videoFile, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
 
     // The output folder is created if it is missing (its parent must exist).
     std::error_code error;
@@ -57,6 +57,7 @@ void RunDemo(const DemoArguments& arguments) {
         last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
     RenderVideo(module, clip, track.path(), arguments.run, video, choice, videoOutput,
                 StillFrame{still, &stillOutput});
+    FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();
 }

@@ -27,7 +27,7 @@ std::string FrameFileName(std::int64_t index) {
 
 void RunFrames(const AudioRun& arguments) {
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFolder output(
         arguments.output,
         OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}}));
@@ -45,6 +45,7 @@ void RunFrames(const AudioRun& arguments) {
         progress.Update(frames.next());
     }
     progress.Finish();
+    FinishModule(module);
     output.Commit();
 }
 

@@ -21,10 +21,11 @@ void RunRender(const RenderArguments& arguments) {
     // folder has no extension to choose a codec by.
     ResolveOutputTarget(arguments.output, OutputKind::File, policy);
     const VideoChoice choice = ChooseVideoFor(arguments.output, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
     const AudioClip clip = LoadAudio(arguments.audio);
     RenderVideo(module, clip, arguments.audio, arguments.run, video, choice, output);
+    FinishModule(module);
     output.Commit();
 }
 

@@ -1,5 +1,7 @@
 #include "host/cli/run_options.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "host/cli/host_error.h"
@@ -14,6 +16,9 @@ namespace {
 constexpr NumberRange kFramesPerSecondRange{1, kMaxFramesPerSecond, false, true};
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+// A day: longer than any call of a working module, short enough that a
+// typo cannot leave a hung module waited on for ever.
+constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
 
 }  // namespace
 
@@ -65,6 +70,16 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->capture_default_str();
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
+        ->capture_default_str();
+    AddModuleTimeLimit(command, options);
+}
+
+void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+    command
+        .add_option("--module-time-limit", options.moduleTimeLimit,
+                    "Seconds one call into the module may take before the run fails (exit "
+                    "status 4)")
+        ->transform(NumberIn(kModuleTimeLimitRange))
         ->capture_default_str();
 }
 
@@ -138,6 +153,14 @@ FrameCanvas CanvasOf(const RunOptions& options) {
     const FrameSize size = FrameSizeOf(options);
     return FrameCanvas(size.width, size.height, BackgroundOf(options),
                        options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+}
+
+ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
+    ModuleProcessOptions process;
+    // Whole milliseconds, at least one: the limit is never zero.
+    process.callLimit = std::chrono::milliseconds(
+        std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    return process;
 }
 
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {

@@ -32,7 +32,7 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
     }
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
     const AudioClip clip = LoadAudio(arguments.audio);
 
@@ -54,6 +54,7 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         progress.Update(frames.next());
     }
     progress.Finish();
+    FinishModule(module);
     format->write(canvas, output.temporary(), output.target());
     output.Commit();
 }

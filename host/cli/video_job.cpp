@@ -26,7 +26,7 @@ VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSetti
     return *choice;
 }
 
-void RenderVideo(LoadedModule& module, const AudioClip& clip,
+void RenderVideo(ModuleProcess& module, const AudioClip& clip,
                  const std::filesystem::path& audioTrack, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still) {

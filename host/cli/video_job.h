@@ -9,7 +9,7 @@
 
 #include "host/audio/audio_clip.h"
 #include "host/cli/run_options.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/output/atomic_output.h"
 #include "host/output/video_encoder.h"
 
@@ -22,10 +22,11 @@ struct StillFrame {
 
 // Draws the clip's frames in order and feeds them to ffmpeg, which writes
 // output.temporary() with the audio track taken from audioTrack. Returns
-// when the encoder has finished the file; the caller commits it. Throws
-// HostError, OutputError or Interrupted; on any of them the encoder is
-// killed and reaped before the exception leaves.
-void RenderVideo(LoadedModule& module, const AudioClip& clip,
+// when the encoder has finished the file; the caller finishes the module
+// and commits it. Throws HostError, OutputError, ModuleFault or
+// Interrupted; on any of them the encoder is killed and reaped before the
+// exception leaves.
+void RenderVideo(ModuleProcess& module, const AudioClip& clip,
                  const std::filesystem::path& audioTrack, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still = std::nullopt);

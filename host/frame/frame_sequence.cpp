@@ -26,7 +26,7 @@ std::int64_t FrameIndexAt(double seconds, int framesPerSecond) {
     return static_cast<std::int64_t>(std::floor(frames + 1e-9 * std::max(1.0, frames)));
 }
 
-FrameSequence::FrameSequence(LoadedModule& module, const AudioClip& clip, int framesPerSecond,
+FrameSequence::FrameSequence(ModuleProcess& module, const AudioClip& clip, int framesPerSecond,
                              FrameCanvas& canvas, const AnalysisOptions& analysis)
     : module_(module),
       clip_(clip),
@@ -39,7 +39,7 @@ void FrameSequence::RenderNext() {
     const std::int64_t position = FramePosition(next_, framesPerSecond_, clip_.sampleRate);
     analyser_.Analyse(clip_, position, frameData_);
     canvas_.Clear();
-    module_.Render(canvas_.target(), frameData_);
+    module_.Render(canvas_.shared(), frameData_, next_);
     canvas_.FinishFrame();
     ++next_;
 }

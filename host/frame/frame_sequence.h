@@ -16,7 +16,7 @@
 #include "host/audio/audio_clip.h"
 #include "host/audio/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 
 namespace morvane::host {
 
@@ -33,7 +33,7 @@ std::int64_t FrameIndexAt(double seconds, int framesPerSecond);
 class FrameSequence {
   public:
     // Keeps references to all three; they must outlive the sequence.
-    FrameSequence(LoadedModule& module, const AudioClip& clip, int framesPerSecond,
+    FrameSequence(ModuleProcess& module, const AudioClip& clip, int framesPerSecond,
                   FrameCanvas& canvas, const AnalysisOptions& analysis);
 
     std::int64_t count() const { return count_; }
@@ -43,14 +43,14 @@ class FrameSequence {
 
     // Analyses the audio of the next frame, clears the canvas, has the module
     // draw it and applies the canvas's alpha mode. The frame is then in the
-    // canvas until the next call.
+    // canvas until the next call. Throws ModuleFault.
     void RenderNext();
 
     // The frame data of the frame drawn last.
     const FrameData& frameData() const { return frameData_; }
 
   private:
-    LoadedModule& module_;
+    ModuleProcess& module_;
     const AudioClip& clip_;
     int framesPerSecond_;
     FrameCanvas& canvas_;

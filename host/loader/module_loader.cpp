@@ -234,7 +234,11 @@ std::string CheckModuleInfo(const ModuleInfo* info, void* library) {
     return {};
 }
 
-ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : ModuleLibrary(file, [] {}) {}
+
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file,
+                             const std::function<void()>& loaded)
+    : file_(file) {
     const std::filesystem::path explicitPath = ExplicitPath(file);
     const std::string native = explicitPath.native();
 
@@ -262,6 +266,8 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
     }
     static_assert(sizeof(query_) == sizeof(symbol));
     std::memcpy(&query_, &symbol, sizeof(query_));
+
+    loaded();
 
     const ModuleInfo* info = query_();
     std::string problem = CheckModuleInfo(info, handle_);

@@ -40,6 +40,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,10 @@ class ModuleLibrary {
   public:
     // Throws ModuleError.
     explicit ModuleLibrary(const std::filesystem::path& file);
+    // The same, calling loaded once the library is in memory and its
+    // start-up code (static constructors) has run, just before QueryModule
+    // is called: for a caller that reports where a module failed.
+    ModuleLibrary(const std::filesystem::path& file, const std::function<void()>& loaded);
     ~ModuleLibrary();
     ModuleLibrary(ModuleLibrary&& other) noexcept;
     ModuleLibrary& operator=(ModuleLibrary&& other) noexcept;

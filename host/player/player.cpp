@@ -118,7 +118,7 @@ void WaitWhilePaused() {
 
 }  // namespace
 
-std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config) {
     std::optional<SettingsReload> reload;
     if (config.settings) {
@@ -133,6 +133,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
 
     FrameAnalyser analyser(config.analysis);
     FrameData frameData{};
+    std::optional<FrameCanvas> canvas;  // of the output's size, made again when it changes
     std::vector<std::uint32_t> readBack;
     Controls controls;
     std::optional<ShownFrame> shown;  // what the window shows; nothing before the first frame
@@ -158,7 +159,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             }
             if (outcome.reopen) {
                 // The module reads the file afresh; the ball keeps its rotation.
-                module.ReopenSettings(reload->file());
+                module.OpenSettings(reload->file().native());
             }
         }
 
@@ -189,10 +190,15 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
                 frameData.TimeStamp = *stamp;
             }
-            const FrameBuffer target =
-                window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
-            module.Render(target, frameData);
-            window.EndFrame();
+            const PixelSize size = FrameSizeFor(window.OutputSize());
+            if (!canvas || canvas->width() != size.width || canvas->height() != size.height) {
+                // The window shows no transparency: the alpha bytes are
+                // left as drawn, not passed over.
+                canvas.emplace(size.width, size.height, config.background, AlphaMode::Keep);
+            }
+            canvas->Clear();
+            module.Render(canvas->shared(), frameData, frame);
+            window.Draw(*canvas);
             shown = ShownFrame{position, frameData.TimeStamp};
         }
         if (dump) {

@@ -3,8 +3,8 @@
 // Each pass runs the test script's actions for the frame, handles the
 // window's events (keys below), reloads the settings when the file changed,
 // lets the source feed its device, then analyses the source's audio at its
-// position and has the module draw straight into the window's streaming
-// texture, cleared to the background (PlayerWindow::BeginFrame). The frame
+// position, has the module (in its own process) draw into a canvas cleared
+// to the background, and shows the canvas (PlayerWindow::Draw). The frame
 // follows the window's output size. Frames are presented at the
 // display's refresh (vsync), or paced to framesPerSecond when that is set.
 //
@@ -19,7 +19,7 @@
 // A seek while paused moves the sound; the picture follows on resuming. The run ends when the
 // source has nothing more to show, after testFrames frames when that is set, or on SIGINT/SIGTERM
 // (Interrupted is thrown; the play command turns it into a quiet exit with
-// status 130/143).
+// status 130/143). A module that fails ends the run with ModuleFault.
 #ifndef MORVANE_HOST_PLAYER_PLAYER_H
 #define MORVANE_HOST_PLAYER_PLAYER_H
 
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "host/audio/frame_analysis.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/player/frame_source.h"
 #include "host/player/player_window.h"
 #include "host/player/test_script.h"
@@ -54,7 +54,7 @@ struct PlayerConfig {
 };
 
 // Returns the number of frames presented.
-std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config);
 
 }  // namespace morvane::host

@@ -52,15 +52,17 @@ namespace {
 }
 
 [[maybe_unused]] void WriteThroughNull() {
-    volatile std::uint32_t* nowhere = nullptr;
-    *nowhere = 1;
+    // The address read back from a volatile, so that the compiler cannot
+    // see the null and drop the store as undefined.
+    volatile std::uintptr_t nowhere = 0;
+    *reinterpret_cast<volatile std::uint32_t*>(nowhere) = 1;
 }
 
 #if FAULT == FAULT_LOAD_CRASH
-[[maybe_unused]] const int kLoaded = [] {
-    WriteThroughNull();
-    return 1;
-}();
+// Runs when the library is loaded, before QueryModule can be called.
+struct CrashOnLoad {
+    CrashOnLoad() { WriteThroughNull(); }
+} crashOnLoad;
 #endif
 
 int renders = 0;
