@@ -236,8 +236,7 @@ std::string CheckModuleInfo(const ModuleInfo* info, void* library) {
 
 ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : ModuleLibrary(file, [] {}) {}
 
-ModuleLibrary::ModuleLibrary(const std::filesystem::path& file,
-                             const std::function<void()>& loaded)
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file, const std::function<void()>& loaded)
     : file_(file) {
     const std::filesystem::path explicitPath = ExplicitPath(file);
     const std::string native = explicitPath.native();
