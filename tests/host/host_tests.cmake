@@ -59,6 +59,13 @@ function(morvane_host_test name)
 endfunction()
 
 morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
+morvane_host_test(shared_pixels_test LIBRARIES morvane_isolation)
+morvane_host_test(module_process_test
+  LIBRARIES morvane_isolation morvane_test_support morvane_host_test_support)
+# The validator's module that writes the word right after the last pixel.
+target_compile_definitions(module_process_test PRIVATE
+  MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>")
+add_dependencies(module_process_test validator_fixture_write_past_rectangle)
 morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
 morvane_host_test(frame_sequence_test LIBRARIES morvane_frames)
 morvane_host_test(run_options_test LIBRARIES morvane_cli)
@@ -98,4 +105,9 @@ morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 if(TARGET morvane_module)
   morvane_host_test(host_bad_input_test
     LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
+  morvane_host_test(host_faulty_module_test
+    LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
+  target_compile_definitions(host_faulty_module_test PRIVATE
+    MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>")
+  add_dependencies(host_faulty_module_test validator_fixture_write_past_rectangle)
 endif()

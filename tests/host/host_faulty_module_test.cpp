@@ -1,0 +1,236 @@
+// The morvane program with a faulty module: whatever the module's code
+// does (crash, abort, exit, hang, write outside the frame buffer), the run
+// ends with one line naming the module, the entry point and the frame, exit
+// status 4, nothing of its output left and no process of its own left
+// running; SIGINT and SIGTERM stop it even while the module hangs; a module
+// path that is no regular file is refused before anything opens it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/support/bounded_run.h"
+#include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::BoundedResult;
+using morvane::testing::ExpectCleanFailure;
+using morvane::testing::RunBounded;
+using morvane::testing::RunningProgram;
+using morvane::testing::ScratchFolder;
+
+constexpr int kModuleError = 4;
+
+std::string TestModule(const std::string& name) {
+    return std::string(MORVANE_TEST_MODULE_DIR) + "/" + name + ".svp";
+}
+
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
+// Collects the program's children (its module's process, its encoder)
+// while it runs.
+class ChildWatch {
+  public:
+    void Watch(RunningProgram& program) {
+        while (!ProcessGone(program.pid())) {
+            for (const pid_t child : program.Children()) {
+                seen_.insert(child);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Every child seen is gone (they may take a moment to be reaped).
+    void ExpectAllGone() const {
+        for (const pid_t child : seen_) {
+            for (int i = 0; i < 200 && !ProcessGone(child); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(ProcessGone(child)) << "child " << child << " still running";
+        }
+    }
+    std::size_t seen() const { return seen_.size(); }
+
+  private:
+    std::set<pid_t> seen_;
+};
+
+class HostFaultyModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = scratch_.path() / "tone.wav";
+        morvane::testing::WriteTone(input_, 1.0);
+        out_ = scratch_.path() / "out";
+        fs::create_directory(out_);
+    }
+
+    std::vector<std::string> Command(const std::string& command, const std::string& module,
+                                     std::vector<std::string> extra = {}) const {
+        std::vector<std::string> arguments = {MORVANE_PROGRAM, command, input_.string()};
+        if (command == "render") {
+            arguments.insert(arguments.end(), {"-o", (out_ / "a.mkv").string()});
+        } else if (command == "snapshot") {
+            arguments.insert(arguments.end(), {"--at", "0.5", "-o", (out_ / "a.png").string()});
+        } else {
+            arguments.insert(arguments.end(), {"-o", (out_ / "frames").string()});
+        }
+        arguments.insert(arguments.end(), {"--module", module, "-q", "--size", "64x48"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+
+    ScratchFolder scratch_;
+    fs::path input_;
+    fs::path out_;
+};
+
+struct FaultRun {
+    std::string name;
+    std::string module;  // a path
+    std::string cause;   // the error line after "morvane: MODULE: "
+};
+
+void PrintTo(const FaultRun& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class HostModuleFault : public HostFaultyModule, public ::testing::WithParamInterface<FaultRun> {};
+
+TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
+    for (const char* command : {"render", "snapshot", "frames"}) {
+        SCOPED_TRACE(command);
+        ChildWatch children;
+        const BoundedResult run =
+            RunBounded(Command(command, GetParam().module, {"--module-time-limit", "1"}), {},
+                       [&](RunningProgram& program) { children.Watch(program); });
+        ExpectCleanFailure(run, kModuleError, GetParam().module, GetParam().cause, out_, {});
+        EXPECT_GE(children.seen(), 1u);
+        children.ExpectAllGone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HostModuleFault,
+    ::testing::Values(
+        FaultRun{"Crash", TestModule("faulty_render_crash"),
+                 "Render at frame 3 crashed: killed by signal 11 (Segmentation fault)"},
+        FaultRun{"Abort", TestModule("faulty_render_abort"),
+                 "Render at frame 3 crashed: killed by signal 6 (Aborted)"},
+        FaultRun{"Exit", TestModule("faulty_render_exit"),
+                 "Render at frame 3 ended the module's process (exit status 0)"},
+        FaultRun{"Hang", TestModule("faulty_render_hang"),
+                 "Render at frame 3 did not return within 1 s (see --module-time-limit)"},
+        FaultRun{"WriteFarPastTheEnd", TestModule("faulty_render_far"),
+                 "Render at frame 3 wrote outside the frame buffer, 16385 bytes past its end"},
+        FaultRun{"WriteBeforeTheStart", TestModule("faulty_render_before"),
+                 "Render at frame 3 wrote outside the frame buffer, 1 byte before its start"},
+        FaultRun{"WriteRightPastTheEnd",
+                 MORVANE_VALIDATOR_FIXTURE_DIR "/validator_fixture_write_past_rectangle.svp",
+                 "Render at frame 0 wrote outside the frame buffer, 1 byte past its end"},
+        FaultRun{"StartUpCrash", TestModule("faulty_load_crash"),
+                 "the library's start-up code crashed"},
+        FaultRun{"QueryModuleHangs", TestModule("faulty_query_hang"),
+                 "QueryModule did not return within 1 s"},
+        // After the last frame, before anything is committed.
+        FaultRun{"SaveSettingsCrash", TestModule("faulty_save_crash"), "SaveSettings crashed"}),
+    [](const ::testing::TestParamInfo<FaultRun>& param) { return param.param.name; });
+
+// While the module never returns from Render, a stop still stops the run at
+// once: the wait on the module's process watches for it.
+struct StopCase {
+    std::string name;
+    int signalNumber;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostStopDuringHang : public HostFaultyModule,
+                           public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(HostStopDuringHang, RenderStopsAndLeavesNothing) {
+    ChildWatch children;
+    const auto start = std::chrono::steady_clock::now();
+    const BoundedResult run = RunBounded(
+        Command("render", TestModule("faulty_render_hang")), {}, [&](RunningProgram& program) {
+            // The hang starts at frame 3; the temporary video is
+            // there by then.
+            while (ScratchFolder::Entries(out_).empty() && !ProcessGone(program.pid())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(program.pid(), GetParam().signalNumber);
+            children.Watch(program);
+        });
+    // Well within the module's 10 s limit: the stop did it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    ExpectCleanFailure(run, 128 + GetParam().signalNumber, "", "stopped by " + GetParam().name,
+                       out_, {});
+    children.ExpectAllGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostStopDuringHang,
+                         ::testing::Values(StopCase{"SIGINT", SIGINT},
+                                           StopCase{"SIGTERM", SIGTERM}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) {
+                             return param.param.name;
+                         });
+
+// `info` loads the module and calls no entry point; a QueryModule that
+// never returns is stopped by SIGTERM, or by the time limit.
+TEST_F(HostFaultyModule, InfoOnAModuleWhoseQueryModuleHangs) {
+    const std::string module = TestModule("faulty_query_hang");
+    const BoundedResult stopped =
+        RunBounded({MORVANE_PROGRAM, "info", module}, {}, [](RunningProgram& program) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            kill(program.pid(), SIGTERM);
+        });
+    ExpectCleanFailure(stopped, 128 + SIGTERM, "", "stopped by SIGTERM", out_, {});
+
+    const BoundedResult limited =
+        RunBounded({MORVANE_PROGRAM, "info", module, "--module-time-limit", "0.5"}, {});
+    ExpectCleanFailure(limited, kModuleError, module, "QueryModule did not return within 0.5 s",
+                       out_, {});
+}
+
+// A FIFO would block the opening for ever, a device may act on it.
+TEST_F(HostFaultyModule, ModulePathThatIsNoRegularFileIsRefused) {
+    const fs::path fifo = scratch_.path() / "module.svp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& module : {fifo.string(), std::string("/dev/zero")}) {
+        ExpectCleanFailure(
+            RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
+            module == "/dev/zero" ? "is a device, not a module" : "is a FIFO, not a module", out_,
+            {});
+        ExpectCleanFailure(RunBounded(Command("render", module), {}), kModuleError, module,
+                           "not a module", out_, {});
+    }
+}
+
+// Entry points that are no code of the module's own are refused.
+TEST_F(HostFaultyModule, EntryPointsOutsideTheModulesCodeAreRefused) {
+    for (const auto& [fixture, cause] :
+         {std::pair{"faulty_data_render", "Render entry point points into data, not code"},
+          std::pair{"faulty_foreign_render", "Render entry point points into another library ("}}) {
+        const std::string module = TestModule(fixture);
+        ExpectCleanFailure(RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
+                           cause, out_, {});
+    }
+}
+
+}  // namespace
+}  // namespace morvane::host
