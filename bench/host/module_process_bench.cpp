@@ -1,20 +1,21 @@
 // What running the module in a process of its own costs per frame, side by
 // side with the module loaded in the host's own process, the way a host
-// would first be written (the baseline and the floor):
+// would first be written (the baseline, and the floor):
 //
-//   InProcessFrame/W/H: the frame as the file renderers drew it before: a
-//     plain std::vector buffer cleared to the background, Render called
-//     directly, the alpha pass;
-//   IsolatedFrame/W/H: the frame as they draw it now: the canvas in shared
-//     memory cleared, Render in the module's process (a call and a reply
-//     over the socket, then the canary margins checked), the alpha pass.
+//   InProcessRender/W/H: Render called directly, into a plain std::vector
+//     buffer;
+//   IsolatedRender/W/H: Render in the module's process, into the canvas in
+//     shared memory: a call and a reply over the socket, the module's
+//     drawing in the other process, then the canary margins checked.
 //
-// At 2x2 the module's drawing is all clipped away, so the difference
-// between the two is the call's own cost. Times are wall-clock (the
-// isolated module works in another process); the CPU column is the host's
-// thread alone. The frames walk through the demo piece at 60 fps, the same
-// frames for both; each benchmark checks that both drew the same picture
-// (a digest of the last frame).
+// Only the Render call is timed (manual timing around it): the rest of a
+// frame, clearing the buffer before and the alpha pass after, is the same
+// code over the same amount of memory either way, and two full passes over
+// 8 MB are the noisiest part of a frame on a shared machine. At 2x2 the
+// module's drawing is all clipped away, so the difference between the two
+// is the call's own cost. The frames walk through the demo piece at 60 fps,
+// the same frames for both from a freshly loaded module; each benchmark
+// checks that both drew the same last picture (a digest).
 //
 //   taskset -c 2,3 build/bench/bench/morvane_module_process_bench
 //       --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true
@@ -22,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -95,7 +97,13 @@ void Report(benchmark::State& state, bool isolated, std::uint64_t digest) {
 // that both draw the same sequence and end on the same picture.
 constexpr int kIterations = 600;
 
-void InProcessFrame(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration elapsed) {
+    return std::chrono::duration<double>(elapsed).count();
+}
+
+void InProcessRender(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     LoadedModule module(MORVANE_MODULE_FILE, std::nullopt);
@@ -104,15 +112,17 @@ void InProcessFrame(benchmark::State& state) {
     std::size_t frame = 0;
     for (auto _ : state) {
         std::fill(pixels.begin(), pixels.end(), kBackground);
+        const Clock::time_point start = Clock::now();
         module.Render(FrameBuffer{pixels.data(), width, height, width},
                       Frames()[frame++ % Frames().size()]);
-        ForceOpaque(pixels.data(), pixels.size());
         benchmark::ClobberMemory();
+        state.SetIterationTime(Seconds(Clock::now() - start));
+        ForceOpaque(pixels.data(), pixels.size());
     }
     Report(state, false, Digest(pixels.data(), pixels.size()));
 }
 
-void IsolatedFrame(benchmark::State& state) {
+void IsolatedRender(benchmark::State& state) {
     const auto width = static_cast<std::int32_t>(state.range(0));
     const auto height = static_cast<std::int32_t>(state.range(1));
     ModuleProcessOptions options;
@@ -124,11 +134,13 @@ void IsolatedFrame(benchmark::State& state) {
     std::int64_t frame = 0;
     for (auto _ : state) {
         canvas.Clear();
+        const Clock::time_point start = Clock::now();
         module.Render(canvas.shared(), Frames()[static_cast<std::size_t>(frame) % Frames().size()],
                       frame);
+        benchmark::ClobberMemory();
+        state.SetIterationTime(Seconds(Clock::now() - start));
         ++frame;
         canvas.FinishFrame();
-        benchmark::ClobberMemory();
     }
     Report(state, true, Digest(canvas.pixels().data(), canvas.pixels().size()));
     module.SaveSettings();
@@ -138,19 +150,19 @@ void IsolatedFrame(benchmark::State& state) {
 // Both set the module up alike (Initialize, OpenSettings with the empty
 // path: LoadedModule's constructor does the same) and start from a freshly
 // loaded module, so both draw the same sequence of frames.
-BENCHMARK(InProcessFrame)
+BENCHMARK(InProcessRender)
     ->Args({2, 2})
     ->Args({1280, 720})
     ->Args({1920, 1080})
     ->Iterations(kIterations)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(IsolatedFrame)
+BENCHMARK(IsolatedRender)
     ->Args({2, 2})
     ->Args({1280, 720})
     ->Args({1920, 1080})
     ->Iterations(kIterations)
-    ->UseRealTime()
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
