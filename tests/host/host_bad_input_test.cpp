@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using morvane::testing::BoundedResult;
 using morvane::testing::ExpectCleanFailure;
 using morvane::testing::Lines;
+using morvane::testing::ProcessGone;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunBounded;
@@ -367,12 +368,6 @@ TEST_F(HostBadOutput, ChildSignalInheritedAsIgnored) {
 }
 
 // --- Ctrl-C --------------------------------------------------------------
-
-bool ProcessGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return !(stat >> pidText >> name >> state) || state == "Z";
-}
 
 // Waits until the render is under way (the encoder runs and the temporary
 // output exists), sends the signal and returns the encoders it saw.

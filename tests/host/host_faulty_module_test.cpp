@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/host/support/bounded_run.h"
+#include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/test_tone.h"
 
@@ -25,21 +25,14 @@ namespace {
 namespace fs = std::filesystem;
 using morvane::testing::BoundedResult;
 using morvane::testing::ExpectCleanFailure;
+using morvane::testing::ModuleFaultCase;
+using morvane::testing::ProcessGone;
 using morvane::testing::RunBounded;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::TestModule;
 
 constexpr int kModuleError = 4;
-
-std::string TestModule(const std::string& name) {
-    return std::string(MORVANE_TEST_MODULE_DIR) + "/" + name + ".svp";
-}
-
-bool ProcessGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return !(stat >> pidText >> name >> state) || state == "Z";
-}
 
 // Collects the program's children (its module's process, its encoder)
 // while it runs.
@@ -97,17 +90,8 @@ class HostFaultyModule : public ::testing::Test {
     fs::path out_;
 };
 
-struct FaultRun {
-    std::string name;
-    std::string module;  // a path
-    std::string cause;   // the error line after "morvane: MODULE: "
-};
-
-void PrintTo(const FaultRun& run, std::ostream* out) {
-    *out << run.name;
-}
-
-class HostModuleFault : public HostFaultyModule, public ::testing::WithParamInterface<FaultRun> {};
+class HostModuleFault : public HostFaultyModule,
+                        public ::testing::WithParamInterface<ModuleFaultCase> {};
 
 TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
     for (const char* command : {"render", "snapshot", "frames"}) {
@@ -122,31 +106,11 @@ TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, HostModuleFault,
-    ::testing::Values(
-        FaultRun{"Crash", TestModule("faulty_render_crash"),
-                 "Render at frame 3 crashed: killed by signal 11 (Segmentation fault)"},
-        FaultRun{"Abort", TestModule("faulty_render_abort"),
-                 "Render at frame 3 crashed: killed by signal 6 (Aborted)"},
-        FaultRun{"Exit", TestModule("faulty_render_exit"),
-                 "Render at frame 3 ended the module's process (exit status 0)"},
-        FaultRun{"Hang", TestModule("faulty_render_hang"),
-                 "Render at frame 3 did not return within 1 s (see --module-time-limit)"},
-        FaultRun{"WriteFarPastTheEnd", TestModule("faulty_render_far"),
-                 "Render at frame 3 wrote outside the frame buffer, 16385 bytes past its end"},
-        FaultRun{"WriteBeforeTheStart", TestModule("faulty_render_before"),
-                 "Render at frame 3 wrote outside the frame buffer, 1 byte before its start"},
-        FaultRun{"WriteRightPastTheEnd",
-                 MORVANE_VALIDATOR_FIXTURE_DIR "/validator_fixture_write_past_rectangle.svp",
-                 "Render at frame 0 wrote outside the frame buffer, 1 byte past its end"},
-        FaultRun{"StartUpCrash", TestModule("faulty_load_crash"),
-                 "the library's start-up code crashed"},
-        FaultRun{"QueryModuleHangs", TestModule("faulty_query_hang"),
-                 "QueryModule did not return within 1 s"},
-        // After the last frame, before anything is committed.
-        FaultRun{"SaveSettingsCrash", TestModule("faulty_save_crash"), "SaveSettings crashed"}),
-    [](const ::testing::TestParamInfo<FaultRun>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, HostModuleFault,
+                         ::testing::ValuesIn(morvane::testing::RunningCodeFaults("1 s")),
+                         [](const ::testing::TestParamInfo<ModuleFaultCase>& param) {
+                             return param.param.name;
+                         });
 
 // While the module never returns from Render, a stop still stops the run at
 // once: the wait on the module's process watches for it.

@@ -44,9 +44,11 @@ add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test
 target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
 morvane_target_warnings(morvane_host_test_tone)
 
-# Where the tests find what they drive.
+# Where the tests find what they drive; the validator's fixtures include a
+# module that writes the word right after the last pixel.
 set(MORVANE_HOST_TEST_DEFINITIONS
   MORVANE_TEST_MODULE_DIR="${MORVANE_TEST_MODULE_DIR}"
+  MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>"
   MORVANE_PROGRAM="$<TARGET_FILE:morvane>")
 if(TARGET morvane_module)
   list(APPEND MORVANE_HOST_TEST_DEFINITIONS MORVANE_REAL_MODULE="$<TARGET_FILE:morvane_module>")
@@ -55,17 +57,13 @@ endif()
 function(morvane_host_test name)
   morvane_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${ARGN})
   target_compile_definitions(${name} PRIVATE ${MORVANE_HOST_TEST_DEFINITIONS})
-  add_dependencies(${name} ${MORVANE_TEST_MODULES} morvane)
+  add_dependencies(${name} ${MORVANE_TEST_MODULES} validator_fixture_write_past_rectangle morvane)
 endfunction()
 
 morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
 morvane_host_test(shared_pixels_test LIBRARIES morvane_isolation)
 morvane_host_test(module_process_test
   LIBRARIES morvane_isolation morvane_test_support morvane_host_test_support)
-# The validator's module that writes the word right after the last pixel.
-target_compile_definitions(module_process_test PRIVATE
-  MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>")
-add_dependencies(module_process_test validator_fixture_write_past_rectangle)
 morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
 morvane_host_test(frame_sequence_test LIBRARIES morvane_frames)
 morvane_host_test(run_options_test LIBRARIES morvane_cli)
@@ -107,7 +105,4 @@ if(TARGET morvane_module)
     LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
   morvane_host_test(host_faulty_module_test
     LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
-  target_compile_definitions(host_faulty_module_test PRIVATE
-    MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>")
-  add_dependencies(host_faulty_module_test validator_fixture_write_past_rectangle)
 endif()

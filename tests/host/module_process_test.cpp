@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
 #include "tests/support/fenced_buffer.h"
 
 namespace morvane::host {
 namespace {
 
-std::filesystem::path TestModule(const std::string& name) {
-    return std::filesystem::path(MORVANE_TEST_MODULE_DIR) / (name + ".svp");
-}
+using morvane::testing::ModuleFaultCase;
+using morvane::testing::TestModule;
 
 ModuleProcessOptions Options(std::chrono::milliseconds limit = kDefaultCallLimit) {
     ModuleProcessOptions options;
@@ -139,16 +139,6 @@ TEST(ModuleProcess, RefusalsAreTheLoadersOwn) {
     EXPECT_TRUE(Children().empty());
 }
 
-struct FaultCase {
-    std::string name;
-    std::string module;  // a path
-    std::string cause;   // the whole of what()
-};
-
-void PrintTo(const FaultCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
 // Runs the module through a render's calls, four frames, until it fails.
 void RunUntilItFails(const std::string& module) {
     ModuleProcess process(module, Options(std::chrono::milliseconds(300)));
@@ -162,7 +152,7 @@ void RunUntilItFails(const std::string& module) {
     process.Close();
 }
 
-class ModuleProcessFault : public ::testing::TestWithParam<FaultCase> {};
+class ModuleProcessFault : public ::testing::TestWithParam<ModuleFaultCase> {};
 
 TEST_P(ModuleProcessFault, IsOneLineNamingTheCallAndTheProcessIsGone) {
     try {
@@ -176,34 +166,11 @@ TEST_P(ModuleProcessFault, IsOneLineNamingTheCallAndTheProcessIsGone) {
     EXPECT_TRUE(Children().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, ModuleProcessFault,
-    ::testing::Values(
-        FaultCase{"StartUpCrash", TestModule("faulty_load_crash"),
-                  "the library's start-up code crashed: killed by signal 11"},
-        FaultCase{"QueryModuleHangs", TestModule("faulty_query_hang"),
-                  "QueryModule did not return within 0.3 s (see --module-time-limit)"},
-        FaultCase{"RenderCrashes", TestModule("faulty_render_crash"),
-                  "Render at frame 3 crashed: killed by signal 11 (Segmentation fault)"},
-        FaultCase{"RenderAborts", TestModule("faulty_render_abort"),
-                  "Render at frame 3 crashed: killed by signal 6 (Aborted)"},
-        FaultCase{"RenderExits", TestModule("faulty_render_exit"),
-                  "Render at frame 3 ended the module's process (exit status 0)"},
-        FaultCase{"RenderHangs", TestModule("faulty_render_hang"),
-                  "Render at frame 3 did not return within 0.3 s"},
-        // Into the guard region past the tail margin: the fault handler
-        // says where.
-        FaultCase{"RenderWritesFarPastTheEnd", TestModule("faulty_render_far"),
-                  "Render at frame 3 wrote outside the frame buffer, 16385 bytes past its end"},
-        // Into the margins: the canaries after the frame say where.
-        FaultCase{"RenderWritesBeforeTheStart", TestModule("faulty_render_before"),
-                  "Render at frame 3 wrote outside the frame buffer, 1 byte before its start"},
-        FaultCase{"RenderWritesRightPastTheEnd",
-                  MORVANE_VALIDATOR_FIXTURE_DIR "/validator_fixture_write_past_rectangle.svp",
-                  "Render at frame 0 wrote outside the frame buffer, 1 byte past its end"},
-        FaultCase{"SaveSettingsCrashes", TestModule("faulty_save_crash"),
-                  "SaveSettings crashed: killed by signal 11"}),
-    [](const ::testing::TestParamInfo<FaultCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, ModuleProcessFault,
+                         ::testing::ValuesIn(morvane::testing::RunningCodeFaults("0.3 s")),
+                         [](const ::testing::TestParamInfo<ModuleFaultCase>& param) {
+                             return param.param.name;
+                         });
 
 // Destroyed without Close (an error or a stop in the host), the object
 // ends the process at once, without a call into the module.
