@@ -14,16 +14,15 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "fuzz/memory_file.h"
+#include "fuzz/file_check_target.h"
 #include "host/output/mp4_boxes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using morvane::fuzz::Bytes;
 
 enum class Verdict { Complete, Empty, CutHeader, CutBox, NoMoov, Unknown };
 
@@ -140,16 +139,6 @@ Bytes Build(FuzzedDataProvider& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider input(data, size);
-    const Bytes file =
-        input.ConsumeBool() ? Build(input) : input.ConsumeRemainingBytes<std::uint8_t>();
-    const morvane::fuzz::MemoryFile memory(file);
-    const std::string cause = morvane::host::CheckMp4Boxes(memory.path());
-    const Verdict expected = Model(file);
-    if (VerdictOf(cause) != expected) {
-        std::fprintf(stderr, "check says '%s', model %d, file of %zu bytes\n", cause.c_str(),
-                     static_cast<int>(expected), file.size());
-        __builtin_trap();
-    }
-    return 0;
+    return morvane::fuzz::CheckFileAgainstModel(data, size, Build, morvane::host::CheckMp4Boxes,
+                                                Model, VerdictOf);
 }
