@@ -1,4 +1,8 @@
-// Loading a visualisation module and driving it through its entry points.
+// Loading a visualisation module and driving it through its entry points,
+// in the calling process. The morvane program does this only in the
+// module's own process (host/isolation/module_process.h), so that a faulty
+// module cannot take the host down; the module's tests, the validator and
+// the benchmarks call it directly.
 //
 // Usage:
 //
@@ -88,7 +92,8 @@ class ModuleLibrary {
     explicit ModuleLibrary(const std::filesystem::path& file);
     // The same, calling loaded once the library is in memory and its
     // start-up code (static constructors) has run, just before QueryModule
-    // is called: for a caller that reports where a module failed.
+    // is called: for a caller that reports where a module failed. loaded
+    // must not throw.
     ModuleLibrary(const std::filesystem::path& file, const std::function<void()>& loaded);
     ~ModuleLibrary();
     ModuleLibrary(ModuleLibrary&& other) noexcept;
