@@ -21,12 +21,13 @@ void RunRender(const RenderArguments& arguments) {
     // folder has no extension to choose a codec by.
     ResolveOutputTarget(arguments.output, OutputKind::File, policy);
     const VideoChoice choice = ChooseVideoFor(arguments.output, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
     StreamedAudio audio(OpenAudio(arguments.audio), true);
     WithAudioFrom(arguments.audio,
                   [&] { RenderVideo(module, audio, arguments.run, video, choice, output); });
     ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     output.Commit();
 }
 

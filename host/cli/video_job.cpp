@@ -57,7 +57,7 @@ class TrackFeed {
 
 }  // namespace
 
-void RenderVideo(LoadedModule& module, StreamedAudio& audio, const RunOptions& run,
+void RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still) {
     FrameCanvas canvas = CanvasOf(run);

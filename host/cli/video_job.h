@@ -9,7 +9,7 @@
 
 #include "host/audio/streamed_audio.h"
 #include "host/cli/run_options.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/output/atomic_output.h"
 #include "host/output/video_encoder.h"
 
@@ -24,9 +24,10 @@ struct StillFrame {
 // writes output.temporary() with the audio track made of the very samples
 // the frames were made from (the audio must keep its track: StreamedAudio's
 // keepTrack). Returns when the encoder has finished the file; the caller
-// commits it. Throws HostError, OutputError, AudioError or Interrupted; on
-// any of them the encoder is killed and reaped before the exception leaves.
-void RenderVideo(LoadedModule& module, StreamedAudio& audio, const RunOptions& run,
+// finishes the module and commits it. Throws HostError, OutputError,
+// AudioError, ModuleFault or Interrupted; on any of them the encoder is
+// killed and reaped before the exception leaves.
+void RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still = std::nullopt);
 

@@ -120,7 +120,7 @@ void RunPlay(const PlayArguments& arguments) {
     const bool testing =
         arguments.testFrames > 0 || !arguments.testDump.empty() || !arguments.testEvents.empty();
 
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     std::optional<AudioClip> clip;
     if (!arguments.captureGiven) {
         clip = arguments.audio.empty() ? SynthesizeDemoSong() : LoadAudio(arguments.audio);
@@ -136,7 +136,7 @@ void RunPlay(const PlayArguments& arguments) {
             display != nullptr ? std::string("cannot open display '") + display + "': " : "";
         throw HostError(ExitStatus::Output, "display", where + video.error());
     }
-    const std::string name(module.library().name());
+    const std::string name = module.description().name;
     const std::string what =
         arguments.captureGiven
             ? "capture"
@@ -163,6 +163,7 @@ void RunPlay(const PlayArguments& arguments) {
         window->SetTitle(config.title);
     }
     RunPlayer(module, *source, *window, config);
+    FinishModule(module);
 }
 
 }  // namespace
