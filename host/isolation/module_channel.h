@@ -1,14 +1,20 @@
 // The messages between the host and the module's process.
 //
-// They travel over a socket pair of sequenced packets (AF_UNIX,
-// SOCK_SEQPACKET): one message per packet, never split or merged. A message
+// They travel over two socket pairs of sequenced packets (AF_UNIX,
+// SOCK_SEQPACKET), one for the calls and one for the replies: one message
+// per packet, never split or merged. Each pair carries one direction only,
+// because a socket that is closed with packets still unread (a module's
+// process that dies with calls waiting) makes its peer's next read fail,
+// and the replies sent before would be lost; on a pair of its own, every
+// reply is read before the end of the channel shows. A message
 // is a fixed record followed by text (a path, a module name or a cause). Both
 // ends are the same program, so the records are plain structs; their sizes
 // are pinned below all the same, since they are the boundary between the
 // two processes.
 //
-// The host sends one call and waits for its reply; the module's process
-// sends exactly one Done or Refused per call, and before that at most a
+// The host sends a call and waits for its reply (RenderEmpty calls may be
+// sent ahead of their replies); the module's process sends exactly one
+// Done or Refused per call, in the order of the calls, and before that at most a
 // Progress (loading reached QueryModule) or, from its fault handler, a
 // Stray (a write into a guard region) just before it dies.
 #ifndef MORVANE_HOST_ISOLATION_MODULE_CHANNEL_H
@@ -22,8 +28,10 @@
 
 namespace morvane::host {
 
-// The descriptor the module's process finds its end of the channel at.
+// The descriptors the module's process finds its ends of the channel at:
+// the calls come in on one, the replies go out on the other.
 inline constexpr int kModuleChannelFd = 3;
+inline constexpr int kModuleReplyFd = 4;
 
 // Longest text a message carries: a path of PATH_MAX and then some.
 inline constexpr std::size_t kMaxMessageText = 8192;

@@ -72,10 +72,9 @@ bool AwaitReadable(int fd, Clock::time_point deadline) {
     }
 }
 
-}  // namespace
-
-ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProcessOptions& options)
-    : file_(file), options_(options) {
+// One socket pair of the channel: returns the host's end, and the module
+// process's end in `other`.
+FileDescriptor SocketPair(FileDescriptor& other) {
     std::array<int, 2> ends{-1, -1};
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends.data()) != 0) {
         const int error = errno;
@@ -83,14 +82,26 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
                                     std::generic_category().message(error),
                                 error);
     }
-    channel_ = FileDescriptor(ends[0]);
-    FileDescriptor childEnd(ends[1]);
+    other = FileDescriptor(ends[1]);
+    return FileDescriptor(ends[0]);
+}
+
+}  // namespace
+
+ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProcessOptions& options)
+    : file_(file), options_(options) {
+    FileDescriptor childCalls;
+    FileDescriptor childReplies;
+    channel_ = SocketPair(childCalls);
+    replies_ = SocketPair(childReplies);
     process_ = std::make_unique<ChildProcess>(
         ChildCommand{{options_.program.native(), kModuleRunnerArgument}, {}},
-        std::vector<ChildDescriptor>{{kModuleChannelFd, childEnd.get()}});
-    // Only the module's process holds its end now: its death closes the
+        std::vector<ChildDescriptor>{{kModuleChannelFd, childCalls.get()},
+                                     {kModuleReplyFd, childReplies.get()}});
+    // Only the module's process holds its ends now: its death closes the
     // channel.
-    childEnd.Close();
+    childCalls.Close();
+    childReplies.Close();
 
     CallMessage load;
     load.call = ModuleCall::Load;
@@ -146,7 +157,7 @@ std::int32_t ModuleProcess::Render(const SharedPixels& pixels, const FrameData& 
     return reply.result;
 }
 
-std::int32_t ModuleProcess::RenderEmpty(const FrameData& frameData, std::int64_t frame) {
+void ModuleProcess::RenderEmpty(const FrameData& frameData, std::int64_t frame) {
     const Site site{"Render", frame};
     if (!empty_) {
         empty_.emplace(0, 0);
@@ -158,14 +169,34 @@ std::int32_t ModuleProcess::RenderEmpty(const FrameData& frameData, std::int64_t
         map.segmentBytes = layout.segmentBytes;
         Call(map, {}, site);
     }
+    if (!process_) {
+        throw std::logic_error("the module's process has ended");
+    }
+    ThrowIfStopRequested();
     CallMessage call;
     call.call = ModuleCall::RenderEmpty;
     call.frameData = frameData;
-    const ReplyMessage reply = Call(call, {}, site);
-    if (const std::optional<StrayOffset> stray = empty_->CheckMargins()) {
-        Fail(site, "wrote outside the frame buffer, " + StrayText(*stray));
+    if (!SendRecord(channel_.get(), &call, sizeof(call), nullptr, 0)) {
+        // The process is gone; a call sent ahead may be the one it died in.
+        AwaitAllAhead();
+        FailEnded(site, std::nullopt);
     }
-    return reply.result;
+    aheadFrames_.push_back(frame);
+    if (aheadFrames_.size() >= kCallsAhead) {
+        AwaitOldestAhead();
+    }
+}
+
+void ModuleProcess::AwaitOldestAhead() {
+    const Site site{"Render", aheadFrames_.front()};
+    Await(site, nullptr);
+    aheadFrames_.pop_front();
+}
+
+void ModuleProcess::AwaitAllAhead() {
+    while (!aheadFrames_.empty()) {
+        AwaitOldestAhead();
+    }
 }
 
 std::int32_t ModuleProcess::SaveSettings() {
@@ -186,6 +217,8 @@ ReplyMessage ModuleProcess::Call(const CallMessage& call, const std::string& tex
     if (!process_) {
         throw std::logic_error("the module's process has ended");
     }
+    // Replies come in the order of the calls: the ones sent ahead first.
+    AwaitAllAhead();
     ThrowIfStopRequested();
     if (!SendRecord(channel_.get(), &call, sizeof(call), text.data(), text.size())) {
         FailEnded(site, std::nullopt);
@@ -204,7 +237,7 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
             Fail(site, "did not return within " + SecondsText(options_.callLimit) +
                            " (see --module-time-limit)");
         }
-        std::array<pollfd, 3> watched{pollfd{channel_.get(), POLLIN, 0},
+        std::array<pollfd, 3> watched{pollfd{replies_.get(), POLLIN, 0},
                                       pollfd{process_->endedFd(), POLLIN, 0},
                                       pollfd{StopNoticeFd(), POLLIN, 0}};
         const int ready = ::poll(watched.data(), watched.size(),
@@ -220,7 +253,7 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
         if (watched[0].revents != 0) {
             ReplyMessage reply;
             std::string text;
-            if (!ReceiveRecord(channel_.get(), &reply, sizeof(reply), &text)) {
+            if (!ReceiveRecord(replies_.get(), &reply, sizeof(reply), &text)) {
                 FailEnded(site, stray);
             }
             switch (reply.kind) {

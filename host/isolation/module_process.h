@@ -32,7 +32,9 @@
 #define MORVANE_HOST_ISOLATION_MODULE_PROCESS_H
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +51,10 @@
 namespace morvane::host {
 
 inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
+
+// RenderEmpty calls in flight at most: enough to hide the round trip to the
+// module's process, few enough that the channel's buffer holds them.
+inline constexpr std::size_t kCallsAhead = 32;
 
 struct ModuleProcessOptions {
     // The program that runs the module: this one, wherever it lies.
@@ -102,8 +108,11 @@ class ModuleProcess {
     std::int32_t Render(const SharedPixels& pixels, const FrameData& frameData, std::int64_t frame);
     // The same on a buffer of width and height 0: the module advances its
     // state (the ball turns) and draws nothing. `frame` is the frame the
-    // call leads up to, for the report of a fault.
-    std::int32_t RenderEmpty(const FrameData& frameData, std::int64_t frame);
+    // call leads up to, for the report of a fault. These calls have no
+    // result to wait for, so up to kCallsAhead of them are sent before
+    // their replies are awaited; a fault is still reported at the call
+    // that made it, by this call or by the next one of any kind.
+    void RenderEmpty(const FrameData& frameData, std::int64_t frame);
     std::int32_t SaveSettings();
 
     // Unloads the library (its shut-down code runs) and waits for the
@@ -117,6 +126,10 @@ class ModuleProcess {
         std::int64_t frame = -1;  // Render's frame; -1 for other calls
     };
 
+    // Waits for the reply to the oldest RenderEmpty call sent ahead, or to
+    // all of them.
+    void AwaitOldestAhead();
+    void AwaitAllAhead();
     // Sends the call and waits for its reply.
     ReplyMessage Call(const CallMessage& call, const std::string& text, Site site,
                       std::string* replyText = nullptr);
@@ -131,13 +144,17 @@ class ModuleProcess {
 
     std::filesystem::path file_;
     ModuleProcessOptions options_;
-    FileDescriptor channel_;
+    FileDescriptor channel_;                 // the calls, to the module's process
+    FileDescriptor replies_;                 // the replies, from it
     std::unique_ptr<ChildProcess> process_;  // null once the process has ended
     ModuleDescription description_;
     std::uint64_t mappedPixels_ = 0;  // SharedPixels::id() of the pixels mapped there; 0: none
     // The buffer of width and height 0 that RenderEmpty passes, between
     // margins and guards like the frame's; made and mapped on first use.
     std::optional<SharedPixels> empty_;
+    // The frames of the RenderEmpty calls sent whose replies are still to
+    // come, oldest first.
+    std::deque<std::int64_t> aheadFrames_;
 };
 
 }  // namespace morvane::host

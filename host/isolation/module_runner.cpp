@@ -47,7 +47,7 @@ bool Map(const CallMessage& call, std::unique_ptr<GuardedPixels>& slot,
 }
 
 bool Reply(const ReplyMessage& reply, const std::string& text = {}) {
-    return SendRecord(kModuleChannelFd, &reply, sizeof(reply), text.data(), text.size());
+    return SendRecord(kModuleReplyFd, &reply, sizeof(reply), text.data(), text.size());
 }
 
 // A memory fault: when it lies in a guard region around the frame, the
@@ -63,7 +63,7 @@ extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
             ReplyMessage reply;
             reply.kind = ReplyKind::Stray;
             reply.stray = *stray;
-            SendRecord(kModuleChannelFd, &reply, sizeof(reply), nullptr, 0);
+            SendRecord(kModuleReplyFd, &reply, sizeof(reply), nullptr, 0);
             break;
         }
     }
@@ -150,10 +150,20 @@ bool Serve(const CallMessage& call, const std::string& text, std::optional<Modul
             // Nothing may be written to a buffer of width and height 0: its
             // pointer lies between canary margins and guard regions, so
             // that any write shows, as past the frame's buffer.
+            // The host sends these calls ahead of their replies, so this
+            // side checks the margins, right after the call that damaged
+            // them, and ends the process there.
             if (!buffers.empty) {
                 return false;
             }
             reply.result = info.Render(buffers.empty->pixels(), 0, 0, 0, &call.frameData);
+            if (const std::optional<StrayOffset> stray = buffers.empty->CheckMargins()) {
+                ReplyMessage strayReply;
+                strayReply.kind = ReplyKind::Stray;
+                strayReply.stray = *stray;
+                Reply(strayReply);
+                return false;
+            }
             break;
         case ModuleCall::SaveSettings:
             reply.result = info.SaveSettings();
@@ -174,7 +184,7 @@ bool Serve(const CallMessage& call, const std::string& text, std::optional<Modul
 }  // namespace
 
 int RunModuleRunner() {
-    if (!IsChannel(kModuleChannelFd)) {
+    if (!IsChannel(kModuleChannelFd) || !IsChannel(kModuleReplyFd)) {
         std::fprintf(stderr, "morvane: %s: only the program itself starts a module's process\n",
                      kModuleRunnerArgument);
         return 2;

@@ -1,8 +1,8 @@
 // The module's process: the morvane program started by the host with
-// kModuleRunnerArgument as its only argument and its end of the channel
-// (module_channel.h) at kModuleChannelFd. It loads the module, calls its
-// entry points as the host's messages ask and replies to each, until the
-// host asks it to unload or the channel closes.
+// kModuleRunnerArgument as its only argument and its ends of the channel
+// (module_channel.h) at kModuleChannelFd and kModuleReplyFd. It loads the
+// module, calls its entry points as the host's messages ask and replies to
+// each, until the host asks it to unload or the channel closes.
 //
 // Everything a faulty module can do to its process stays in this one: a
 // crash, an abort or an exit ends only it; a write into the guard regions
@@ -19,7 +19,7 @@ namespace morvane::host {
 inline constexpr const char* kModuleRunnerArgument = "--module-process";
 
 // Serves the channel; returns the process's exit status: 0 after Unload,
-// 2 when kModuleChannelFd is no channel (the program was started so by
+// 2 when either descriptor is no channel (the program was started so by
 // hand), 1 when the channel broke.
 int RunModuleRunner();
 

@@ -55,6 +55,43 @@ std::uint64_t PixelBytes(const PixelsLayout& layout) {
            kWord;
 }
 
+// The first margin byte of the segment at `segment`, laid out as layout,
+// that no longer holds its canary, nearest the buffer first.
+std::optional<StrayOffset> DamagedMargin(const void* segment, const PixelsLayout& layout) {
+    const auto* bytes = static_cast<const unsigned char*>(segment);
+    const auto* words = static_cast<const std::uint32_t*>(segment);
+    // The byte of a damaged word nearest the buffer, as a distance from it.
+    const auto damage = [&](std::size_t index, bool past) -> StrayOffset {
+        const std::uint32_t canary = CanaryAt(index);
+        unsigned char expected[kWord];
+        static_assert(sizeof(expected) == sizeof(canary));
+        std::memcpy(expected, &canary, kWord);
+        const std::size_t start = index * kWord;
+        for (std::size_t k = 0; k < kWord; ++k) {
+            const std::size_t byte = past ? start + k : start + kWord - 1 - k;
+            if (bytes[byte] != expected[byte - start]) {
+                const std::size_t end = layout.pixelOffset + PixelBytes(layout);
+                return past ? static_cast<StrayOffset>(byte - end + 1)
+                            : -static_cast<StrayOffset>(layout.pixelOffset - byte);
+            }
+        }
+        return 0;  // not reached for a damaged word
+    };
+    const std::size_t first = layout.pixelOffset / kWord;
+    const std::size_t tail = first + PixelBytes(layout) / kWord;
+    for (std::size_t i = tail; i < layout.segmentBytes / kWord; ++i) {
+        if (words[i] != CanaryAt(i)) {
+            return damage(i, true);
+        }
+    }
+    for (std::size_t i = first; i-- > 0;) {
+        if (words[i] != CanaryAt(i)) {
+            return damage(i, false);
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SharedPixels::SharedPixels(std::int32_t width, std::int32_t height)
@@ -110,38 +147,7 @@ void SharedPixels::Release() {
 }
 
 std::optional<StrayOffset> SharedPixels::CheckMargins() const {
-    const auto* bytes = static_cast<const unsigned char*>(mapping_);
-    const auto* words = static_cast<const std::uint32_t*>(mapping_);
-    // The byte of a damaged word nearest the buffer, as a distance from it.
-    const auto damage = [&](std::size_t index, bool past) -> StrayOffset {
-        const std::uint32_t canary = CanaryAt(index);
-        unsigned char expected[kWord];
-        static_assert(sizeof(expected) == sizeof(canary));
-        std::memcpy(expected, &canary, kWord);
-        const std::size_t start = index * kWord;
-        for (std::size_t k = 0; k < kWord; ++k) {
-            const std::size_t byte = past ? start + k : start + kWord - 1 - k;
-            if (bytes[byte] != expected[byte - start]) {
-                const std::size_t end = layout_.pixelOffset + PixelBytes(layout_);
-                return past ? static_cast<StrayOffset>(byte - end + 1)
-                            : -static_cast<StrayOffset>(layout_.pixelOffset - byte);
-            }
-        }
-        return 0;  // not reached for a damaged word
-    };
-    const std::size_t first = layout_.pixelOffset / kWord;
-    const std::size_t tail = first + PixelBytes(layout_) / kWord;
-    for (std::size_t i = tail; i < layout_.segmentBytes / kWord; ++i) {
-        if (words[i] != CanaryAt(i)) {
-            return damage(i, true);
-        }
-    }
-    for (std::size_t i = first; i-- > 0;) {
-        if (words[i] != CanaryAt(i)) {
-            return damage(i, false);
-        }
-    }
-    return std::nullopt;
+    return DamagedMargin(mapping_, layout_);
 }
 
 GuardedPixels::GuardedPixels(const PixelsLayout& layout) : layout_(layout) {
@@ -174,6 +180,10 @@ GuardedPixels::GuardedPixels(const PixelsLayout& layout) : layout_(layout) {
 GuardedPixels::~GuardedPixels() {
     shmdt(reservation_ + kGuardBytes);
     munmap(reservation_, reservationBytes_);
+}
+
+std::optional<StrayOffset> GuardedPixels::CheckMargins() const {
+    return DamagedMargin(reservation_ + kGuardBytes, layout_);
 }
 
 std::optional<StrayOffset> GuardedPixels::InGuard(const void* address) const {

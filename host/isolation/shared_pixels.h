@@ -92,6 +92,9 @@ class GuardedPixels {
     std::uint32_t* pixels() const { return pixels_; }
     const PixelsLayout& layout() const { return layout_; }
 
+    // As SharedPixels::CheckMargins, from this side of the segment.
+    std::optional<StrayOffset> CheckMargins() const;
+
     // Where address lies from the buffer when it is in a guard region;
     // nullopt elsewhere. Only compares numbers, so a signal handler may
     // call it.

@@ -190,6 +190,8 @@ TEST(ModuleProcess, WritesThroughTheEmptyBufferAreCaught) {
             for (std::uint32_t frame = 0; frame < 4; ++frame) {
                 process.RenderEmpty(FrameDataOf(frame), frame);
             }
+            // Sent ahead of their replies: the next call hears of the fault.
+            process.SaveSettings();
             ADD_FAILURE() << "no fault";
         } catch (const ModuleFault& fault) {
             EXPECT_EQ(std::string(fault.what()), cause);
