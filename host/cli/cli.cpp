@@ -99,7 +99,7 @@ void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
         if (std::find(names.begin(), names.end(), word) != names.end()) {
             return;
         }
-        const std::string nearest = NearestName(word, names);
+        const std::string nearest = SuggestedCommand(word, names);
         std::string cause = "unknown command";
         if (!nearest.empty()) {
             cause += "; did you mean '" + nearest + "'?";
