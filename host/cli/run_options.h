@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,8 +18,6 @@
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
-
-inline constexpr double kDefaultModuleTimeLimitSeconds = 10;
 
 // "1280x720": how --size writes a frame size.
 std::string FrameSizeText(FrameSize size);
@@ -36,7 +35,8 @@ struct RunOptions {
     std::string waveform = "signed";
     std::string spectrum = "linear";
     double gain = 1.0;
-    double moduleTimeLimit = kDefaultModuleTimeLimitSeconds;  // seconds one module call may take
+    // Seconds one module call may take.
+    double moduleTimeLimit = std::chrono::duration<double>(kDefaultCallLimit).count();
 };
 
 // Options of every command that writes files.

@@ -50,6 +50,8 @@
 
 namespace morvane::host {
 
+// Long enough for any module's load and any frame; short enough that a
+// hung module ends the run while someone still waits for it.
 inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
 
 // RenderEmpty calls in flight at most: enough to hide the round trip to the
