@@ -45,9 +45,7 @@ class CurveLatitudes {
             return;
         }
         const double v = left_ ? t_ + displacement[b] : displacement[b] - t_;
-        const double latitude = Ellipsoid::Latitude(v);
-        cos_[b] = Cosine(latitude);
-        sin_[b] = Sine(latitude);
+        SineCosine(Ellipsoid::Latitude(v), &sin_[b], &cos_[b]);
         known_[b] = true;
     }
     double Cos(std::uint8_t b) const { return cos_[b]; }

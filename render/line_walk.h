@@ -25,7 +25,10 @@
 #ifndef MORVANE_RENDER_LINE_WALK_H
 #define MORVANE_RENDER_LINE_WALK_H
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 
 namespace morvane {
 
@@ -92,23 +95,34 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
 }
 
 // Walks steps first to last of a line of n steps. `offset` is the word
-// offset of step `first`, `remainder` the remainder of N(first) / n, and
-// `d` = minorTo - minorFrom. plot(offset, i) is called for every step with
-// its word offset and its index counted from (x0, y0). `Step` is int32_t
-// when n < 2^30, so that remainder + d < 2n fits: the loop then runs in
-// single registers on 32-bit targets too.
+// offset of step `first`, `remainder` the remainder of N(first) / n, in
+// [0, n), and `d` = minorTo - minorFrom. plot(offset, i) is called for
+// every step with its word offset and its index counted from (x0, y0).
+// `Step` is int32_t when n < 2^30, so that remainder + d < 2n fits: the
+// loop then runs in single registers on 32-bit targets too.
+//
+// The carry is computed, not branched on: on most lines it comes at no
+// pattern a predictor could learn, and a mispredicted branch every few
+// pixels would cost several times the store. The next remainder is the
+// smaller, as unsigned numbers, of r + d - n (when that is negative it is
+// huge) and r + d; the step moves along the short axis as well where
+// r + d - n >= 0.
 template <typename Step, typename Plot>
 inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
                      Step first, Step last, Step n, Step d, Step remainder, bool reversed,
                      Plot& plot) {
+    using Unsigned = std::make_unsigned_t<Step>;
+    const Step carryAt = d - n;
     for (Step i = first; i <= last; ++i) {
         plot(offset, reversed ? n - i : i);
-        offset += majorStep;
-        remainder += d;
-        if (remainder >= n) {
-            remainder -= n;
-            offset += minorStep;
-        }
+        const Step carried = remainder + carryAt;
+        const Step kept = remainder + d;
+        remainder = static_cast<Step>(
+            std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
+        // All ones where the step carries (carried >= 0), else 0.
+        const auto carry =
+            ~static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
+        offset += majorStep + (minorStep & carry);
     }
 }
 
