@@ -113,16 +113,26 @@ inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdi
                      Plot& plot) {
     using Unsigned = std::make_unsigned_t<Step>;
     const Step carryAt = d - n;
-    for (Step i = first; i <= last; ++i) {
+    const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+    const auto step = [&](Step i) {
         plot(offset, reversed ? n - i : i);
         const Step carried = remainder + carryAt;
         const Step kept = remainder + d;
         remainder = static_cast<Step>(
             std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
-        // All ones where the step carries (carried >= 0), else 0.
-        const auto carry =
-            ~static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
-        offset += majorStep + (minorStep & carry);
+        // All ones where the step does not carry (carried < 0), else 0.
+        const auto stays =
+            static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
+        offset += diagonalStep - (minorStep & stays);
+    };
+    // Two steps a round: half the loop's own counting and testing.
+    Step i = first;
+    for (; i < last; i += 2) {
+        step(i);
+        step(i + 1);
+    }
+    if (i == last) {
+        step(i);
     }
 }
 
