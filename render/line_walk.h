@@ -32,6 +32,11 @@
 
 namespace morvane {
 
+// Lines of at least twice this many steps are walked as two halves at once
+// (WalkLine): below it the division that starts the second half costs more
+// than the overlap saves.
+inline constexpr int kSplitWalkAt = 16;
+
 // A line ready to be walked: its long ("major") and short ("minor") axis,
 // each with its end coordinates in walking order, the buffer's size along
 // it and the words between neighbouring pixels along it (1 or pitch).
@@ -107,6 +112,12 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
 // smaller, as unsigned numbers, of r + d - n (when that is negative it is
 // huge) and r + d; the step moves along the short axis as well where
 // r + d - n >= 0.
+//
+// Each step waits for the previous step's remainder, so a long line is
+// walked as two halves at once: the second half starts from the quotient
+// and remainder of N(first + h) = N(first) + h * d by n, found with one
+// division. No two steps share a pixel, so the order in which a line's own
+// pixels are written does not matter.
 template <typename Step, typename Plot>
 inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
                      Step first, Step last, Step n, Step d, Step remainder, bool reversed,
@@ -114,25 +125,39 @@ inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdi
     using Unsigned = std::make_unsigned_t<Step>;
     const Step carryAt = d - n;
     const std::ptrdiff_t diagonalStep = majorStep + minorStep;
-    const auto step = [&](Step i) {
-        plot(offset, reversed ? n - i : i);
-        const Step carried = remainder + carryAt;
-        const Step kept = remainder + d;
-        remainder = static_cast<Step>(
+    const auto step = [&](std::ptrdiff_t& at, Step& r, Step i) {
+        plot(at, reversed ? n - i : i);
+        const Step carried = r + carryAt;
+        const Step kept = r + d;
+        r = static_cast<Step>(
             std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
         // All ones where the step does not carry (carried < 0), else 0.
         const auto stays =
             static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
-        offset += diagonalStep - (minorStep & stays);
+        at += diagonalStep - (minorStep & stays);
     };
-    // Two steps a round: half the loop's own counting and testing.
     Step i = first;
-    for (; i < last; i += 2) {
-        step(i);
-        step(i + 1);
+    if constexpr (sizeof(Step) == sizeof(std::int32_t)) {
+        const Step h = (last - first + 1) / 2;
+        if (h >= kSplitWalkAt) {
+            // n < 2^30, so N(first) + h * d - n * q0 < 2^60 fits.
+            const std::int64_t ahead = std::int64_t{remainder} + std::int64_t{h} * d;
+            const std::int64_t carries = ahead / n;
+            std::ptrdiff_t secondAt = offset + static_cast<std::ptrdiff_t>(h) * majorStep +
+                                      static_cast<std::ptrdiff_t>(carries) * minorStep;
+            Step secondRemainder = static_cast<Step>(ahead - carries * n);
+            for (Step k = 0; k < h; ++k) {
+                step(offset, remainder, first + k);
+                step(secondAt, secondRemainder, first + h + k);
+            }
+            if (first + 2 * h == last) {
+                step(secondAt, secondRemainder, last);
+            }
+            return;
+        }
     }
-    if (i == last) {
-        step(i);
+    for (; i <= last; ++i) {
+        step(offset, remainder, i);
     }
 }
 
