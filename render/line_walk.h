@@ -37,6 +37,9 @@ namespace morvane {
 // than the overlap saves.
 inline constexpr int kSplitWalkAt = 16;
 
+// The step type of lines under 2^30 steps: a machine word.
+using ShortStep = std::ptrdiff_t;
+
 // A line ready to be walked: its long ("major") and short ("minor") axis,
 // each with its end coordinates in walking order, the buffer's size along
 // it and the words between neighbouring pixels along it (1 or pitch).
@@ -103,8 +106,9 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
 // offset of step `first`, `remainder` the remainder of N(first) / n, in
 // [0, n), and `d` = minorTo - minorFrom. plot(offset, i) is called for
 // every step with its word offset and its index counted from (x0, y0).
-// `Step` is int32_t when n < 2^30, so that remainder + d < 2n fits: the
-// loop then runs in single registers on 32-bit targets too.
+// `Step` is ShortStep when n < 2^30, so that remainder + d < 2n fits in
+// a machine word: the loop then runs in single registers on 32-bit targets
+// too, and needs no widening on 64-bit ones.
 //
 // The carry is computed, not branched on: on most lines it comes at no
 // pattern a predictor could learn, and a mispredicted branch every few
@@ -137,9 +141,9 @@ inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdi
         at += diagonalStep - (minorStep & stays);
     };
     Step i = first;
-    if constexpr (sizeof(Step) == sizeof(std::int32_t)) {
+    {
         const Step h = (last - first + 1) / 2;
-        if (h >= kSplitWalkAt) {
+        if (n < (Step{1} << 30) && h >= kSplitWalkAt) {
             // n < 2^30, so N(first) + h * d - n * q0 < 2^60 fits.
             const std::int64_t ahead = std::int64_t{remainder} + std::int64_t{h} * d;
             const std::int64_t carries = ahead / n;

@@ -72,10 +72,9 @@ inline void WalkSteps(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrd
                       std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t d,
                       std::int64_t r, bool reversed, Plot& plot) {
     if (n < (std::int64_t{1} << 30)) {
-        WalkLine<std::int32_t>(offset, majorStep, minorStep, static_cast<std::int32_t>(first),
-                               static_cast<std::int32_t>(last), static_cast<std::int32_t>(n),
-                               static_cast<std::int32_t>(d), static_cast<std::int32_t>(r), reversed,
-                               plot);
+        WalkLine<ShortStep>(offset, majorStep, minorStep, static_cast<ShortStep>(first),
+                            static_cast<ShortStep>(last), static_cast<ShortStep>(n),
+                            static_cast<ShortStep>(d), static_cast<ShortStep>(r), reversed, plot);
     } else {
         WalkLine<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
     }
