@@ -55,12 +55,18 @@ ffmpeg -hide_banner -loglevel error -y \
 [3]highpass=f=6000,tremolo=f=8:d=1[h];[b][c][h]amix=3:normalize=0,aformat=channel_layouts=stereo[out]" \
   -map "[out]" -c:a pcm_s16le "$audio"
 
-# A stand-in for ffmpeg that stores the frames morvane pipes to it.
+# A stand-in for ffmpeg that stores the frames morvane pipes to it, then
+# has the real ffmpeg write a tiny whole file under the output name (the
+# last argument), since morvane checks that the file it was given is whole.
 fake_bin="$work/fake-ffmpeg"
 mkdir -p "$fake_bin"
+MORVANE_BENCH_FFMPEG=$(command -v ffmpeg)
+export MORVANE_BENCH_FFMPEG
 cat > "$fake_bin/ffmpeg" <<'SCRIPT'
 #!/bin/sh
-exec cat > "$MORVANE_BENCH_RAW"
+cat > "$MORVANE_BENCH_RAW"
+for output; do :; done
+exec "$MORVANE_BENCH_FFMPEG" -hide_banner -loglevel error -y -f lavfi -i color=s=16x16:d=0.1 "$output"
 SCRIPT
 chmod +x "$fake_bin/ffmpeg"
 

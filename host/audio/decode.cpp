@@ -3,14 +3,16 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 #include "host/audio/decoders.h"
 #include "host/process/file_descriptor.h"
 
 namespace morvane::host {
 
-AudioClip DecodeAudioFile(const std::filesystem::path& file, const DecodeLimits& limits) {
+AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimits& limits) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(file, error);
     if (error || !std::filesystem::exists(status)) {
@@ -32,11 +34,34 @@ AudioClip DecodeAudioFile(const std::filesystem::path& file, const DecodeLimits&
         throw AudioError("empty file");
     }
 
+    std::unique_ptr<Decoder> decoder = OpenWithSndfile(file, limits);
+    if (!decoder) {
+        decoder = OpenWithFfmpeg(file);
+    }
+    return AudioStream(std::move(decoder), limits);
+}
+
+AudioClip ReadWhole(AudioStream& stream) {
     AudioClip clip;
-    if (!DecodeWithSndfile(file, limits, clip)) {
-        DecodeWithFfmpeg(file, limits, clip);
+    clip.sampleRate = kAnalysisRate;
+    if (const StatedLength expected = stream.expected(); expected.exact) {
+        // A length the limits have passed: room without doubling.
+        const auto frames = static_cast<std::size_t>(expected.frames) + kDecodeChunkFrames;
+        clip.left.reserve(frames);
+        clip.right.reserve(frames);
+    }
+    for (std::span<const float> block = stream.Next(); !block.empty(); block = stream.Next()) {
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+            clip.left.push_back(block[i]);
+            clip.right.push_back(block[i + 1]);
+        }
     }
     return clip;
+}
+
+AudioClip DecodeAudioFile(const std::filesystem::path& file, const DecodeLimits& limits) {
+    AudioStream stream = OpenAudioStream(file, limits);
+    return ReadWhole(stream);
 }
 
 }  // namespace morvane::host

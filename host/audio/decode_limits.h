@@ -6,9 +6,9 @@
 
 namespace morvane::host {
 
-// Checked against what the file's header states before any sample buffer is
-// allocated, and the duration again as samples arrive (MP3 and ffmpeg's
-// output state no exact length).
+// Checked against what the file's header states before anything is decoded,
+// and the duration again as samples arrive (MP3, ffmpeg's output and files
+// written without their length state no exact one).
 struct DecodeLimits {
     int maxChannels = 64;
     int maxSampleRate = 768000;

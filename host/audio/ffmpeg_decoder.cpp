@@ -2,23 +2,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <span>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "host/audio/sample_sink.h"
 #include "host/process/child_process.h"
 
 namespace morvane::host {
 namespace {
 
 constexpr std::size_t kFrameBytes = 2 * sizeof(float);
-
-// Frames read from the pipe per step: 64 KiB, a default pipe's capacity.
-constexpr std::size_t kReadFrames = (std::size_t{1} << 16) / kFrameBytes;
 
 // Longest ffmpeg reason quoted in a message.
 constexpr std::size_t kMaxReason = 160;
@@ -55,40 +52,84 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
     return line;
 }
 
-}  // namespace
+class FfmpegDecoder final : public Decoder {
+  public:
+    explicit FfmpegDecoder(std::string input)
+        : input_(std::move(input)), ffmpeg_(StartFfmpeg(input_)) {}
 
-void DecodeWithFfmpeg(const std::filesystem::path& file, const DecodeLimits& limits,
-                      AudioClip& clip) {
-    // "file:" keeps names with a leading dash or a colon from being read
-    // as options or protocols.
-    const std::string input = "file:" + file.string();
-    ChildProcess ffmpeg = StartFfmpeg(input);
-    try {
-        StereoSink sink(kAnalysisRate, limits, clip);
-        std::vector<float> samples(2 * kReadFrames);
-        const std::span<std::byte> bytes = std::as_writable_bytes(std::span(samples));
-        std::size_t filled = 0;  // bytes in samples; the last frame may be incomplete
-        for (std::size_t got; (got = ffmpeg.Read(STDOUT_FILENO, bytes.subspan(filled))) != 0;) {
-            filled += got;
-            const std::size_t frames = filled / kFrameBytes;
-            // Throws past the limit; ~ChildProcess then stops ffmpeg.
-            sink.Push(samples.data(), frames);
-            filled -= frames * kFrameBytes;
-            std::memmove(bytes.data(), bytes.data() + frames * kFrameBytes, filled);
+    int sampleRate() const override { return kAnalysisRate; }
+    StatedLength stated() const override { return {}; }
+
+    std::size_t Read(float* stereo, std::size_t frames) override {
+        if (ended_) {
+            return 0;
         }
-        const ChildExit exit = ffmpeg.Wait();
+        const std::span<std::byte> bytes = std::as_writable_bytes(std::span(stereo, 2 * frames));
+        try {
+            // The last frame may arrive in pieces; a frame cut short by the
+            // end of the pipe is dropped.
+            std::size_t filled = carried_.size();
+            std::copy(carried_.begin(), carried_.end(), bytes.begin());
+            carried_.clear();
+            while (filled < kFrameBytes) {
+                const std::size_t got = ffmpeg_.Read(STDOUT_FILENO, bytes.subspan(filled));
+                if (got == 0) {
+                    Finish();
+                    return 0;
+                }
+                filled += got;
+            }
+            const std::size_t whole = filled / kFrameBytes;
+            delivered_ += whole;
+            carried_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole * kFrameBytes),
+                            bytes.begin() + static_cast<std::ptrdiff_t>(filled));
+            return whole;
+        } catch (const ChildProcessError& error) {
+            throw AudioError(error.what());
+        }
+    }
+
+    std::string failure() const override { return failure_; }
+
+  private:
+    // ffmpeg has closed its output: how it ended says whether the file was
+    // read to its end. A failure before any sample means the file is not
+    // one ffmpeg reads; after some, its reason ends the audio where it
+    // stopped.
+    void Finish() {
+        ended_ = true;
+        const ChildExit exit = ffmpeg_.Wait();
         if (exit.Killed()) {
             throw AudioError(exit.Describe("ffmpeg"));
         }
-        if (!exit.Succeeded()) {
-            const std::string reason = FfmpegReason(ffmpeg, input);
-            throw AudioError("not an audio file libsndfile or ffmpeg can read" +
-                             (reason.empty() ? std::string() : " (ffmpeg: " + reason + ")"));
+        const std::string reason = FfmpegReason(ffmpeg_, input_);
+        const std::string quoted = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
+        if (!exit.Succeeded() && delivered_ == 0) {
+            throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted);
         }
-        sink.Finish();
-    } catch (const ChildProcessError& error) {
-        throw AudioError(error.what());
+        if (!exit.Succeeded()) {
+            failure_ = exit.Describe("ffmpeg") + quoted;
+        } else if (!reason.empty()) {
+            // It runs with -v error: a line means it skipped what it could
+            // not decode.
+            failure_ = "ffmpeg: " + reason;
+        }
     }
+
+    std::string input_;
+    ChildProcess ffmpeg_;
+    std::vector<std::byte> carried_;  // the start of a frame that arrived in part
+    std::size_t delivered_ = 0;       // frames
+    bool ended_ = false;
+    std::string failure_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file) {
+    // "file:" keeps names with a leading dash or a colon from being read
+    // as options or protocols.
+    return std::make_unique<FfmpegDecoder>("file:" + file.string());
 }
 
 }  // namespace morvane::host

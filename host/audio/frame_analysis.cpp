@@ -64,17 +64,13 @@ struct FrameAnalyser::State {
         windowSum = sum;
     }
 
-    // Magnitudes of one channel's 512 samples ending at position, scaled so
-    // that a full-scale sine centred on a bin gives 1.0 in that bin.
-    void Magnitudes(const std::vector<float>& samples, std::int64_t position,
-                    std::array<double, kBins>& out) {
-        const auto count = static_cast<std::int64_t>(samples.size());
-        for (int i = 0; i < kWindow; ++i) {
-            const std::int64_t at = position - kWindow + i;
-            const float sample =
-                (at >= 0 && at < count) ? samples[static_cast<std::size_t>(at)] : 0.0F;
+    // Magnitudes of one channel's 512 samples, scaled so that a full-scale
+    // sine centred on a bin gives 1.0 in that bin.
+    void Magnitudes(const std::array<float, kWindow>& samples, std::array<double, kBins>& out) {
+        for (std::size_t i = 0; i < kWindow; ++i) {
+            const float sample = samples[i];
             const double value = std::isfinite(sample) ? static_cast<double>(sample) : 0.0;
-            input[static_cast<std::size_t>(i)] = value * window[static_cast<std::size_t>(i)];
+            input[i] = value * window[i];
         }
         fft.transform(input.data(), output.data());
         const double scale = 2.0 / windowSum;
@@ -88,11 +84,17 @@ struct FrameAnalyser::State {
         }
     }
 
+    // Fills out from a window; `source` and `frames` say which audio it
+    // came from, for the smoothing.
+    void Analyse(const AnalysisWindow& samples, std::int64_t rate, const void* source,
+                 std::int64_t frames, FrameParts parts, FrameData& out);
+
     // True when this frame follows the previous one closely enough for the
-    // smoothing to carry on: same clip, later position, at most a second on.
-    bool Continues(const AudioClip& clip, std::int64_t position) const {
-        return hasPrevious && previousClip == &clip && previousFrames == clip.frames() &&
-               position > previousPosition && position - previousPosition <= clip.sampleRate;
+    // smoothing to carry on: same audio, later position, at most a second on.
+    bool Continues(const void* source, std::int64_t frames, std::int64_t position,
+                   std::int64_t rate) const {
+        return hasPrevious && previousSource == source && previousFrames == frames &&
+               position > previousPosition && position - previousPosition <= rate;
     }
 
     AnalysisOptions options;
@@ -105,47 +107,43 @@ struct FrameAnalyser::State {
     std::array<std::complex<double>, kWindow> output{};
     std::array<std::array<double, kBins>, 2> magnitude{};
     std::array<std::array<double, kBins>, 2> smoothed{};
+    AnalysisWindow clipWindow;  // the clip overload's copy of its samples
     bool hasPrevious = false;
-    const AudioClip* previousClip = nullptr;
+    const void* previousSource = nullptr;
     std::int64_t previousFrames = 0;
     std::int64_t previousPosition = 0;
 };
 
-FrameAnalyser::FrameAnalyser(const AnalysisOptions& options)
-    : state_(std::make_unique<State>(options)) {}
-
-FrameAnalyser::~FrameAnalyser() = default;
-
-void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameData& out) {
-    State& state = *state_;
-    const AnalysisOptions& options = state.options;
-    const std::int64_t rate = clip.sampleRate > 0 ? clip.sampleRate : kAnalysisRate;
-
+void FrameAnalyser::State::Analyse(const AnalysisWindow& samples, std::int64_t rate,
+                                   const void* source, std::int64_t frames, FrameParts parts,
+                                   FrameData& out) {
+    const std::int64_t position = samples.position;
     // Milliseconds of the position, rounded to nearest; the field wraps
     // modulo 2^32 as an unsigned clock does.
-    const std::int64_t magnitude = position < 0 ? -position : position;
-    const std::int64_t milliseconds = magnitude <= std::numeric_limits<std::int64_t>::max() / 2000
-                                          ? RoundedQuotient(magnitude * 1000, rate)
-                                          : magnitude / rate * 1000;
+    const std::int64_t distance = position < 0 ? -position : position;
+    const std::int64_t milliseconds = distance <= std::numeric_limits<std::int64_t>::max() / 2000
+                                          ? RoundedQuotient(distance * 1000, rate)
+                                          : distance / rate * 1000;
     out.TimeStamp = static_cast<std::uint32_t>(position < 0 ? -milliseconds : milliseconds);
 
-    const std::array<const std::vector<float>*, 2> channels{&clip.left, &clip.right};
+    const std::array<const std::array<float, kWindow>*, 2> channels{&samples.left, &samples.right};
     for (std::size_t c = 0; c < 2; ++c) {
-        const std::vector<float>& samples = *channels[c];
-        const auto count = static_cast<std::int64_t>(samples.size());
-        for (int i = 0; i < kWindow; ++i) {
-            const std::int64_t at = position - kWindow + i;
-            const float sample =
-                (at >= 0 && at < count) ? samples[static_cast<std::size_t>(at)] : 0.0F;
-            out.Waveform[c][i] = WaveformByte(sample, options.waveform);
+        const std::array<float, kWindow>& channel = *channels[c];
+        if (parts == FrameParts::Whole) {
+            for (std::size_t i = 0; i < kWindow; ++i) {
+                out.Waveform[c][i] = WaveformByte(channel[i], options.waveform);
+            }
+        } else {
+            std::fill(std::begin(out.Waveform[c]), std::end(out.Waveform[c]),
+                      WaveformByte(0.0F, options.waveform));
         }
-        state.Magnitudes(samples, position, state.magnitude[c]);
+        Magnitudes(channel, magnitude[c]);
     }
 
-    const bool continues = state.Continues(clip, position);
+    const bool continues = Continues(source, frames, position, rate);
     for (std::size_t c = 0; c < 2; ++c) {
         for (std::size_t k = 0; k < kBins; ++k) {
-            const double value = state.magnitude[c][k] * options.gain;
+            const double value = magnitude[c][k] * options.gain;
             if (options.spectrum == SpectrumMapping::Linear) {
                 out.Spectrum[c][k] = RoundToByte(value * kLinearSpectrumScale);
                 continue;
@@ -154,7 +152,7 @@ void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameD
             // window is a quarter of our full-scale-normalised magnitude,
             // keeps a per-frame running average of it and maps its decibels
             // from kMinDecibels (byte 0) to kMaxDecibels (byte 255).
-            double& average = state.smoothed[c][k];
+            double& average = smoothed[c][k];
             const double analyserMagnitude = value * 0.25;
             average = continues ? kSmoothing * average + (1.0 - kSmoothing) * analyserMagnitude
                                 : analyserMagnitude;
@@ -167,10 +165,41 @@ void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameD
         }
     }
 
-    state.hasPrevious = true;
-    state.previousClip = &clip;
-    state.previousFrames = clip.frames();
-    state.previousPosition = position;
+    hasPrevious = true;
+    previousSource = source;
+    previousFrames = frames;
+    previousPosition = position;
+}
+
+FrameAnalyser::FrameAnalyser(const AnalysisOptions& options)
+    : state_(std::make_unique<State>(options)) {}
+
+FrameAnalyser::~FrameAnalyser() = default;
+
+void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameData& out,
+                            FrameParts parts) {
+    AnalysisWindow& samples = state_->clipWindow;
+    samples.position = position;
+    const std::array<const std::vector<float>*, 2> channels{&clip.left, &clip.right};
+    const std::array<std::array<float, kWindow>*, 2> into{&samples.left, &samples.right};
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::vector<float>& from = *channels[c];
+        const auto count = static_cast<std::int64_t>(from.size());
+        for (int i = 0; i < kWindow; ++i) {
+            const std::int64_t at = position - kWindow + i;
+            (*into[c])[static_cast<std::size_t>(i)] =
+                (at >= 0 && at < count) ? from[static_cast<std::size_t>(at)] : 0.0F;
+        }
+    }
+    const std::int64_t rate = clip.sampleRate > 0 ? clip.sampleRate : kAnalysisRate;
+    state_->Analyse(samples, rate, &clip, clip.frames(), parts, out);
+}
+
+void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,
+                            FrameParts parts) {
+    // Windows have no clip to tell them apart: one window follows another.
+    static constexpr char kWindows = 0;
+    state_->Analyse(window, sampleRate > 0 ? sampleRate : kAnalysisRate, &kWindows, 0, parts, out);
 }
 
 }  // namespace morvane::host

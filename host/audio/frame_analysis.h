@@ -27,11 +27,13 @@
 #ifndef MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H
 #define MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 #include "abi/module_abi.h"
 #include "host/audio/audio_clip.h"
+#include "host/audio/frame_rate.h"
 
 namespace morvane::host {
 
@@ -67,12 +69,32 @@ struct AnalysisOptions {
 // are positive and finite.
 std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int sampleRate);
 
-// Builds FrameData for successive positions of one clip. Keeps the state
-// that smoothing needs, so frames should be asked for in order; a jump
-// backwards or forwards restarts the smoothing. Smoothing carries on when
-// the clip is the same and the position is later than the previous one by
-// at most one second of samples; otherwise the frame is unsmoothed. The
-// Linear mapping keeps no state.
+// The samples a frame is made from: the 512 of each channel that end at
+// the position (indices position - 512 to position - 1), silence where the
+// audio has none. How a stream that keeps only its recent samples hands
+// them to the analyser.
+struct AnalysisWindow {
+    std::int64_t position = 0;
+    std::array<float, MORVANE_WAVEFORM_SAMPLES> left{};
+    std::array<float, MORVANE_WAVEFORM_SAMPLES> right{};
+};
+
+// Which parts of the record a frame needs.
+enum class FrameParts {
+    Whole,
+    // All but the waveforms, which read as silence: for calls on a buffer of
+    // width and height 0, whose lasting effect on the module (the ball's
+    // turn) comes from the spectrum alone (host/frame/frame_sequence.h).
+    Unseen,
+};
+
+// Builds FrameData for successive positions of one clip or stream. Keeps
+// the state that smoothing needs, so frames should be asked for in order; a
+// jump backwards or forwards restarts the smoothing. Smoothing carries on
+// when the audio is the same (the same clip, or windows one after another)
+// and the position is later than the previous one by at most one second of
+// samples; otherwise the frame is unsmoothed. The Linear mapping keeps no
+// state.
 class FrameAnalyser {
   public:
     explicit FrameAnalyser(const AnalysisOptions& options = {});
@@ -80,8 +102,16 @@ class FrameAnalyser {
     FrameAnalyser(const FrameAnalyser&) = delete;
     FrameAnalyser& operator=(const FrameAnalyser&) = delete;
 
-    // Fills every byte of out (all 1540) for the clip at sample position.
-    void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out);
+    // Fills every byte of out (all 1540) for the clip at sample position
+    // (with FrameParts::Unseen, all but the waveforms, which are all the
+    // convention's silence byte).
+    void Analyse(const AudioClip& clip, std::int64_t position, FrameData& out,
+                 FrameParts parts = FrameParts::Whole);
+
+    // The same for a window of audio at sampleRate: the bytes equal those
+    // of the clip overload for a clip holding the same samples.
+    void Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,
+                 FrameParts parts = FrameParts::Whole);
 
   private:
     struct State;

@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include "host/audio/sample_sink.h"
 
 namespace morvane::host {
 namespace {
@@ -25,10 +24,11 @@ using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
 // that are not MP3, and libsndfile offers no way to quiet it. Which files
 // reach that decoder is decided inside sf_open (by name and by content), so
 // every libsndfile call is covered, not only files named .mp3; libsndfile
-// itself writes nothing there. The host's own messages are safe: decoding
-// runs before any other thread starts and reports by exception, and the
-// guard is gone before the message is printed. If /dev/null or a copy of
-// fd 2 cannot be had, standard error is simply left alone.
+// itself writes nothing there. The host's own messages are safe: each
+// libsndfile call has a guard of its own, the host starts no thread that
+// prints while one is held, and errors leave by exception after the guard
+// is gone. If /dev/null or a copy of fd 2 cannot be had, standard error is
+// simply left alone.
 class QuietStandardError {
   public:
     QuietStandardError() {
@@ -60,51 +60,82 @@ class QuietStandardError {
     int saved_ = -1;
 };
 
+class SndfileDecoder final : public Decoder {
+  public:
+    SndfileDecoder(SndfilePtr file, const SF_INFO& info)
+        : file_(std::move(file)),
+          rate_(info.samplerate),
+          channels_(static_cast<std::size_t>(info.channels)),
+          stated_(StatedLengthOf(info)) {}
+
+    int sampleRate() const override { return rate_; }
+    StatedLength stated() const override { return stated_; }
+
+    std::size_t Read(float* stereo, std::size_t frames) override {
+        interleaved_.resize(frames * channels_);
+        sf_count_t got = 0;
+        {
+            const QuietStandardError quiet;
+            got = sf_readf_float(file_.get(), interleaved_.data(), static_cast<sf_count_t>(frames));
+        }
+        if (got <= 0) {
+            return 0;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float* frame = &interleaved_[i * channels_];
+            stereo[2 * i] = frame[0];
+            stereo[2 * i + 1] = channels_ > 1 ? frame[1] : frame[0];
+        }
+        return count;
+    }
+
+    std::string failure() const override {
+        if (sf_error(file_.get()) == SF_ERR_NO_ERROR) {
+            return {};
+        }
+        return sf_strerror(file_.get());
+    }
+
+    // libsndfile states SF_COUNT_MAX frames for a length the file does not
+    // give (a FLAC written to a pipe, an Ogg cut short); MP3 lengths are
+    // estimates. Every other length is the file's own.
+    static StatedLength StatedLengthOf(const SF_INFO& info) {
+        if (info.frames <= 0 || info.frames == SF_COUNT_MAX) {
+            return {};
+        }
+        return {info.frames, (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG};
+    }
+
+  private:
+    SndfilePtr file_;
+    int rate_;
+    std::size_t channels_;
+    StatedLength stated_;
+    std::vector<float> interleaved_;
+};
+
 }  // namespace
 
-bool DecodeWithSndfile(const std::filesystem::path& file, const DecodeLimits& limits,
-                       AudioClip& clip) {
-    const QuietStandardError quiet;
+std::unique_ptr<Decoder> OpenWithSndfile(const std::filesystem::path& file,
+                                         const DecodeLimits& limits) {
     SF_INFO info{};
-    SndfilePtr sndfile(sf_open(file.c_str(), SFM_READ, &info));
+    SndfilePtr sndfile;
+    {
+        const QuietStandardError quiet;
+        sndfile.reset(sf_open(file.c_str(), SFM_READ, &info));
+    }
     if (!sndfile) {
-        return false;
+        return nullptr;
     }
     CheckFormat(info.channels, info.samplerate, limits);
-    // MP3 lengths are estimates; every other format states its length, so
-    // an over-long file is refused before anything is read.
-    const bool lengthIsExact = (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG;
-    if (lengthIsExact && info.frames > 0 &&
-        static_cast<double>(info.frames) > limits.maxSeconds * info.samplerate) {
+    // An over-long file whose length is exact is refused before anything
+    // is read; the others are checked as they decode (audio_stream.h).
+    const StatedLength stated = SndfileDecoder::StatedLengthOf(info);
+    if (stated.exact && static_cast<double>(stated.frames) > limits.maxSeconds * info.samplerate) {
         ThrowTooLong(limits);
     }
-
-    StereoSink sink(info.samplerate, limits, clip);
-    if (lengthIsExact && info.frames > 0) {
-        sink.Reserve(static_cast<double>(info.frames));
-    }
-    const auto channels = static_cast<std::size_t>(info.channels);
-    std::vector<float> interleaved(kDecodeChunkFrames * channels);
-    std::vector<float> stereo(kDecodeChunkFrames * 2);
-    for (;;) {
-        const sf_count_t got = sf_readf_float(sndfile.get(), interleaved.data(),
-                                              static_cast<sf_count_t>(kDecodeChunkFrames));
-        if (got <= 0) {
-            break;
-        }
-        const auto frames = static_cast<std::size_t>(got);
-        for (std::size_t i = 0; i < frames; ++i) {
-            const float* frame = &interleaved[i * channels];
-            stereo[2 * i] = frame[0];
-            stereo[2 * i + 1] = channels > 1 ? frame[1] : frame[0];
-        }
-        sink.Push(stereo.data(), frames);
-    }
-    if (sf_error(sndfile.get()) != SF_ERR_NO_ERROR) {
-        throw AudioError(std::string("decoding failed: ") + sf_strerror(sndfile.get()));
-    }
-    sink.Finish();
-    return true;
+    return std::make_unique<SndfileDecoder>(std::move(sndfile), info);
 }
 
 }  // namespace morvane::host

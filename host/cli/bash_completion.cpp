@@ -30,7 +30,7 @@ ValueKind KindOf(const CLI::Option& option) {
         return {ValueKind::Choices, choices};
     }
     if (type.rfind("INT", 0) == 0 || type.rfind("UINT", 0) == 0 || type.rfind("FLOAT", 0) == 0 ||
-        type.rfind("NUMBER", 0) == 0) {
+        type.rfind("NUMBER", 0) == 0 || type.rfind("RATE", 0) == 0) {
         return {ValueKind::Numbers, {}};
     }
     return {ValueKind::Files, {}};

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
+#include "host/audio/decoders.h"
 #include "host/audio/demo_song.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
@@ -10,8 +12,6 @@
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/output_error.h"
-#include "host/output/scratch_file.h"
-#include "host/output/wav_writer.h"
 
 namespace morvane::host {
 namespace {
@@ -37,7 +37,7 @@ void RunDemo(const DemoArguments& arguments) {
     const std::filesystem::path videoFile = arguments.folder / kVideoName;
     const std::filesystem::path stillFile = arguments.folder / kStillName;
     const VideoChoice choice = ChooseVideoFor(videoFile, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
 
     // The output folder is created if it is missing (its parent must exist).
     std::error_code error;
@@ -46,17 +46,15 @@ void RunDemo(const DemoArguments& arguments) {
     AtomicOutputFile videoOutput(videoFile, policy);
     AtomicOutputFile stillOutput(stillFile, policy);
 
-    const AudioClip clip = SynthesizeDemoSong();
-    // The audio track exists only in memory: ffmpeg reads it from a WAV
-    // file that lives as long as the render.
-    const ScratchFile track(".wav");
-    WriteWav(clip, track.path());
-
-    const std::int64_t last = FrameCount(clip, video.framesPerSecond) - 1;
-    const std::int64_t still = std::min(
-        last, FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2), video.framesPerSecond));
-    RenderVideo(module, clip, track.path(), arguments.run, video, choice, videoOutput,
+    AudioClip clip = SynthesizeDemoSong();
+    const FrameTiming timing = TimingOf(arguments.run);
+    const std::int64_t last = timing.FrameCount(clip.frames()) - 1;
+    const std::int64_t still =
+        std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)));
+    StreamedAudio audio(AudioStream(ClipDecoder(std::move(clip))), true);
+    RenderVideo(module, audio, arguments.run, video, choice, videoOutput,
                 StillFrame{still, &stillOutput});
+    FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();
 }

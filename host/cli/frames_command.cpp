@@ -27,24 +27,28 @@ std::string FrameFileName(std::int64_t index) {
 
 void RunFrames(const AudioRun& arguments) {
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFolder output(
         arguments.output,
         OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}}));
-    const AudioClip clip = LoadAudio(arguments.audio);
+    StreamedAudio audio(OpenAudio(arguments.audio), false);
 
-    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
-    ProgressLine progress(output.target().filename().string(), frames.count(),
+    FrameSequence frames = FramesOf(module, audio, canvas, arguments.run);
+    ProgressLine progress(output.target().filename().string(), frames.ExpectedCount().value_or(0),
                           ProgressWanted(arguments.run.quiet));
-    while (!frames.done()) {
-        ThrowIfStopRequested();
-        const std::int64_t index = frames.next();
-        frames.RenderNext();
-        const std::string name = FrameFileName(index);
-        kFrameFormat.write(canvas, output.temporary() / name, output.target() / name);
-        progress.Update(frames.next());
-    }
+    WithAudioFrom(arguments.audio, [&] {
+        while (!frames.done()) {
+            ThrowIfStopRequested();
+            const std::int64_t index = frames.next();
+            frames.RenderNext();
+            const std::string name = FrameFileName(index);
+            kFrameFormat.write(canvas, output.temporary() / name, output.target() / name);
+            progress.Update(frames.next());
+        }
+    });
     progress.Finish();
+    ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     output.Commit();
 }
 

@@ -105,6 +105,23 @@ std::optional<double> CheckNumber(std::string_view text, const NumberRange& rang
     return value;
 }
 
+std::optional<FrameRate> CheckFrameRate(std::string_view text, int maxPerSecond, std::string* why) {
+    std::string quoted = "'";
+    quoted.append(text);
+    quoted += '\'';
+    const std::optional<FrameRate> rate = ParseFrameRate(text);
+    if (!rate) {
+        *why = quoted + " is not a rate (write 30, 29.97 or 30000/1001)";
+        return std::nullopt;
+    }
+    // Denominators are at most 2^31: the product cannot overflow.
+    if (rate->numerator < rate->denominator || rate->numerator > maxPerSecond * rate->denominator) {
+        *why = quoted + " is out of range: give a rate from 1 to " + std::to_string(maxPerSecond);
+        return std::nullopt;
+    }
+    return rate;
+}
+
 std::optional<FrameSize> ParseFrameSize(const std::string& text) {
     static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
     std::smatch match;

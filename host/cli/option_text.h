@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/audio/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 
 namespace morvane::host {
@@ -43,6 +44,13 @@ std::string DescribeRange(const NumberRange& range);
 // from 0 to 14400".
 std::optional<double> CheckNumber(std::string_view text, const NumberRange& range,
                                   std::string* why);
+
+// The rate in `text` (host/audio/frame_rate.h: "30", "29.97",
+// "30000/1001") when it is one from 1 to maxPerSecond a second; otherwise
+// nullopt and *why says what is wrong: "'abc' is not a rate (write 30,
+// 29.97 or 30000/1001)", "'300' is out of range: give a rate from 1 to
+// 240".
+std::optional<FrameRate> CheckFrameRate(std::string_view text, int maxPerSecond, std::string* why);
 
 inline constexpr std::int32_t kMinFrameSide = 16;
 

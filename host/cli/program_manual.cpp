@@ -23,7 +23,10 @@ constexpr ExitStatusMeaning kExitStatuses[] = {
      "An audio file or the settings file is missing, unreadable or not what it should be."},
     {"4", "module",
      "The module is missing, is not a module, has no QueryModule function or hands back a bad "
-     "descriptor."},
+     "descriptor; or its code crashed, aborted, ended its process, did not return within "
+     "--module-time-limit or wrote outside the frame buffer (the module runs in a process of "
+     "its own; the error names the entry point and the frame). No partial output is left "
+     "behind."},
     {"5", "output (folder, file, ffmpeg)",
      "An output folder is missing or not writable, a write failed, or ffmpeg is missing or "
      "failed; no partial output is left behind."},
@@ -48,9 +51,9 @@ std::vector<std::string> ProgramDescription() {
     return {
         "morvane loads a visualisation module (by default Morvane.svp, which draws a wire-frame "
         "ball turned by the energy of the spectrum, with the two waveform channels as curves "
-        "around it), feeds it an audio file frame by frame and writes what it draws: a video "
-        "with the audio track (through ffmpeg), one PNG, a numbered PNG sequence, or a live "
-        "window with sound.",
+        "around it), feeds it an audio file 60 calls a second and writes what it draws: a video "
+        "with the audio it decoded as the sound track (through ffmpeg), one PNG, a numbered PNG "
+        "sequence, or a live window with sound.",
         "The module reads its settings from the INI file given with --settings, section "
         "[Morvane]; without it every setting takes its default.",
     };
@@ -77,7 +80,6 @@ std::vector<ManualSection> ProgramManualSections() {
             {"PATH",
              "Where ffmpeg is looked for (render, demo, and decoding formats that "
              "libsndfile cannot read)."},
-            {"TMPDIR", "Folder for the demo's temporary audio track."},
             {"DISPLAY, WAYLAND_DISPLAY",
              "The display the play command opens its window on; without either it fails."},
             {"SDL_VIDEODRIVER",

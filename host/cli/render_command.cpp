@@ -13,18 +13,21 @@ struct RenderArguments : AudioRun {
 
 void RunRender(const RenderArguments& arguments) {
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
-    // ffmpeg reads the audio track from the input while it writes; the
-    // policy keeps the result from being renamed over it.
+    // The audio file is read while the video is written; the policy keeps
+    // the result from being renamed over it.
     const OutputPolicy policy =
         OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}});
     // What the output path names is reported before its file type: a
     // folder has no extension to choose a codec by.
     ResolveOutputTarget(arguments.output, OutputKind::File, policy);
     const VideoChoice choice = ChooseVideoFor(arguments.output, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
-    const AudioClip clip = LoadAudio(arguments.audio);
-    RenderVideo(module, clip, arguments.audio, arguments.run, video, choice, output);
+    StreamedAudio audio(OpenAudio(arguments.audio), true);
+    WithAudioFrom(arguments.audio,
+                  [&] { RenderVideo(module, audio, arguments.run, video, choice, output); });
+    ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     output.Commit();
 }
 

@@ -1,6 +1,11 @@
 #include "host/cli/run_options.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "host/cli/host_error.h"
 #include "host/frame/frame_canvas.h"
@@ -11,9 +16,20 @@ namespace {
 
 // The ranges of the numeric options. The gain has no natural ceiling; a
 // million (+120 dB) is far more than any recording needs.
-constexpr NumberRange kFramesPerSecondRange{1, kMaxFramesPerSecond, false, true};
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+// A day: longer than any call of a working module, short enough that a
+// typo cannot leave a hung module waited on for ever.
+constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
+
+// A rate the option check has passed.
+FrameRate CheckedRate(const std::string& text) {
+    const std::optional<FrameRate> rate = ParseFrameRate(text);
+    if (!rate) {
+        throw std::logic_error("an unchecked rate: " + text);
+    }
+    return *rate;
+}
 
 }  // namespace
 
@@ -34,6 +50,19 @@ CLI::Validator NumberIn(const NumberRange& range) {
         DescribeRange(range));
 }
 
+CLI::Validator RateIn() {
+    return CLI::Validator(
+        [](std::string& text) {
+            std::string why;
+            if (const std::optional<FrameRate> rate =
+                    CheckFrameRate(text, kMaxFramesPerSecond, &why)) {
+                text = FrameRateText(*rate);
+            }
+            return why;
+        },
+        "a rate from 1 to " + std::to_string(kMaxFramesPerSecond));
+}
+
 void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--module", options.module,
                        "Module to load (default: the file MORVANE_MODULE names, else "
@@ -43,8 +72,18 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                        "module's defaults apply)");
     command.add_option("--size", options.size, "Frame size WIDTHxHEIGHT, both even")
         ->capture_default_str();
-    command.add_option("--fps", options.framesPerSecond, "Frames per second")
-        ->transform(NumberIn(kFramesPerSecondRange))
+    command
+        .add_option("--fps", options.framesPerSecond,
+                    "Frames per second of the output: 30, 29.97, 30000/1001, ...")
+        ->type_name("RATE")
+        ->transform(RateIn())
+        ->capture_default_str();
+    command
+        .add_option("--rate", options.callRate,
+                    "Calls of the module per second, whatever the frame rate: the ball turns "
+                    "by an amount per call")
+        ->type_name("RATE")
+        ->transform(RateIn())
         ->capture_default_str();
     command.add_option("--background", options.background,
                        "Background colour, 0xAARRGGBB or #RRGGBB (default: black; transparent "
@@ -66,6 +105,16 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
         ->capture_default_str();
+    AddModuleTimeLimit(command, options);
+}
+
+void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+    command
+        .add_option("--module-time-limit", options.moduleTimeLimit,
+                    "Seconds one call into the module may take before the run fails (exit "
+                    "status 4)")
+        ->transform(NumberIn(kModuleTimeLimitRange))
+        ->capture_default_str();
 }
 
 void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp) {
@@ -86,6 +135,13 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
                                "slow", "slower", "veryslow"}))
         ->capture_default_str();
+    command
+        .add_option("--chroma", options.chroma,
+                    "Colour resolution, " + DescribeChromas() +
+                        ": 444 keeps one-pixel curves crisp, but fewer players decode its "
+                        "H.264 High 4:4:4 and VP9 profile 1 streams (most hardware decoders, "
+                        "phones and some browsers do not)")
+        ->check(CLI::IsMember(ChromaNames()));
     command
         .add_option("--pipe-format", options.pipeFormat,
                     "Frames to ffmpeg as " + DescribePipeFormats())
@@ -134,19 +190,40 @@ AnalysisOptions AnalysisOf(const RunOptions& options) {
     return analysis;
 }
 
+FrameRate FramesPerSecondOf(const RunOptions& options) {
+    return CheckedRate(options.framesPerSecond);
+}
+
+FrameRate CallRateOf(const RunOptions& options) {
+    return CheckedRate(options.callRate);
+}
+
+FrameTiming TimingOf(const RunOptions& options) {
+    return FrameTiming(FramesPerSecondOf(options), CallRateOf(options), kAnalysisRate);
+}
+
 FrameCanvas CanvasOf(const RunOptions& options) {
     const FrameSize size = FrameSizeOf(options);
     return FrameCanvas(size.width, size.height, BackgroundOf(options),
                        options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
 }
 
+ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
+    ModuleProcessOptions process;
+    // Whole milliseconds, at least one: the limit is never zero.
+    process.callLimit = std::chrono::milliseconds(
+        std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    return process;
+}
+
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
     VideoSettings settings;
     settings.size = FrameSizeOf(run);
-    settings.framesPerSecond = run.framesPerSecond;
+    settings.framesPerSecond = FramesPerSecondOf(run);
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;
+    settings.chroma = FindChroma(video.chroma);
     settings.pipeFormat = FindPipeFormat(video.pipeFormat);
     return settings;
 }

@@ -12,9 +12,13 @@
 #include "host/audio/frame_analysis.h"
 #include "host/cli/option_text.h"
 #include "host/frame/frame_canvas.h"
+#include "host/frame/frame_timing.h"
+#include "host/isolation/module_process.h"
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
+
+inline constexpr double kDefaultModuleTimeLimitSeconds = 10;
 
 // "1280x720": how --size writes a frame size.
 std::string FrameSizeText(FrameSize size);
@@ -24,13 +28,15 @@ struct RunOptions {
     std::filesystem::path module;                   // empty: Morvane.svp beside the program
     std::optional<std::filesystem::path> settings;  // INI file handed to OpenSettings
     std::string size = FrameSizeText(FrameSize{});
-    int framesPerSecond = 60;
+    std::string framesPerSecond = "60";  // a rate as ParseFrameRate reads it
+    std::string callRate = FrameRateText(kDefaultCallRate);
     std::string background;  // empty: opaque black, or transparent black with --transparent
     bool transparent = false;
     bool quiet = false;
     std::string waveform = "signed";
     std::string spectrum = "linear";
     double gain = 1.0;
+    double moduleTimeLimit = kDefaultModuleTimeLimitSeconds;  // seconds one module call may take
 };
 
 // Options of every command that writes files.
@@ -42,7 +48,8 @@ struct OutputOptions {
 struct VideoOptions {
     std::optional<int> crf;
     std::string preset = "medium";
-    std::string pipeFormat;  // empty: the codec's default
+    std::string chroma;      // empty: the codec's default
+    std::string pipeFormat;  // empty: the default for the codec and chroma
 };
 
 // The arguments of a command that runs the module over an audio file and
@@ -55,6 +62,8 @@ struct AudioRun {
 };
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
+// --module-time-limit, which every command that loads a module takes.
+void AddModuleTimeLimit(CLI::App& command, RunOptions& options);
 // The AUDIO positional, -o/--output (outputHelp says what it names), the
 // run options and the output options.
 void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp);
@@ -65,14 +74,22 @@ void AddOutputOptions(CLI::App& command, OutputOptions& options);
 // CLI11 their plain value to convert) and fails with its message, e.g.
 // "--fps: 'abc' is not a number".
 CLI::Validator NumberIn(const NumberRange& range);
+// The same for a rate of frames or calls, from 1 to kMaxFramesPerSecond.
+CLI::Validator RateIn();
 
 // The values the options stand for; throw HostError(Usage) on bad text.
 FrameSize FrameSizeOf(const RunOptions& options);
 std::uint32_t BackgroundOf(const RunOptions& options);
 AnalysisOptions AnalysisOf(const RunOptions& options);
+FrameRate FramesPerSecondOf(const RunOptions& options);
+FrameRate CallRateOf(const RunOptions& options);
+// When the run's frames and calls stand, at the analysis rate.
+FrameTiming TimingOf(const RunOptions& options);
 // The canvas of a run: its size, background and alpha mode.
 FrameCanvas CanvasOf(const RunOptions& options);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
+// How the module's process is run: the call limit.
+ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options);
 
 }  // namespace morvane::host
 

@@ -32,28 +32,38 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
     }
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
-    const AudioClip clip = LoadAudio(arguments.audio);
+    StreamedAudio audio(OpenAudio(arguments.audio), false);
 
-    FrameSequence frames = FramesOf(module, clip, canvas, arguments.run);
-    const std::int64_t wanted = FrameIndexAt(arguments.at, arguments.run.framesPerSecond);
-    if (wanted >= frames.count()) {
-        char length[32];
-        std::snprintf(length, sizeof(length), "%.3f", clip.seconds());
-        throw HostError(ExitStatus::Usage, "--at",
-                        "the audio ends at " + std::string(length) + " s, before that time");
-    }
-    // Every frame before the wanted one is drawn too: the module turns its
-    // ball on each frame, and the picture must match the video's.
+    FrameSequence frames = FramesOf(module, audio, canvas, arguments.run);
+    const std::int64_t wanted = frames.timing().FrameIndexAt(arguments.at);
+    // Every call before the wanted frame's is made too, on a buffer of size
+    // 0: the module turns its ball on each call, and the picture must match
+    // the video's. Nothing else is done for them.
     ProgressLine progress(output.target().filename().string(), wanted + 1,
                           ProgressWanted(arguments.run.quiet));
-    while (frames.next() <= wanted) {
-        ThrowIfStopRequested();
+    WithAudioFrom(arguments.audio, [&] {
+        // One frame at a time, so that the audio is decoded only as far as
+        // the calls have come, and the samples behind them let go.
+        while (frames.next() < wanted && frames.Has(frames.next() + 1)) {
+            ThrowIfStopRequested();
+            frames.StartAt(frames.next() + 1);
+            progress.Update(frames.next());
+        }
+        if (!frames.Has(wanted)) {
+            ReportEarlyEnd(arguments.audio, audio.stream());
+            char length[32];
+            std::snprintf(length, sizeof(length), "%.3f",
+                          static_cast<double>(audio.decoded()) / audio.sampleRate());
+            throw HostError(ExitStatus::Usage, "--at",
+                            "the audio ends at " + std::string(length) + " s, before that time");
+        }
         frames.RenderNext();
-        progress.Update(frames.next());
-    }
+    });
     progress.Finish();
+    ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     format->write(canvas, output.temporary(), output.target());
     output.Commit();
 }

@@ -1,5 +1,5 @@
-// Rendering every frame of a clip into a video file, optionally keeping one
-// frame as a PNG on the way (the demo's still picture).
+// Rendering every frame of a run's audio into a video file, optionally
+// keeping one frame as a PNG on the way (the demo's still picture).
 #ifndef MORVANE_HOST_CLI_VIDEO_JOB_H
 #define MORVANE_HOST_CLI_VIDEO_JOB_H
 
@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "host/audio/audio_clip.h"
+#include "host/audio/streamed_audio.h"
 #include "host/cli/run_options.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/output/atomic_output.h"
 #include "host/output/video_encoder.h"
 
@@ -20,13 +20,14 @@ struct StillFrame {
     AtomicOutputFile* file = nullptr;  // written, not committed
 };
 
-// Draws the clip's frames in order and feeds them to ffmpeg, which writes
-// output.temporary() with the audio track taken from audioTrack. Returns
-// when the encoder has finished the file; the caller commits it. Throws
-// HostError, OutputError or Interrupted; on any of them the encoder is
+// Draws the frames of the audio in order and feeds them to ffmpeg, which
+// writes output.temporary() with the audio track made of the very samples
+// the frames were made from (the audio must keep its track: StreamedAudio's
+// keepTrack). Returns when the encoder has finished the file; the caller
+// finishes the module and commits it. Throws HostError, OutputError,
+// AudioError, ModuleFault or Interrupted; on any of them the encoder is
 // killed and reaped before the exception leaves.
-void RenderVideo(LoadedModule& module, const AudioClip& clip,
-                 const std::filesystem::path& audioTrack, const RunOptions& run,
+void RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                  const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
                  std::optional<StillFrame> still = std::nullopt);
 

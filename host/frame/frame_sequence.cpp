@@ -1,47 +1,61 @@
 #include "host/frame/frame_sequence.h"
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace morvane::host {
 
-std::int64_t FrameCount(const AudioClip& clip, int framesPerSecond) {
-    const std::int64_t samples = clip.frames();
-    const std::int64_t rate = clip.sampleRate;
-    const std::int64_t count = (samples * framesPerSecond + rate - 1) / rate;
-    return count < 1 ? 1 : count;
-}
-
-std::int64_t FrameIndexAt(double seconds, int framesPerSecond) {
-    // A time typed in decimal (say 0.3 s at 10 fps) should land on the frame
-    // it names, not one before it because 0.3 * 10 is 2.9999999999999996.
-    const double frames = seconds * framesPerSecond;
-    // NaN, infinities, negative times and counts past 2^62 have no frame;
-    // converting them to an integer would be undefined.
-    constexpr double kLastFrame = 4611686018427387904.0;  // 2^62
-    if (!(frames >= 0 && frames < kLastFrame)) {
-        throw std::invalid_argument("no frame at that time");
-    }
-    return static_cast<std::int64_t>(std::floor(frames + 1e-9 * std::max(1.0, frames)));
-}
-
-FrameSequence::FrameSequence(LoadedModule& module, const AudioClip& clip, int framesPerSecond,
+FrameSequence::FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                              FrameCanvas& canvas, const AnalysisOptions& analysis)
-    : module_(module),
-      clip_(clip),
-      framesPerSecond_(framesPerSecond),
-      canvas_(canvas),
-      analyser_(analysis),
-      count_(FrameCount(clip, framesPerSecond)) {}
+    : module_(module), audio_(audio), timing_(timing), canvas_(canvas), analyser_(analysis) {}
+
+bool FrameSequence::Has(std::int64_t frame) {
+    return audio_.Reach(timing_.SamplesForFrame(frame));
+}
+
+std::optional<std::int64_t> FrameSequence::ExpectedCount() const {
+    if (audio_.ended()) {
+        return timing_.FrameCount(audio_.decoded());
+    }
+    const StatedLength expected = audio_.stream().expected();
+    if (expected.frames <= 0) {
+        return std::nullopt;
+    }
+    return timing_.FrameCount(expected.frames);
+}
+
+void FrameSequence::StartAt(std::int64_t frame) {
+    if (frame < next_) {
+        throw std::invalid_argument("a frame sequence only goes forwards");
+    }
+    for (const std::int64_t call = timing_.CallOfFrame(frame); nextCall_ < call;) {
+        Call(nextCall_, false);
+    }
+    next_ = frame;
+}
 
 void FrameSequence::RenderNext() {
-    const std::int64_t position = FramePosition(next_, framesPerSecond_, clip_.sampleRate);
-    analyser_.Analyse(clip_, position, frameData_);
-    canvas_.Clear();
-    module_.Render(canvas_.target(), frameData_);
-    canvas_.FinishFrame();
+    const std::int64_t call = timing_.CallOfFrame(next_);
+    while (nextCall_ < call) {
+        Call(nextCall_, false);
+    }
+    if (nextCall_ == call) {
+        Call(call, true);
+    }
     ++next_;
+}
+
+void FrameSequence::Call(std::int64_t call, bool draw) {
+    audio_.Window(timing_.CallPosition(call), window_);
+    analyser_.Analyse(window_, audio_.sampleRate(), frameData_,
+                      draw ? FrameParts::Whole : FrameParts::Unseen);
+    if (draw) {
+        canvas_.Clear();
+        module_.Render(canvas_.shared(), frameData_, next_);
+        canvas_.FinishFrame();
+    } else {
+        module_.RenderEmpty(frameData_, next_);
+    }
+    nextCall_ = call + 1;
 }
 
 }  // namespace morvane::host

@@ -1,63 +1,96 @@
-// The frames of one run: audio clip + module + canvas, in order.
+// The frames of one run: streamed audio + module + canvas, in order.
 //
-// Frame n of a run at F frames per second shows the audio at sample position
-// round(n * rate / F) (FramePosition in host/audio/frame_analysis.h). A run
-// has ceil(samples * F / rate) frames, so the video lasts as long as the
-// audio, and always at least one frame. Frames are drawn strictly in order
-// from frame 0: the module turns its ball a little further on every frame,
-// so frame n looks as the video shows it only after frames 0 to n-1 have
-// been drawn.
+// Frame n shows the picture of the module's call CallOfFrame(n)
+// (frame_timing.h says when frames and calls stand). Calls are made
+// strictly in order from call 0, each analysing the audio at its own
+// position: the module turns its ball a little further on every call, so a
+// picture looks as the video shows it only after every call before it has
+// been made. The calls no frame shows are made on a buffer of width and
+// height 0.
+//
+// A sequence can also start later: StartAt(k) makes every call before the
+// one frame k shows, on the empty buffer, and nothing else, so that the
+// module is in the state of frame k and RenderNext draws frame k as a run
+// from frame 0 would. A snapshot is that one frame; a segment of a video
+// rendered apart is frames k to m of a sequence started at k.
+//
+// What the calls on the empty buffer are given: the time stamp and the
+// spectra of their own position, and waveforms of silence
+// (FrameParts::Unseen), which saves about a tenth of a late snapshot's
+// time. The spectra cannot be left out: Morvane.svp turns its ball on
+// every call by angles from the spectrum bytes, and that turn is all it
+// keeps from one call to the next. The waveforms cannot change what it
+// keeps: it reads them only to place the points of the two curves, which
+// it draws and forgets, and on a buffer of width and height 0 every pixel
+// is clipped, so no point is drawn and nothing of the waveforms outlives
+// the call. A module of another make that kept state from its waveforms
+// would see silence on those calls (docs/host-contract.md says so).
 #ifndef MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 #define MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 
 #include <cstdint>
+#include <optional>
 
 #include "abi/module_abi.h"
-#include "host/audio/audio_clip.h"
 #include "host/audio/frame_analysis.h"
+#include "host/audio/streamed_audio.h"
 #include "host/frame/frame_canvas.h"
-#include "host/loader/module_loader.h"
+#include "host/frame/frame_timing.h"
+#include "host/isolation/module_process.h"
 
 namespace morvane::host {
 
 inline constexpr int kMaxFramesPerSecond = 240;
 
-// Frames needed to cover the clip at fps frames per second (fps >= 1).
-std::int64_t FrameCount(const AudioClip& clip, int framesPerSecond);
-
-// Index of the frame that is on screen at the given time: floor(seconds * fps).
-// Throws std::invalid_argument for a time that is NaN, negative or so large
-// that no frame index holds it.
-std::int64_t FrameIndexAt(double seconds, int framesPerSecond);
-
 class FrameSequence {
   public:
-    // Keeps references to all three; they must outlive the sequence.
-    FrameSequence(LoadedModule& module, const AudioClip& clip, int framesPerSecond,
+    // Keeps references to the module, the audio and the canvas; they must
+    // outlive the sequence.
+    FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                   FrameCanvas& canvas, const AnalysisOptions& analysis);
 
-    std::int64_t count() const { return count_; }
+    const FrameTiming& timing() const { return timing_; }
+
+    // Whether frame n is part of the audio; decodes as far as it takes to
+    // know, and keeps what it decoded until the calls have used it: ask
+    // about frames near the next one.
+    bool Has(std::int64_t frame);
     // Index of the frame that RenderNext draws.
     std::int64_t next() const { return next_; }
-    bool done() const { return next_ >= count_; }
+    bool done() { return !Has(next_); }
+    // The run's frames when the audio has ended, otherwise as many as the
+    // length the file states gives; nullopt when it states none.
+    std::optional<std::int64_t> ExpectedCount() const;
 
-    // Analyses the audio of the next frame, clears the canvas, has the module
-    // draw it and applies the canvas's alpha mode. The frame is then in the
-    // canvas until the next call.
+    // Makes `frame` the next one, with the module in the state it draws
+    // that frame in: every call not yet made before the frame's call is
+    // made on a buffer of width and height 0. Frames only go forwards:
+    // std::invalid_argument for a frame before next().
+    void StartAt(std::int64_t frame);
+
+    // Draws the next frame into the canvas and applies its alpha mode: the
+    // calls no frame shows on the empty buffer, then the frame's own call
+    // on the cleared canvas. A frame that shows the same call as the frame
+    // before it leaves the canvas as that frame left it. Throws ModuleFault.
     void RenderNext();
 
-    // The frame data of the frame drawn last.
+    // The frame data of the last call made.
     const FrameData& frameData() const { return frameData_; }
+    // Render calls made so far.
+    std::int64_t calls() const { return nextCall_; }
 
   private:
-    LoadedModule& module_;
-    const AudioClip& clip_;
-    int framesPerSecond_;
+    void Call(std::int64_t call, bool draw);
+
+    ModuleProcess& module_;
+    StreamedAudio& audio_;
+    FrameTiming timing_;
     FrameCanvas& canvas_;
     FrameAnalyser analyser_;
+    AnalysisWindow window_;
     FrameData frameData_{};
-    std::int64_t count_;
     std::int64_t next_ = 0;
+    std::int64_t nextCall_ = 0;
 };
 
 }  // namespace morvane::host

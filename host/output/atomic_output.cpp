@@ -130,59 +130,51 @@ void PutInPlace(const std::filesystem::path& target, const std::filesystem::path
     }
 }
 
+// "out/frames/" names the folder "out/frames".
+std::filesystem::path WithoutTrailingSlash(std::filesystem::path target, OutputKind kind) {
+    if (kind == OutputKind::Folder && target.filename().empty()) {
+        return target.parent_path();
+    }
+    return target;
+}
+
 }  // namespace
 
-AtomicOutputFile::AtomicOutputFile(std::filesystem::path target, OutputPolicy policy)
-    : target_(std::move(target)),
+AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, OutputKind kind)
+    : kind_(kind),
+      target_(WithoutTrailingSlash(std::move(target), kind)),
       policy_(std::move(policy)),
-      resolved_(ResolveOutputTarget(target_, OutputKind::File, policy_)) {
-    std::vector<char> name = Writable(TemporaryTemplate(target_, resolved_.path, OutputKind::File));
-    const int suffix = static_cast<int>(target_.extension().native().size());
-    const int fd = mkostemps(name.data(), suffix, O_CLOEXEC);
-    if (fd < 0) {
+      resolved_(ResolveOutputTarget(target_, kind_, policy_)) {
+    std::vector<char> name = Writable(TemporaryTemplate(target_, resolved_.path, kind_));
+    if (kind_ == OutputKind::File) {
+        const int suffix = static_cast<int>(target_.extension().native().size());
+        const int fd = mkostemps(name.data(), suffix, O_CLOEXEC);
+        if (fd < 0) {
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        close(fd);
+    } else if (mkdtemp(name.data()) == nullptr) {
         throw OutputError(target_, Cause("cannot write in its folder", errno));
     }
-    close(fd);
     temporary_ = name.data();
 }
 
-AtomicOutputFile::~AtomicOutputFile() {
-    if (!committed_ && !temporary_.empty()) {
+AtomicOutput::~AtomicOutput() {
+    if (committed_ || temporary_.empty()) {
+        return;
+    }
+    if (kind_ == OutputKind::File) {
         unlink(temporary_.c_str());
-    }
-}
-
-void AtomicOutputFile::Commit() {
-    PutInPlace(target_, temporary_, resolved_, policy_, OutputKind::File);
-    committed_ = true;
-}
-
-AtomicOutputFolder::AtomicOutputFolder(std::filesystem::path target, OutputPolicy policy)
-    : target_(std::move(target)), policy_(std::move(policy)) {
-    // "out/frames/" names the folder "out/frames".
-    if (target_.filename().empty()) {
-        target_ = target_.parent_path();
-    }
-    resolved_ = ResolveOutputTarget(target_, OutputKind::Folder, policy_);
-    std::vector<char> name =
-        Writable(TemporaryTemplate(target_, resolved_.path, OutputKind::Folder));
-    if (mkdtemp(name.data()) == nullptr) {
-        throw OutputError(target_, Cause("cannot write in its folder", errno));
-    }
-    temporary_ = name.data();
-}
-
-AtomicOutputFolder::~AtomicOutputFolder() {
-    if (!committed_ && !temporary_.empty()) {
+    } else {
         std::error_code ignored;
         std::filesystem::remove_all(temporary_, ignored);
     }
 }
 
-void AtomicOutputFolder::Commit() {
+void AtomicOutput::Commit() {
     // An empty folder at the target is replaced: rename() does that itself
     // for an empty folder on Linux.
-    PutInPlace(target_, temporary_, resolved_, policy_, OutputKind::Folder);
+    PutInPlace(target_, temporary_, resolved_, policy_, kind_);
     committed_ = true;
 }
 

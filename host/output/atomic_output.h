@@ -23,31 +23,38 @@
 #define MORVANE_HOST_OUTPUT_ATOMIC_OUTPUT_H
 
 #include <filesystem>
+#include <utility>
 
 #include "host/output/output_target.h"
 
 namespace morvane::host {
 
-class AtomicOutputFile {
+// What a file and a folder share: the target, the temporary name beside
+// it, and Commit().
+class AtomicOutput {
   public:
-    // Creates the empty temporary file. Throws OutputError naming the
-    // target when ResolveOutputTarget refuses it or its folder cannot be
-    // written.
-    explicit AtomicOutputFile(std::filesystem::path target, OutputPolicy policy = {});
-    ~AtomicOutputFile();
-    AtomicOutputFile(const AtomicOutputFile&) = delete;
-    AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;
+    AtomicOutput(const AtomicOutput&) = delete;
+    AtomicOutput& operator=(const AtomicOutput&) = delete;
 
     // The path as given, which messages name.
     const std::filesystem::path& target() const { return target_; }
     const std::filesystem::path& temporary() const { return temporary_; }
 
-    // Checks the target again, flushes the temporary file to disk and
+    // Checks the target again, flushes the temporary output to disk and
     // renames it over the target (never over an existing one when the
     // policy says not to overwrite). Throws OutputError.
     void Commit();
 
+  protected:
+    // Creates the empty temporary file or folder. Throws OutputError naming
+    // the target when ResolveOutputTarget refuses it or its folder cannot
+    // be written.
+    AtomicOutput(std::filesystem::path target, OutputPolicy policy, OutputKind kind);
+    // Removes the temporary output unless it was committed.
+    ~AtomicOutput();
+
   private:
+    OutputKind kind_;
     std::filesystem::path target_;
     OutputPolicy policy_;
     ResolvedTarget resolved_;
@@ -55,27 +62,19 @@ class AtomicOutputFile {
     bool committed_ = false;
 };
 
-// The same for a folder of files (a numbered PNG sequence). The target must
-// not exist yet, or be an empty folder, which is replaced.
-class AtomicOutputFolder {
+class AtomicOutputFile final : public AtomicOutput {
   public:
-    // Throws OutputError.
-    explicit AtomicOutputFolder(std::filesystem::path target, OutputPolicy policy = {});
-    ~AtomicOutputFolder();
-    AtomicOutputFolder(const AtomicOutputFolder&) = delete;
-    AtomicOutputFolder& operator=(const AtomicOutputFolder&) = delete;
+    explicit AtomicOutputFile(std::filesystem::path target, OutputPolicy policy = {})
+        : AtomicOutput(std::move(target), std::move(policy), OutputKind::File) {}
+};
 
-    const std::filesystem::path& target() const { return target_; }
-    const std::filesystem::path& temporary() const { return temporary_; }
-
-    void Commit();
-
-  private:
-    std::filesystem::path target_;
-    OutputPolicy policy_;
-    ResolvedTarget resolved_;
-    std::filesystem::path temporary_;
-    bool committed_ = false;
+// A folder of files (a numbered PNG sequence). The target must not exist
+// yet, or be an empty folder, which is replaced ("out/frames/" names the
+// folder "out/frames").
+class AtomicOutputFolder final : public AtomicOutput {
+  public:
+    explicit AtomicOutputFolder(std::filesystem::path target, OutputPolicy policy = {})
+        : AtomicOutput(std::move(target), std::move(policy), OutputKind::Folder) {}
 };
 
 }  // namespace morvane::host

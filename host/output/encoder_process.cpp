@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "host/output/output_error.h"
@@ -9,10 +11,14 @@
 namespace morvane::host {
 namespace {
 
-ChildProcess StartEncoder(const std::vector<std::string>& arguments) {
+ChildProcess StartEncoder(const std::vector<std::string>& arguments, bool withAudio) {
+    std::vector<ChildPipe> pipes{
+        ChildPipe{STDIN_FILENO, PipeDirection::ToChild, kEncoderPipeBytes}};
+    if (withAudio) {
+        pipes.push_back(ChildPipe{kAudioTrackFd, PipeDirection::ToChild});
+    }
     try {
-        return ChildProcess(ChildCommand{
-            arguments, {ChildPipe{STDIN_FILENO, PipeDirection::ToChild, kEncoderPipeBytes}}});
+        return ChildProcess(ChildCommand{arguments, pipes});
     } catch (const ChildProcessError& error) {
         const std::string& program = arguments.at(0);
         throw OutputError(
@@ -23,16 +29,34 @@ ChildProcess StartEncoder(const std::vector<std::string>& arguments) {
 }  // namespace
 
 EncoderProcess::EncoderProcess(const std::vector<std::string>& arguments,
-                               std::filesystem::path output)
-    : child_(StartEncoder(arguments)), output_(std::move(output)) {}
+                               std::filesystem::path output, AudioTrackSource audio)
+    : child_(StartEncoder(arguments, static_cast<bool>(audio))),
+      output_(std::move(output)),
+      audio_(std::move(audio)),
+      audioOpen_(static_cast<bool>(audio_)) {}
 
 void EncoderProcess::Write(std::span<const std::byte> bytes) {
-    if (!child_.Write(STDIN_FILENO, bytes)) {
-        Fail(Wait());
+    static constexpr std::array<int, 2> kBoth{STDIN_FILENO, kAudioTrackFd};
+    for (;;) {
+        const std::optional<std::size_t> written = child_.WriteSome(STDIN_FILENO, bytes);
+        if (!written) {
+            Fail(Wait());
+        }
+        bytes = bytes.subspan(*written);
+        if (bytes.empty()) {
+            return;
+        }
+        const bool audioLeft = FeedAudio();
+        child_.AwaitWritable(std::span<const int>(kBoth.data(), audioLeft ? 2 : 1));
     }
 }
 
 void EncoderProcess::Finish() {
+    // End of the frames first: the encoder then reads the audio to its end.
+    child_.Close(STDIN_FILENO);
+    while (FeedAudio()) {
+        child_.AwaitWritable(std::span<const int>(&kAudioTrackFd, 1));
+    }
     const ChildExit exit = Wait();
     if (!exit.Succeeded()) {
         Fail(exit);
@@ -51,6 +75,28 @@ void EncoderProcess::Fail(const ChildExit& exit) const {
         cause += ": " + line;
     }
     throw OutputError(output_, cause);
+}
+
+bool EncoderProcess::FeedAudio() {
+    while (audioOpen_) {
+        if (audioPending_.empty()) {
+            audioPending_ = audio_();
+            if (audioPending_.empty()) {
+                child_.Close(kAudioTrackFd);
+                audioOpen_ = false;
+                break;
+            }
+        }
+        const std::optional<std::size_t> written = child_.WriteSome(kAudioTrackFd, audioPending_);
+        if (!written) {
+            Fail(Wait());
+        }
+        audioPending_ = audioPending_.subspan(*written);
+        if (!audioPending_.empty()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 ChildExit EncoderProcess::Wait() {

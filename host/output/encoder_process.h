@@ -1,5 +1,6 @@
-// The encoder as a child process: frames go into its standard input, and
-// its failures become OutputError naming the file being written.
+// The encoder as a child process: frames go into its standard input, the
+// audio track (when there is one) into a second pipe, and its failures
+// become OutputError naming the file being written.
 //
 // How the child is started, stopped and reaped is ChildProcess's
 // (host/process/child_process.h). What is the encoder's own: its input pipe
@@ -7,6 +8,12 @@
 // in a few large writes; and a run counts as failed when the program exits
 // with a status other than 0, is killed, or writes anything to standard
 // error (the program is run so that it logs errors only).
+//
+// The encoder reads its two inputs in its own order, so neither is written
+// on its own: while a frame waits for room in its pipe, whatever room the
+// audio pipe has is filled from the audio source, and more audio is asked
+// for as it goes. Since the encoder never needs much more audio than the
+// frames it has, the audio read ahead stays within a second or so.
 #ifndef MORVANE_HOST_OUTPUT_ENCODER_PROCESS_H
 #define MORVANE_HOST_OUTPUT_ENCODER_PROCESS_H
 
@@ -15,6 +22,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,19 +33,30 @@ namespace morvane::host {
 
 inline constexpr int kEncoderPipeBytes = 1 << 20;
 
+// The descriptor the encoder reads the audio track from ("pipe:3").
+inline constexpr int kAudioTrackFd = 3;
+
+// The audio track: the next samples as bytes for the encoder, or an empty
+// span once there are no more. Valid until the next call.
+using AudioTrackSource = std::function<std::span<const std::byte>()>;
+
 class EncoderProcess {
   public:
-    // arguments[0] is the program, looked up on PATH. Throws OutputError
+    // arguments[0] is the program, looked up on PATH. With an audio source
+    // the program also gets a pipe at kAudioTrackFd. Throws OutputError
     // naming the program when it cannot be started ("ffmpeg: not found on
     // PATH (install ffmpeg)").
-    EncoderProcess(const std::vector<std::string>& arguments, std::filesystem::path output);
+    EncoderProcess(const std::vector<std::string>& arguments, std::filesystem::path output,
+                   AudioTrackSource audio = {});
 
-    // Writes all bytes to the program's standard input. Throws Interrupted
-    // when a stop is requested meanwhile, OutputError naming the output when
-    // the program has gone away.
+    // Writes all bytes to the program's standard input, and audio meanwhile
+    // as the program takes it. Throws Interrupted when a stop is requested
+    // meanwhile, OutputError naming the output when the program has gone
+    // away.
     void Write(std::span<const std::byte> bytes);
 
-    // Closes the program's input and waits for it to finish the file.
+    // Closes the program's input, writes the rest of the audio track and
+    // waits for the program to finish the file.
     // Throws OutputError unless it exits with status 0 and logged nothing;
     // Interrupted when a stop is requested meanwhile: the file may be
     // complete, but the user asked for nothing to be kept.
@@ -51,9 +70,15 @@ class EncoderProcess {
     // Reports how the program ended, with the last line it logged.
     [[noreturn]] void Fail(const ChildExit& exit) const;
     ChildExit Wait();
+    // Writes audio until its pipe is full; false once all of it is written
+    // and the pipe closed.
+    bool FeedAudio();
 
     ChildProcess child_;
     std::filesystem::path output_;
+    AudioTrackSource audio_;
+    std::span<const std::byte> audioPending_;  // from the source, not yet written
+    bool audioOpen_;
 };
 
 }  // namespace morvane::host

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -30,14 +31,22 @@ bool ProgressWanted(bool quiet) {
 
 std::string FormatProgress(const std::string& label, std::int64_t done, std::int64_t total,
                            double elapsedSeconds) {
+    char text[256];
+    const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
+    if (total <= 0) {
+        // A length that nothing stated: the count alone.
+        std::snprintf(text, sizeof(text), "%s  %" PRId64 " frames  %.1f fps", label.c_str(), done,
+                      rate);
+        return text;
+    }
+    // An estimate can fall short of the frames there are.
+    total = std::max(total, done);
     const double fraction =
         total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 1.0;
-    const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
     std::string eta = "--:--";
     if (rate > 0) {
         eta = FormatDuration(static_cast<double>(total - done) / rate);
     }
-    char text[256];
     std::snprintf(text, sizeof(text), "%s  %3d%%  %" PRId64 "/%" PRId64 " frames  %.1f fps  ETA %s",
                   label.c_str(), static_cast<int>(fraction * 100.0), done, total, rate,
                   eta.c_str());
@@ -56,7 +65,8 @@ void ProgressLine::Update(std::int64_t done) {
         return;
     }
     const Clock::time_point now = Clock::now();
-    if (shown_ && now - lastDrawn_ < std::chrono::milliseconds(200) && done < total_) {
+    if (shown_ && now - lastDrawn_ < std::chrono::milliseconds(200) &&
+        (total_ <= 0 || done < total_)) {
         return;
     }
     lastDrawn_ = now;

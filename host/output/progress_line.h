@@ -14,13 +14,15 @@ namespace morvane::host {
 // Whether a progress line belongs on standard error.
 bool ProgressWanted(bool quiet);
 
-// The text of one update, e.g. "demo.mp4  45%  1620/3600 frames  87.3 fps  ETA 0:23".
+// The text of one update, e.g. "demo.mp4  45%  1620/3600 frames  87.3 fps  ETA 0:23";
+// without a total (0: the length is not known), "demo.mp4  1620 frames  87.3 fps".
 std::string FormatProgress(const std::string& label, std::int64_t done, std::int64_t total,
                            double elapsedSeconds);
 
 class ProgressLine {
   public:
-    // label (the output's file name) is shown escaped for the terminal.
+    // label (the output's file name) is shown escaped for the terminal;
+    // total is 0 when it is not known.
     ProgressLine(const std::string& label, std::int64_t total, bool enabled);
     ~ProgressLine();
     ProgressLine(const ProgressLine&) = delete;

@@ -1,29 +1,21 @@
 #include "host/output/video_encoder.h"
 
-#include <libyuv/convert_from_argb.h>
-
-#include <cstddef>
 #include <span>
 #include <stdexcept>
+#include <utility>
 
+#include "host/audio/audio_clip.h"
 #include "host/output/output_error.h"
+#include "host/output/video_colour.h"
 
 namespace morvane::host {
-namespace {
 
-std::size_t ChromaSide(std::int32_t side) {
-    return (static_cast<std::size_t>(side) + 1) / 2;
-}
-
-}  // namespace
-
-const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoCodec& codec) {
-    return settings.pipeFormat != nullptr ? *settings.pipeFormat : *codec.pipe;
+const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice& choice) {
+    return settings.pipeFormat != nullptr ? *settings.pipeFormat : DefaultPipeFormat(choice);
 }
 
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
-                                          const std::filesystem::path& audio,
                                           const std::filesystem::path& output) {
     const VideoCodec& codec = *choice.codec;
     const AudioCodec& sound = choice.format->audio;
@@ -32,9 +24,10 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
         // Video from the pipe.
         "-f", "rawvideo", "-pix_fmt", std::string(pipe.name), "-video_size",
         std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
-        "-framerate", std::to_string(settings.framesPerSecond), "-i", "pipe:0",
-        // Audio from the file.
-        "-i", "file:" + audio.native(), "-map", "0:v:0", "-map", "1:a:0?",
+        "-framerate", FrameRateText(settings.framesPerSecond), "-i", "pipe:0",
+        // The host's own samples from the second pipe.
+        "-f", "f32le", "-ar", std::to_string(kAnalysisRate), "-ac", "2", "-i",
+        "pipe:" + std::to_string(kAudioTrackFd), "-map", "0:v:0", "-map", "1:a:0",
         // The picture.
         "-c:v", std::string(codec.encoder)};
     if (codec.takesPreset) {
@@ -45,7 +38,10 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
                          {"-crf", std::to_string(settings.crf.value_or(*codec.defaultCrf))});
     }
     arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
-    arguments.insert(arguments.end(), {"-pix_fmt", std::string(codec.pixelFormat),
+    const std::vector<std::string> colour =
+        ColourArguments(MatrixFor(settings.size), choice.chroma, pipe);
+    arguments.insert(arguments.end(), colour.begin(), colour.end());
+    arguments.insert(arguments.end(), {"-pix_fmt", std::string(PixelFormatOf(codec, choice.chroma)),
                                        // The sound.
                                        "-c:a", std::string(sound.encoder), "-b:a",
                                        std::string(sound.bitrate), "file:" + output.native()});
@@ -53,18 +49,16 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
 }
 
 VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,
-                           const std::filesystem::path& audio, const std::filesystem::path& output,
+                           AudioTrackSource audio, const std::filesystem::path& output,
                            const std::filesystem::path& reportAs)
     : settings_(settings),
       choice_(choice),
       output_(output),
       reportAs_(reportAs),
-      pipe_(PipeFormatOf(settings, *choice.codec)),
-      process_(EncoderArguments(settings_, choice_, pipe_, audio, output), reportAs) {
-    if (&pipe_ == &kYuv420pPipe) {
-        const auto [width, height] = settings.size;
-        const std::size_t luma = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-        planes_.resize(luma + 2 * ChromaSide(width) * ChromaSide(height));
+      pipe_(PipeFormatOf(settings, choice)),
+      process_(EncoderArguments(settings_, choice_, pipe_, output), reportAs, std::move(audio)) {
+    if (pipe_.chroma) {
+        converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }
 }
 
@@ -74,17 +68,11 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
         throw std::invalid_argument("frame size differs from the video's");
     }
     const std::span<const std::uint32_t> pixels = canvas.pixels();
-    if (&pipe_ == &kBgraPipe) {
+    if (!converter_) {
         process_.Write(std::as_bytes(pixels));
         return;
     }
-    const int chromaWidth = static_cast<int>(ChromaSide(width));
-    std::uint8_t* y = planes_.data();
-    std::uint8_t* u = y + static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::uint8_t* v = u + ChromaSide(width) * ChromaSide(height);
-    libyuv::ARGBToI420(reinterpret_cast<const std::uint8_t*>(pixels.data()), width * 4, y, width, u,
-                       chromaWidth, v, chromaWidth, width, height);
-    process_.Write(std::as_bytes(std::span<const std::uint8_t>(planes_)));
+    process_.Write(std::as_bytes(converter_->Convert(pixels)));
 }
 
 void VideoEncoder::Finish() {

@@ -1,7 +1,10 @@
 // Video output through the ffmpeg program: raw frames on its standard input,
-// the audio track muxed in from an audio file. The container, codec, pixel
+// the audio track as the host decoded it (stereo 32-bit floats at the
+// analysis rate) on a second pipe, so that the video's sound is exactly the
+// audio its pictures were made from. The container, codec, pixel
 // formats, audio codec and final check come from the output's row of the
-// format table (video_formats.h).
+// format table (video_formats.h); the colour matrix and tags from the frame
+// size (video_colour.h).
 #ifndef MORVANE_HOST_OUTPUT_VIDEO_ENCODER_H
 #define MORVANE_HOST_OUTPUT_VIDEO_ENCODER_H
 
@@ -11,45 +14,49 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 #include "host/output/encoder_process.h"
 #include "host/output/video_formats.h"
+#include "host/output/yuv_converter.h"
 
 namespace morvane::host {
 
 struct VideoSettings {
     FrameSize size;
-    int framesPerSecond = 60;
+    FrameRate framesPerSecond = 60;
     std::optional<int> crf;         // quality, lower is better; default: the codec's
     std::string preset = "medium";  // for codecs that take one
     bool transparent = false;
-    const PipeFormat* pipeFormat = nullptr;  // default: the codec's
+    std::optional<Chroma> chroma;            // default: the codec's
+    const PipeFormat* pipeFormat = nullptr;  // default: DefaultPipeFormat
     std::string ffmpeg = "ffmpeg";           // program, looked up on PATH
 };
 
-// The pipe format a run uses: the settings', or the codec's default.
-const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoCodec& codec);
+// The pipe format a run uses: the settings', or the choice's default.
+const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice& choice);
 
 // The whole argument vector, program first. Paths are passed with the
 // "file:" protocol prefix, so a name that starts with a dash or holds a
 // colon is never taken for an option or a protocol.
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
-                                          const std::filesystem::path& audio,
                                           const std::filesystem::path& output);
 
 class VideoEncoder {
   public:
     // Starts ffmpeg writing to output (the temporary file of an
-    // AtomicOutputFile); errors name reportAs (the final target).
-    VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,
-                 const std::filesystem::path& audio, const std::filesystem::path& output,
-                 const std::filesystem::path& reportAs);
+    // AtomicOutputFile), with the audio track taken from `audio`, interleaved
+    // stereo f32le at kAnalysisRate; errors name reportAs (the final
+    // target).
+    VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
+                 const std::filesystem::path& output, const std::filesystem::path& reportAs);
 
     // Sends one frame; the canvas must have the settings' size.
     void WriteFrame(const FrameCanvas& canvas);
 
-    // Ends the stream and waits for ffmpeg to finish the file, then runs the
+    // Ends the frames, writes the rest of the audio track and waits for
+    // ffmpeg to finish the file, then runs the
     // container's check of the finished file, if it has one: a file ffmpeg
     // could not finish fails here even if ffmpeg claimed success.
     void Finish();
@@ -60,7 +67,7 @@ class VideoEncoder {
     std::filesystem::path output_;
     std::filesystem::path reportAs_;
     const PipeFormat& pipe_;
-    std::vector<std::uint8_t> planes_;  // the converted frame, for a yuv420p pipe
+    std::optional<YuvConverter> converter_;  // for a pipe of Y'CbCr planes
     EncoderProcess process_;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/output/format_names.h"
+#include "host/output/matroska_elements.h"
 #include "host/output/mp4_boxes.h"
 
 namespace morvane::host {
@@ -13,44 +14,55 @@ constexpr std::string_view kVp9Options[] = {"-b:v",      "0", "-deadline", "good
                                             "-cpu-used", "4", "-row-mt",   "1"};
 constexpr std::string_view kProResOptions[] = {"-profile:v", "4444"};
 
+// libx264 stores yuv444p in its High 4:4:4 Predictive profile and
+// libvpx-vp9 in its profile 1; both pick the profile from the pixel format.
 constexpr VideoCodec kH264{.name = "H.264",
                            .encoder = "libx264",
-                           .pixelFormat = "yuv420p",
+                           .halfChromaPixelFormat = "yuv420p",
+                           .fullChromaPixelFormat = "yuv444p",
                            .defaultCrf = 18,
                            .takesPreset = true};
 constexpr VideoCodec kVp9{.name = "VP9",
                           .encoder = "libvpx-vp9",
-                          .pixelFormat = "yuv420p",
+                          .halfChromaPixelFormat = "yuv420p",
+                          .fullChromaPixelFormat = "yuv444p",
                           .defaultCrf = 31,
                           .options = kVp9Options};
+// libvpx keeps alpha only beside 4:2:0 colour.
 constexpr VideoCodec kVp9Alpha{.name = "VP9 with alpha",
                                .encoder = "libvpx-vp9",
-                               .pixelFormat = "yuva420p",
+                               .halfChromaPixelFormat = "yuva420p",
                                .alpha = true,
                                .defaultCrf = 31,
-                               .options = kVp9Options,
-                               .pipe = &kBgraPipe};
+                               .options = kVp9Options};
+// ProRes 4444 is 4:4:4 by definition.
 constexpr VideoCodec kProRes4444{.name = "ProRes 4444",
                                  .encoder = "prores_ks",
-                                 .pixelFormat = "yuva444p10le",
+                                 .fullChromaPixelFormat = "yuva444p10le",
                                  .alpha = true,
-                                 .options = kProResOptions,
-                                 .pipe = &kBgraPipe};
+                                 .options = kProResOptions};
+
+constexpr std::string_view kChromaNames[] = {"420", "444"};
 
 constexpr AudioCodec kAac{.encoder = "aac", .bitrate = "192k"};
 constexpr AudioCodec kOpus{.encoder = "libopus", .bitrate = "160k"};
 
-// The MP4 family is checked box by box after ffmpeg exits (mp4_boxes.h).
+// Every file is checked after ffmpeg exits: the MP4 family box by box
+// (mp4_boxes.h), Matroska and WebM element by element (matroska_elements.h).
 constexpr VideoFormat kFormats[] = {
     {.extension = ".mp4", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
     {.extension = ".m4v", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".mkv", .codec = &kH264, .audio = kAac},
+    {.extension = ".mkv", .codec = &kH264, .audio = kAac, .checkComplete = CheckMatroskaElements},
     {.extension = ".mov",
      .codec = &kH264,
      .transparentCodec = &kProRes4444,
      .audio = kAac,
      .checkComplete = CheckMp4Boxes},
-    {.extension = ".webm", .codec = &kVp9, .transparentCodec = &kVp9Alpha, .audio = kOpus},
+    {.extension = ".webm",
+     .codec = &kVp9,
+     .transparentCodec = &kVp9Alpha,
+     .audio = kOpus,
+     .checkComplete = CheckMatroskaElements},
 };
 
 const VideoCodec* CodecFor(const VideoFormat& format, bool transparent) {
@@ -84,7 +96,57 @@ std::vector<std::string> NamesOf(const std::vector<const VideoCodec*>& codecs, K
     return names;
 }
 
+// The codecs that store only one chroma, as "ProRes 4444: 444 only".
+std::vector<std::string> SingleChromaCodecs() {
+    std::vector<std::string> single;
+    for (const VideoCodec* codec : Codecs()) {
+        std::vector<std::string> offered;
+        for (const Chroma chroma : kChromas) {
+            if (!PixelFormatOf(*codec, chroma).empty()) {
+                offered.emplace_back(ChromaName(chroma));
+            }
+        }
+        if (offered.size() == 1) {
+            single.push_back(std::string(codec->name) + ": " + offered.front() + " only");
+        }
+    }
+    return single;
+}
+
 }  // namespace
+
+std::string_view ChromaName(Chroma chroma) {
+    return kChromaNames[static_cast<std::size_t>(chroma)];
+}
+
+std::optional<Chroma> FindChroma(std::string_view name) {
+    for (const Chroma chroma : kChromas) {
+        if (ChromaName(chroma) == name) {
+            return chroma;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ChromaNames() {
+    return {std::begin(kChromaNames), std::end(kChromaNames)};
+}
+
+Chroma DefaultChroma(const VideoCodec& codec) {
+    return codec.halfChromaPixelFormat.empty() ? Chroma::Full : Chroma::Half;
+}
+
+std::string_view PixelFormatOf(const VideoCodec& codec, Chroma chroma) {
+    return chroma == Chroma::Half ? codec.halfChromaPixelFormat : codec.fullChromaPixelFormat;
+}
+
+std::string CheckChroma(const VideoCodec& codec, Chroma chroma) {
+    if (!PixelFormatOf(codec, chroma).empty()) {
+        return {};
+    }
+    const Chroma other = chroma == Chroma::Half ? Chroma::Full : Chroma::Half;
+    return std::string(codec.name) + " stores " + std::string(ChromaName(other)) + " only";
+}
 
 const PipeFormat* FindPipeFormat(std::string_view name) {
     for (const PipeFormat* pipe : kPipeFormats) {
@@ -122,21 +184,44 @@ std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool
         *refusal = "transparent video needs a " + DescribeVideoFormats(true) + " file name";
         return std::nullopt;
     }
-    return VideoChoice{&*format, codec};
+    return VideoChoice{&*format, codec, DefaultChroma(*codec)};
 }
 
-std::string CheckPipeFormat(const PipeFormat& pipe, const VideoCodec& codec) {
-    if (!codec.alpha || pipe.alpha) {
-        return {};
-    }
-    std::vector<std::string> withAlpha;
-    for (const PipeFormat* other : kPipeFormats) {
-        if (other->alpha) {
-            withAlpha.emplace_back(other->name);
+const PipeFormat& DefaultPipeFormat(const VideoChoice& choice) {
+    if (!choice.codec->alpha) {
+        for (const PipeFormat* pipe : kPipeFormats) {
+            if (pipe->chroma == choice.chroma) {
+                return *pipe;
+            }
         }
     }
-    return std::string(pipe.name) + " carries no alpha; transparent video needs " +
-           JoinAlternatives(withAlpha);
+    return kBgraPipe;
+}
+
+std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice) {
+    // The pipes that would do instead: those that carry alpha, or the
+    // canvas's words and the planes at the codec's chroma.
+    const auto fitting = [&](auto fits) {
+        std::vector<std::string> names;
+        for (const PipeFormat* other : kPipeFormats) {
+            if (fits(*other)) {
+                names.emplace_back(other->name);
+            }
+        }
+        return JoinAlternatives(names);
+    };
+    if (choice.codec->alpha && !pipe.alpha) {
+        return std::string(pipe.name) + " carries no alpha; transparent video needs " +
+               fitting([](const PipeFormat& other) { return other.alpha; });
+    }
+    if (pipe.chroma && *pipe.chroma != choice.chroma) {
+        return std::string(pipe.name) + " carries " + std::string(ChromaName(*pipe.chroma)) +
+               " colour; --chroma " + std::string(ChromaName(choice.chroma)) + " needs " +
+               fitting([&](const PipeFormat& other) {
+                   return !other.chroma || *other.chroma == choice.chroma;
+               });
+    }
+    return {};
 }
 
 std::string DescribeVideoFormats(bool transparent) {
@@ -185,22 +270,24 @@ std::string DescribeDefaultQuality() {
 }
 
 std::string DescribePipeFormats() {
-    std::vector<std::string> defaults;
-    for (const bool transparent : {false, true}) {
-        std::vector<std::string> used;
-        for (const VideoCodec* codec : Codecs()) {
-            const std::string name(codec->pipe->name);
-            if (codec->alpha == transparent &&
-                std::find(used.begin(), used.end(), name) == used.end()) {
-                used.push_back(name);
-            }
-        }
-        if (!used.empty()) {
-            defaults.push_back(JoinAlternatives(used) +
-                               (transparent ? " for transparent video" : " for opaque video"));
+    std::vector<std::string> planes;
+    for (const PipeFormat* pipe : kPipeFormats) {
+        if (pipe->chroma) {
+            planes.emplace_back(pipe->name);
         }
     }
-    return JoinAlternatives(PipeFormatNames()) + " (default: " + Join(defaults, ", ", ", ") + ")";
+    return JoinAlternatives(PipeFormatNames()) + " (default: " + JoinAlternatives(planes) +
+           " for opaque video, as --chroma says, " + std::string(kBgraPipe.name) +
+           " for transparent video)";
+}
+
+std::string DescribeChromas() {
+    std::string text =
+        JoinAlternatives(ChromaNames()) + " (default: " + std::string(ChromaName(Chroma::Half));
+    for (const std::string& single : SingleChromaCodecs()) {
+        text += "; " + single;
+    }
+    return text + ")";
 }
 
 }  // namespace morvane::host

@@ -1,6 +1,7 @@
 // The video files morvane writes: one row per container, naming the codec
 // it takes for opaque and for transparent video, its audio codec and the
-// check that the finished file is whole. The encoder's arguments, the
+// check that the finished file is whole; each codec names the pixel formats
+// it stores for half- and for full-resolution colour. The encoder's arguments, the
 // --help texts and the refusal of an unknown extension are all read from
 // these rows, so adding a container is one row in video_formats.cpp, and a
 // codec one row more.
@@ -20,20 +21,40 @@
 
 namespace morvane::host {
 
+// How much colour detail a video keeps. Half is 4:2:0: one colour sample for
+// each 2x2 pixels, which every player decodes but which blurs the colour of a
+// one-pixel line into its neighbours. Full is 4:4:4: one per pixel, crisp
+// curves, but a profile that hardware decoders, browsers and many phones do
+// not play.
+enum class Chroma { Half, Full };
+inline constexpr std::array<Chroma, 2> kChromas{Chroma::Half, Chroma::Full};
+
+// The --chroma value: "420" or "444".
+std::string_view ChromaName(Chroma chroma);
+// The chroma of a --chroma value; nullopt for another text.
+std::optional<Chroma> FindChroma(std::string_view name);
+// The --chroma values.
+std::vector<std::string> ChromaNames();
+
 // How frames cross the pipe to ffmpeg.
 struct PipeFormat {
     std::string_view
         name{};          // ffmpeg's pixel format of the raw frames, and the --pipe-format value
     bool alpha = false;  // carries the canvas's alpha channel
+    // Y'CbCr planes converted by the host, at this colour resolution; none
+    // for the canvas's own words, which ffmpeg converts.
+    std::optional<Chroma> chroma{};
 };
 
 // The canvas's own 32-bit words.
 inline constexpr PipeFormat kBgraPipe{.name = "bgra", .alpha = true};
-// Planar 4:2:0, converted by the host (libyuv, BT.601 limited range, the
-// same conversion ffmpeg applies to bgra by default): 2.7 times fewer bytes
-// than bgra, and ffmpeg converts nothing.
-inline constexpr PipeFormat kYuv420pPipe{.name = "yuv420p", .alpha = false};
-inline constexpr std::array<const PipeFormat*, 2> kPipeFormats{&kBgraPipe, &kYuv420pPipe};
+// Planar Y'CbCr converted by the host (video_colour.h says with which
+// matrix): 2.7 (4:2:0) or 1.3 (4:4:4) times fewer bytes than bgra, and
+// ffmpeg converts nothing.
+inline constexpr PipeFormat kYuv420pPipe{.name = "yuv420p", .chroma = Chroma::Half};
+inline constexpr PipeFormat kYuv444pPipe{.name = "yuv444p", .chroma = Chroma::Full};
+inline constexpr std::array<const PipeFormat*, 3> kPipeFormats{&kBgraPipe, &kYuv420pPipe,
+                                                               &kYuv444pPipe};
 
 // The pipe format of a --pipe-format value; null for another text.
 const PipeFormat* FindPipeFormat(std::string_view name);
@@ -42,17 +63,27 @@ std::vector<std::string> PipeFormatNames();
 
 // One way of encoding the picture.
 struct VideoCodec {
-    std::string_view name{};         // in help and messages: "H.264"
-    std::string_view encoder{};      // ffmpeg's -c:v
-    std::string_view pixelFormat{};  // what the encoder stores, ffmpeg's -pix_fmt
-    bool alpha = false;              // keeps the canvas's alpha channel
+    std::string_view name{};     // in help and messages: "H.264"
+    std::string_view encoder{};  // ffmpeg's -c:v
+    // What the encoder stores (ffmpeg's -pix_fmt) with half- and with
+    // full-resolution colour; "" where the codec has no such format. The
+    // first offered is the default.
+    std::string_view halfChromaPixelFormat{};
+    std::string_view fullChromaPixelFormat{};
+    bool alpha = false;  // keeps the canvas's alpha channel
     // -crf when --crf is not given; none for a codec without one, which
     // ignores --crf.
     std::optional<int> defaultCrf{};
     bool takesPreset = false;                     // --preset applies (-preset)
     std::span<const std::string_view> options{};  // the encoder's own, after the quality
-    const PipeFormat* pipe = &kYuv420pPipe;       // how frames cross by default
 };
+
+// The chroma a codec stores when --chroma is not given.
+Chroma DefaultChroma(const VideoCodec& codec);
+// ffmpeg's -pix_fmt for the codec at that chroma; "" when it has none.
+std::string_view PixelFormatOf(const VideoCodec& codec, Chroma chroma);
+// Empty when the codec can store that chroma, else why not.
+std::string CheckChroma(const VideoCodec& codec, Chroma chroma);
 
 struct AudioCodec {
     std::string_view encoder{};  // ffmpeg's -c:a
@@ -68,7 +99,9 @@ struct VideoFormat {
     const VideoCodec* codec = nullptr;             // opaque video
     const VideoCodec* transparentCodec = nullptr;  // --transparent; null: not offered
     AudioCodec audio{};
-    CompletenessCheck checkComplete = nullptr;  // null: ffmpeg's word is taken
+    // Every row has one: ffmpeg's exit status alone does not tell a finished
+    // file (it exits with 0 from a trailer it could not write).
+    CompletenessCheck checkComplete = nullptr;
 };
 
 std::span<const VideoFormat> VideoFormats();
@@ -77,23 +110,33 @@ std::span<const VideoFormat> VideoFormats();
 struct VideoChoice {
     const VideoFormat* format = nullptr;
     const VideoCodec* codec = nullptr;
+    Chroma chroma = Chroma::Half;
 };
 
-// By the output's extension, in any case, and the transparent switch; or
-// nullopt with *refusal set to a message that names the formats offered.
+// By the output's extension, in any case, and the transparent switch, with
+// the codec's default chroma; or nullopt with *refusal set to a message that
+// names the formats offered.
 std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool transparent,
                                        std::string* refusal);
 
-// Empty when frames in pipe can feed codec, else why not.
-std::string CheckPipeFormat(const PipeFormat& pipe, const VideoCodec& codec);
+// How frames cross when --pipe-format is not given: the canvas's words for
+// a codec with alpha, else Y'CbCr planes at the chroma it stores.
+const PipeFormat& DefaultPipeFormat(const VideoChoice& choice);
+
+// Empty when frames in pipe can feed the chosen codec at its chroma, else
+// why not.
+std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice);
 
 // For --help: ".mp4, .m4v, .mkv, .mov (H.264) or .webm (VP9)", the
 // containers and their codec for opaque or for transparent video.
 std::string DescribeVideoFormats(bool transparent);
 // "default 18 for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 ignores it"
 std::string DescribeDefaultQuality();
-// "bgra or yuv420p (default: yuv420p for opaque video, bgra for transparent video)"
+// "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video,
+// as --chroma says, bgra for transparent video)"
 std::string DescribePipeFormats();
+// "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)"
+std::string DescribeChromas();
 
 }  // namespace morvane::host
 

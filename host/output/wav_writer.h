@@ -1,5 +1,5 @@
-// Writing a clip as a 16-bit PCM WAV file (libsndfile): the audio track of
-// a video whose audio exists only in memory, such as the built-in demo.
+// Writing a clip as a 16-bit PCM WAV file (libsndfile), as the tests write
+// the songs they run the program on.
 #ifndef MORVANE_HOST_OUTPUT_WAV_WRITER_H
 #define MORVANE_HOST_OUTPUT_WAV_WRITER_H
 

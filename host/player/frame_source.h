@@ -20,6 +20,13 @@ class FrameSource {
     // The audio and the position of this frame in it.
     virtual const AudioClip& clip() const = 0;
     virtual std::int64_t Position() const = 0;
+    // Samples played (or captured) since the start: the clock that the
+    // module's calls are due by.
+    virtual std::int64_t Elapsed() const { return Position(); }
+    // Whether each call is analysed at its own position in clip(): true for
+    // a clip being played, false for live input, whose clip holds only the
+    // newest samples, analysed at Position() by every call.
+    virtual bool HasTimeline() const { return true; }
     // The frame's TimeStamp when it is not the position's milliseconds.
     virtual std::optional<std::uint32_t> TimeStamp() const { return std::nullopt; }
 

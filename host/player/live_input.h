@@ -36,6 +36,8 @@ class LiveInput final : public FrameSource {
     void Update() override;
     const AudioClip& clip() const override { return window_; }
     std::int64_t Position() const override { return window_.frames(); }
+    std::int64_t Elapsed() const override { return captured_; }
+    bool HasTimeline() const override { return false; }
     std::optional<std::uint32_t> TimeStamp() const override;
     void SetPaused(bool paused) override { paused_ = paused; }
     void SeekBy(std::int64_t) override {}

@@ -34,7 +34,7 @@ void OwnClock::SeekTo(std::int64_t position) {
     runningSince_ = Clock::now();
 }
 
-SteppedClock::SteppedClock(int framesPerSecond, int sampleRate)
+SteppedClock::SteppedClock(FrameRate framesPerSecond, int sampleRate)
     : framesPerSecond_(framesPerSecond), sampleRate_(sampleRate) {}
 
 std::int64_t SteppedClock::Position() const {

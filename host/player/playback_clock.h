@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "host/audio/frame_rate.h"
+
 namespace morvane::host {
 
 class PlaybackClock {
@@ -49,14 +51,14 @@ class OwnClock final : public PlaybackClock {
 // the same positions as frame k of a rendered video at that frame rate.
 class SteppedClock final : public PlaybackClock {
   public:
-    SteppedClock(int framesPerSecond, int sampleRate);
+    SteppedClock(FrameRate framesPerSecond, int sampleRate);
     std::int64_t Position() const override;
     void SetPaused(bool paused) override { paused_ = paused; }
     void SeekTo(std::int64_t position) override;
     void FramePresented() override;
 
   private:
-    int framesPerSecond_;
+    FrameRate framesPerSecond_;
     int sampleRate_;
     std::int64_t origin_ = 0;
     std::int64_t steps_ = 0;

@@ -76,9 +76,10 @@ PixelSize FrameSizeFor(PixelSize output) {
 // decides when to show it.
 class Pacer {
   public:
-    explicit Pacer(std::optional<int> framesPerSecond) {
+    explicit Pacer(std::optional<FrameRate> framesPerSecond) {
         if (framesPerSecond) {
-            period_ = std::chrono::nanoseconds(1000000000 / *framesPerSecond);
+            period_ = std::chrono::nanoseconds(1000000000 * framesPerSecond->denominator /
+                                               framesPerSecond->numerator);
             next_ = Clock::now() + period_;
         }
     }
@@ -107,6 +108,68 @@ struct ShownFrame {
     std::uint32_t timeStamp = 0;
 };
 
+// The module's calls as the player makes them: in order at the call rate,
+// each with the audio at its own position.
+class PlayerCalls {
+  public:
+    PlayerCalls(ModuleProcess& module, const AnalysisOptions& analysis, FrameRate rate)
+        : module_(module), analyser_(analysis), timing_(rate, rate, kAnalysisRate) {}
+
+    // The call whose picture belongs on screen now. After a seek backwards
+    // the calls go on from there: the module cannot be turned back.
+    std::int64_t Due(const FrameSource& source) {
+        const std::int64_t due = timing_.CallAt(source.Elapsed());
+        if (due + 1 < next_) {
+            next_ = due;
+        }
+        return due;
+    }
+    // Whether the picture on screen is not yet the due call's.
+    bool Behind(std::int64_t due) const { return due >= next_; }
+
+    // Makes the calls before `due` not made yet, on a buffer of width and
+    // height 0: the ball turns as far as a render turns it.
+    void CatchUp(const FrameSource& source, std::int64_t due) {
+        while (next_ < due) {
+            Call(source, next_, nullptr);
+        }
+    }
+
+    // Makes the due call, drawing into the canvas cleared to its background.
+    void Draw(const FrameSource& source, std::int64_t due, FrameCanvas& canvas) {
+        CatchUp(source, due);
+        canvas.Clear();
+        Call(source, due, &canvas);
+    }
+
+    const FrameData& frameData() const { return frameData_; }
+    std::int64_t position() const { return position_; }
+
+  private:
+    // canvas null: the call is made on a buffer of width and height 0.
+    void Call(const FrameSource& source, std::int64_t call, FrameCanvas* canvas) {
+        position_ = source.HasTimeline() ? timing_.CallPosition(call) : source.Position();
+        analyser_.Analyse(source.clip(), position_, frameData_,
+                          canvas != nullptr ? FrameParts::Whole : FrameParts::Unseen);
+        if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
+            frameData_.TimeStamp = *stamp;
+        }
+        if (canvas != nullptr) {
+            module_.Render(canvas->shared(), frameData_, call);
+        } else {
+            module_.RenderEmpty(frameData_, call);
+        }
+        next_ = call + 1;
+    }
+
+    ModuleProcess& module_;
+    FrameAnalyser analyser_;
+    FrameTiming timing_;
+    FrameData frameData_{};
+    std::int64_t position_ = 0;
+    std::int64_t next_ = 0;  // the first call not made
+};
+
 // While paused nothing moves: the loop waits for the next event (a key, an
 // expose, a resize) rather than presenting the same frame at the display's
 // rate, but never so long that a settings change or a Ctrl-C waits.
@@ -118,7 +181,7 @@ void WaitWhilePaused() {
 
 }  // namespace
 
-std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config) {
     std::optional<SettingsReload> reload;
     if (config.settings) {
@@ -131,8 +194,8 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
     const bool testing = config.testFrames > 0 || dump || !config.testScript.empty();
     Pacer pacer(testing ? std::nullopt : config.framesPerSecond);
 
-    FrameAnalyser analyser(config.analysis);
-    FrameData frameData{};
+    PlayerCalls calls(module, config.analysis, config.callRate);
+    std::optional<FrameCanvas> canvas;  // of the output's size, made again when it changes
     std::vector<std::uint32_t> readBack;
     Controls controls;
     std::optional<ShownFrame> shown;  // what the window shows; nothing before the first frame
@@ -158,7 +221,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             }
             if (outcome.reopen) {
                 // The module reads the file afresh; the ball keeps its rotation.
-                module.ReopenSettings(reload->file());
+                module.OpenSettings(reload->file().native());
             }
         }
 
@@ -168,7 +231,12 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
         }
         if (!window.Shown() && !testing) {
             // Minimised: the sound plays on, but there is nothing to draw,
-            // and presenting would no longer wait for the display.
+            // and presenting would no longer wait for the display. The
+            // calls go on unseen, so the ball has turned as far as it
+            // should when the window comes back.
+            if (!controls.paused) {
+                calls.CatchUp(source, calls.Due(source));
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
@@ -183,17 +251,19 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
             window.EndFrame();
             shown = ShownFrame{source.Position(), 0};
+        } else if (const std::int64_t due = calls.Due(source); shown && !calls.Behind(due)) {
+            // The picture on screen is still the due call's.
+            window.Redraw();
         } else {
-            const std::int64_t position = source.Position();
-            analyser.Analyse(source.clip(), position, frameData);
-            if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
-                frameData.TimeStamp = *stamp;
+            const PixelSize size = FrameSizeFor(window.OutputSize());
+            if (!canvas || canvas->width() != size.width || canvas->height() != size.height) {
+                // The window shows no transparency: the alpha bytes are
+                // left as drawn, not passed over.
+                canvas.emplace(size.width, size.height, config.background, AlphaMode::Keep);
             }
-            const FrameBuffer target =
-                window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
-            module.Render(target, frameData);
-            window.EndFrame();
-            shown = ShownFrame{position, frameData.TimeStamp};
+            calls.Draw(source, due, *canvas);
+            window.Draw(*canvas);
+            shown = ShownFrame{calls.position(), calls.frameData().TimeStamp};
         }
         if (dump) {
             const PixelSize size = window.ReadBack(readBack);

@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <span>
 #include <system_error>
+#include <vector>
 
 #include "host/process/interrupt.h"
 
@@ -75,13 +77,17 @@ FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
     return FileDescriptor(moved);
 }
 
-// Waits until fd is ready for events, or throws Interrupted when a stop is
+// Waits until one of fds is ready for events, or throws Interrupted when a stop is
 // requested first or meanwhile. The poll also watches the stop notice,
 // which a signal makes readable even when it came between the look at the
 // flag and the poll, so no signal goes unseen until the child next writes
 // or reads.
-void AwaitReady(int fd, short events, const std::string& program) {
-    std::array<pollfd, 2> watched{pollfd{fd, events, 0}, pollfd{StopNoticeFd(), POLLIN, 0}};
+void AwaitReady(std::span<const int> fds, short events, const std::string& program) {
+    std::vector<pollfd> watched;
+    for (const int fd : fds) {
+        watched.push_back(pollfd{fd, events, 0});
+    }
+    watched.push_back(pollfd{StopNoticeFd(), POLLIN, 0});
     ThrowIfStopRequested();
     const int ready = ::poll(watched.data(), watched.size(), -1);
     const int error = errno;
@@ -89,6 +95,10 @@ void AwaitReady(int fd, short events, const std::string& program) {
     if (ready < 0 && error != EINTR) {
         throw ChildProcessError("cannot wait for " + program + ": " + ErrnoText(error), error);
     }
+}
+
+void AwaitReady(int fd, short events, const std::string& program) {
+    AwaitReady(std::span<const int>(&fd, 1), events, program);
 }
 
 // The last line of a text, without the line breaks around it.
@@ -121,13 +131,21 @@ std::string ChildExit::Describe(const std::string& program) const {
     return program + " stopped";
 }
 
-ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.arguments.at(0)) {
+ChildProcess::ChildProcess(const ChildCommand& command,
+                           const std::vector<ChildDescriptor>& descriptors)
+    : program_(command.arguments.at(0)) {
     int highestChildFd = STDERR_FILENO;
     for (const ChildPipe& pipe : command.pipes) {
         if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
             throw std::invalid_argument("a child's pipe must not be its standard error");
         }
         highestChildFd = std::max(highestChildFd, pipe.childFd);
+    }
+    for (const ChildDescriptor& descriptor : descriptors) {
+        if (descriptor.childFd <= STDERR_FILENO) {
+            throw std::invalid_argument("a descriptor for the child must be numbered from 3");
+        }
+        highestChildFd = std::max(highestChildFd, descriptor.childFd);
     }
 
     SpawnSetup setup;
@@ -155,6 +173,16 @@ ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.argum
         ends_.push_back(HostEnd{pipe.childFd, std::move(hostEnd), granted});
         stdinPiped = stdinPiped || pipe.childFd == STDIN_FILENO;
         stdoutPiped = stdoutPiped || pipe.childFd == STDOUT_FILENO;
+    }
+    for (const ChildDescriptor& descriptor : descriptors) {
+        FileDescriptor copy(::fcntl(descriptor.hostFd, F_DUPFD_CLOEXEC, highestChildFd + 1));
+        if (!copy.open()) {
+            const int error = errno;
+            throw ChildProcessError("cannot make a descriptor for the child: " + ErrnoText(error),
+                                    error);
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, copy.get(), descriptor.childFd);
+        childEnds.push_back(std::move(copy));
     }
     if (!stdinPiped) {
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -204,21 +232,44 @@ int ChildProcess::pipeBytes(int childFd) const {
 }
 
 bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
+    for (;;) {
+        const std::optional<std::size_t> written = WriteSome(childFd, bytes);
+        if (!written) {
+            return false;
+        }
+        bytes = bytes.subspan(*written);
+        if (bytes.empty()) {
+            return true;
+        }
+        AwaitWritable(std::span<const int>(&childFd, 1));
+    }
+}
+
+std::optional<std::size_t> ChildProcess::WriteSome(int childFd, std::span<const std::byte> bytes) {
     const int fd = EndOf(childFd).fd.get();
     ThrowIfStopRequested();
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    std::size_t total = 0;
+    while (total < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + total, bytes.size() - total);
         if (written > 0) {
-            bytes = bytes.subspan(static_cast<std::size_t>(written));
+            total += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EAGAIN) {
-            AwaitReady(fd, POLLOUT, program_);
+            break;
         } else if (written < 0 && errno == EINTR) {
             ThrowIfStopRequested();
         } else {
-            return false;
+            return std::nullopt;
         }
     }
-    return true;
+    return total;
+}
+
+void ChildProcess::AwaitWritable(std::span<const int> childFds) {
+    std::vector<int> fds;
+    for (const int childFd : childFds) {
+        fds.push_back(EndOf(childFd).fd.get());
+    }
+    AwaitReady(fds, POLLOUT, program_);
 }
 
 std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
@@ -279,6 +330,24 @@ ChildExit ChildProcess::Wait() {
     }
     pid_ = -1;
     ThrowIfStopRequested();
+    return exit;
+}
+
+ChildExit ChildProcess::Kill() {
+    if (pid_ <= 0) {
+        throw std::logic_error("the child has been reaped already");
+    }
+    ends_.clear();
+    KillGroup();
+    ChildExit exit;
+    while (::waitpid(pid_, &exit.status, 0) < 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            pid_ = -1;
+            throw ChildProcessError("cannot wait for " + program_ + ": " + ErrnoText(error), error);
+        }
+    }
+    pid_ = -1;
     return exit;
 }
 

@@ -14,9 +14,10 @@
 //     fails the run; ignored, ffmpeg reports the failed write but still
 //     exits with status 0.
 //   - Its descriptors: one pipe for each ChildPipe asked for (standard input,
-//     standard output, or any descriptor from 3 up); standard input and
-//     output without a pipe are /dev/null; standard error goes to an
-//     anonymous in-memory file, whose last line explains a failure.
+//     standard output, or any descriptor from 3 up), and a copy of each
+//     ChildDescriptor's; standard input and output without a pipe are
+//     /dev/null; standard error goes to an anonymous in-memory file, whose
+//     last line explains a failure.
 //   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
 //     before a read, write or wait on the child or while the host waits in
 //     one, ends the wait: Interrupted is thrown, and the child is killed and
@@ -27,13 +28,15 @@
 //
 // A child fed through two pipes reads them in its own order; the host must
 // feed them in that order too, or it waits on one pipe while the child
-// waits on the other.
+// waits on the other. WriteSome and AwaitWritable let it feed both as the
+// child takes them.
 #ifndef MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 #define MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -52,6 +55,13 @@ struct ChildPipe {
     int childFd = 0;  // the descriptor the child sees; any but 2 (its standard error)
     PipeDirection direction = PipeDirection::ToChild;
     int bytes = 0;  // pipe capacity to ask the system for; 0 keeps its default
+};
+
+// A descriptor of the host's that the child gets a copy of, at childFd.
+// The host keeps its own.
+struct ChildDescriptor {
+    int childFd = 0;  // any but 0, 1 and 2, and no pipe's
+    int hostFd = -1;
 };
 
 struct ChildCommand {
@@ -83,8 +93,10 @@ struct ChildExit {
 
 class ChildProcess {
   public:
-    // Starts the program. Throws ChildProcessError.
-    explicit ChildProcess(const ChildCommand& command);
+    // Starts the program, handing it a copy of each of descriptors. Throws
+    // ChildProcessError.
+    explicit ChildProcess(const ChildCommand& command,
+                          const std::vector<ChildDescriptor>& descriptors = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -99,6 +111,16 @@ class ChildProcess {
     // when the child no longer reads it (it closed it, or ended). Throws
     // Interrupted when a stop is requested meanwhile.
     bool Write(int childFd, std::span<const std::byte> bytes);
+
+    // Writes as much of bytes into the pipe of childFd (ToChild) as it takes
+    // without waiting: the count, 0 when the pipe is full; nullopt when the
+    // child no longer reads it. Throws Interrupted when a stop is
+    // requested.
+    std::optional<std::size_t> WriteSome(int childFd, std::span<const std::byte> bytes);
+
+    // Waits until the pipe of one of childFds (ToChild) can take bytes or
+    // has lost its reader. Throws Interrupted, ChildProcessError.
+    void AwaitWritable(std::span<const int> childFds);
 
     // Reads what the child has written into the pipe of childFd (FromChild),
     // up to buffer.size() bytes, waiting for at least one; returns 0 once
@@ -115,6 +137,16 @@ class ChildProcess {
     // failure. Throws ChildProcessError when the wait itself fails (the
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
+
+    // Ends the child at once: kills its process group and reaps it. Returns
+    // how it ended, which is its own doing when it had ended before (a
+    // crash, an exit). Throws ChildProcessError when the wait fails.
+    ChildExit Kill();
+
+    // A descriptor that turns readable once the child has ended, for a poll
+    // that waits on the child and something else; -1 where the system
+    // offers none (before Linux 5.3).
+    int endedFd() const { return exited_.get(); }
 
     // The last line the child wrote to standard error, control characters
     // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.

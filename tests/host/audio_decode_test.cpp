@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -496,6 +497,94 @@ TEST(DecodeAudioFile, KeepsTheSamplesOfAWavCutShort) {
     WriteBytes(dir / "cut.wav", bytes);
     const AudioClip clip = DecodeAudioFile(dir / "cut.wav");
     EXPECT_NEAR(static_cast<double>(clip.frames()), 22050.0, 20.0);
+}
+
+// The first `fraction` of a file's bytes, as a download cut off or a copy
+// that failed leaves it.
+void WriteCutShort(const fs::path& from, const fs::path& to, double fraction) {
+    std::vector<unsigned char> bytes = ReadBytes(from);
+    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
+    WriteBytes(to, bytes);
+}
+
+struct EarlyEndCase {
+    const char* name;
+    const char* extension;
+    int format;
+    double fraction;  // of the bytes kept
+};
+
+void PrintTo(const EarlyEndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EarlyEnds : public ::testing::TestWithParam<EarlyEndCase> {};
+
+// A damaged tail gives what decodes before it, and says where decoding
+// stopped against the length the file states.
+TEST_P(EarlyEnds, KeepWhatDecodesAndSayWhereItStopped) {
+    const EarlyEndCase& c = GetParam();
+    TempDir dir;
+    const fs::path full = dir / (std::string("full") + c.extension);
+    const fs::path cut = dir / (std::string("cut") + c.extension);
+    WriteSound(full, c.format, 44100, 2, 4.0, TwoTones);
+    WriteCutShort(full, cut, c.fraction);
+    AudioStream stream = OpenAudioStream(cut);
+    const AudioClip clip = ReadWhole(stream);
+    EXPECT_GT(clip.frames(), 44100 * 4 * c.fraction * 0.8);
+    EXPECT_LT(clip.frames(), 44100 * 4 * c.fraction * 1.05);
+    char stopped[64];
+    std::snprintf(stopped, sizeof(stopped), "decoding stopped at %.3f s of the 4.000 s",
+                  static_cast<double>(clip.frames()) / 44100.0);
+    EXPECT_EQ(stream.earlyEnd().rfind(stopped, 0), 0U) << stream.earlyEnd();
+    // The whole file ends where it says.
+    AudioStream whole = OpenAudioStream(full);
+    ReadWhole(whole);
+    EXPECT_EQ(whole.earlyEnd(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DecodeAudioFile, EarlyEnds,
+    ::testing::Values(EarlyEndCase{"FlacAtNinetyPercent", ".flac",
+                                   SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.9},
+                      // Half the bytes and a few more: the cut falls inside a frame.
+                      EarlyEndCase{"Mp3InTheMiddleOfAFrame", ".mp3",
+                                   SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0.5013}),
+    [](const ::testing::TestParamInfo<EarlyEndCase>& param) { return param.param.name; });
+
+// libsndfile gives 2^63 - 1 frames for a length the file does not state: a
+// FLAC written to a pipe, an Ogg whose end is missing. That is no length at
+// all, so the file decodes to its end, the limit counting what decodes.
+TEST(DecodeAudioFile, AnUnstatedLengthDecodesToTheEnd) {
+    if (!HaveFfmpeg()) {
+        GTEST_SKIP() << "ffmpeg is not installed";
+    }
+    TempDir dir;
+    WriteWav(dir / "tone.wav", 44100, 2, 3.0, TwoTones);
+    // Not seekable: the writer cannot go back to put the length in.
+    ASSERT_EQ(host::Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i",
+                         "file:" + (dir / "tone.wav").string(), "-seekable", "0", "-f", "flac",
+                         "file:" + (dir / "streamed.flac").string()}),
+              0);
+    Transcode(dir / "tone.wav", dir / "whole.opus", "libopus");
+    WriteCutShort(dir / "whole.opus", dir / "half.opus", 0.5);
+    SF_INFO info{};
+    SNDFILE* stated = sf_open((dir / "streamed.flac").c_str(), SFM_READ, &info);
+    ASSERT_NE(stated, nullptr);
+    sf_close(stated);
+    ASSERT_EQ(info.frames, SF_COUNT_MAX) << "the fixture states no length";
+
+    const AudioClip streamed = DecodeAudioFile(dir / "streamed.flac");
+    EXPECT_EQ(streamed.frames(), 3 * 44100);
+    const AudioClip half = DecodeAudioFile(dir / "half.opus");
+    // Ogg pages hold more of the sound towards the end: half the bytes is
+    // about a second of it.
+    EXPECT_GT(half.frames(), 44100 / 2);
+    EXPECT_LT(half.frames(), 2 * 44100);
+    // The limit still holds for what decodes.
+    DecodeLimits limits;
+    limits.maxSeconds = 2.0;
+    EXPECT_EQ(ErrorOf(dir / "streamed.flac", limits), "longer than the limit of 2 s");
 }
 
 struct BrokenCase {

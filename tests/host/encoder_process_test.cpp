@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,52 @@ TEST(EncoderProcess, PipeIsEnlarged) {
     EXPECT_GE(process.pipeBytes(), kEncoderPipeBytes);
     process.Finish();
 }
+
+// A source of the audio track: `total` bytes in blocks of 32 KiB, counted
+// as handed out.
+class CountedAudio {
+  public:
+    explicit CountedAudio(std::size_t total) : left_(total), block_(32 << 10, std::byte{3}) {}
+    std::span<const std::byte> operator()() {
+        const std::size_t count = std::min(left_, block_.size());
+        left_ -= count;
+        return {block_.data(), count};
+    }
+
+  private:
+    std::size_t left_;
+    std::vector<std::byte> block_;
+};
+
+// An encoder reads its two inputs in its own order: whichever it reads
+// first, the other waits in its pipe meanwhile, and everything arrives.
+// Writing either input whole before the other would stop both sides for
+// good, several times the pipes' size being more than they hold.
+class InputOrders : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(InputOrders, BothInputsArriveWhicheverIsReadFirst) {
+    // A stalled feed would hang the suite; this ends it instead.
+    ::alarm(120);
+    CountedAudio audio(6 << 20);
+    EncoderProcess process({"sh", "-c", GetParam()}, "out.mp4", std::ref(audio));
+    for (int frame = 0; frame < 8; ++frame) {
+        process.Write(Bytes(1 << 20));
+    }
+    EXPECT_NO_THROW(process.Finish());
+    ::alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, InputOrders,
+    ::testing::Values(
+        // Each checks that it got every byte, and fails loudly otherwise.
+        "a=$(wc -c <&3); v=$(wc -c); [ $a -eq 6291456 ] && [ $v -eq 8388608 ] || { echo short >&2; "
+        "exit 1; }",
+        "v=$(wc -c); a=$(wc -c <&3); [ $a -eq 6291456 ] && [ $v -eq 8388608 ] || { echo short >&2; "
+        "exit 1; }"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+        return param.index == 0 ? std::string("AudioFirst") : std::string("FramesFirst");
+    });
 
 struct FailureCase {
     std::string name;

@@ -111,23 +111,32 @@ Image ReadPng(const std::filesystem::path& file) {
     return image;
 }
 
-// What the module draws for frame `frame` of the clip at fps, with every
-// earlier frame drawn first, on a black buffer: computed here through the
-// loader and the analyser alone.
+// What the module draws for the call on screen at frame `frame` of the clip
+// at fps, with every earlier call made first (callRate calls a second, those
+// no frame shows on a buffer of size 0), on a black buffer: computed here
+// through the loader and the analyser alone.
 std::vector<std::uint32_t> ModuleFrame(const std::string& module, const AudioClip& clip, int fps,
-                                       std::int64_t frame, std::int32_t width,
-                                       std::int32_t height) {
+                                       std::int64_t frame, std::int32_t width, std::int32_t height,
+                                       int callRate = 60) {
     LoadedModule loaded(module, std::nullopt);
     FrameAnalyser analyser;
     morvane::testing::FencedBuffer buffer(width, height, width);
+    morvane::testing::FencedBuffer empty(0, 0, 0);
     FrameData data{};
-    for (std::int64_t n = 0; n <= frame; ++n) {
-        analyser.Analyse(clip, FramePosition(n, fps, clip.sampleRate), data);
+    const std::int64_t position = FramePosition(frame, fps, clip.sampleRate);
+    for (std::int64_t call = 0; FramePosition(call, callRate, clip.sampleRate) <= position;
+         ++call) {
+        const std::int64_t at = FramePosition(call, callRate, clip.sampleRate);
+        analyser.Analyse(clip, at, data);
         morvane::testing::GuardedFrameData guarded(data);
+        const bool shown = FramePosition(call + 1, callRate, clip.sampleRate) > position;
         buffer.Fill(0xFF000000u);
-        loaded.Render(FrameBuffer{buffer.pixels(), width, height, width}, *guarded.get());
+        loaded.Render(shown ? FrameBuffer{buffer.pixels(), width, height, width}
+                            : FrameBuffer{empty.pixels(), 0, 0, 0},
+                      *guarded.get());
     }
     EXPECT_EQ(buffer.CountFenceDamage(), 0u);
+    EXPECT_EQ(empty.CountFenceDamage(), 0u);
     return buffer.Pixels();
 }
 
@@ -297,6 +306,91 @@ TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
     // Transparent: the background is clear and the module's alpha 0x80 kept.
     EXPECT_EQ(fromFrames.at(0, 0) >> 24, 0u);
     EXPECT_NE(std::count(fromFrames.rgba.begin(), fromFrames.rgba.end(), 0x80), 0);
+}
+
+// Pixels of an opaque output's image that differ from the module's frame,
+// whose alpha bits the output sets to 0xFF.
+std::size_t DifferingFromOpaque(const Image& image, const std::vector<std::uint32_t>& frame) {
+    if (static_cast<std::size_t>(image.width) * image.height != frame.size()) {
+        ADD_FAILURE() << "the image is " << image.width << "x" << image.height;
+        return frame.size();
+    }
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        for (std::uint32_t x = 0; x < image.width; ++x) {
+            differing += image.at(x, y) != (frame[x + y * image.width] | 0xFF000000u) ? 1u : 0u;
+        }
+    }
+    return differing;
+}
+
+// One moment, 0.2 s in, as each command shows it at each frame rate: the
+// module is called 60 times a second whatever the frame rate, so every one
+// of them shows the picture of call 12, the one the module draws after
+// calls 0 to 11.
+struct MomentCase {
+    const char* name;
+    std::vector<std::string> arguments;  // the command, then what follows the audio file
+    std::string output;                  // what -o names
+    std::string picture;                 // the PNG to look at, under the output
+};
+
+void PrintTo(const MomentCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SameMoment : public ::testing::TestWithParam<MomentCase> {};
+
+TEST_P(SameMoment, ShowsTheSamePictureAtAnyFrameRate) {
+    ScratchFolder folder;
+    const std::filesystem::path audio = folder.path() / "music.wav";
+    WriteMusic(audio, 0.5);
+    const std::filesystem::path output = folder.path() / GetParam().output;
+    std::vector<std::string> arguments = {MORVANE_PROGRAM, GetParam().arguments.front(),
+                                          audio.string(),  "-o",
+                                          output.string(), "--size",
+                                          "48x32",         "--module",
+                                          VideoModule()};
+    arguments.insert(arguments.end(), GetParam().arguments.begin() + 1, GetParam().arguments.end());
+    const ProgramResult result = RunProgram(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::filesystem::path png =
+        GetParam().picture.empty() ? output : output / GetParam().picture;
+    EXPECT_EQ(DifferingFromOpaque(
+                  ReadPng(png), ModuleFrame(VideoModule(), DecodeAudioFile(audio), 60, 12, 48, 32)),
+              0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SameMoment,
+    ::testing::Values(
+        MomentCase{"Frames60", {"frames", "--fps", "60"}, "out", "frame-000012.png"},
+        MomentCase{"Frames25", {"frames", "--fps", "25"}, "out", "frame-000005.png"},
+        MomentCase{"Frames30", {"frames", "--fps", "30"}, "out", "frame-000006.png"},
+        MomentCase{"Frames120", {"frames", "--fps", "120"}, "out", "frame-000024.png"},
+        // Frame 6 at 29.97 frames a second is 0.2002 s in, before call 13.
+        MomentCase{"Frames2997", {"frames", "--fps", "29.97"}, "out", "frame-000006.png"},
+        MomentCase{"Snapshot10", {"snapshot", "--at", "0.2", "--fps", "10"}, "snap.png", ""},
+        MomentCase{"Snapshot120", {"snapshot", "--at", "0.2", "--fps", "120"}, "snap.png", ""},
+        MomentCase{
+            "SnapshotNtsc", {"snapshot", "--at", "0.2002", "--fps", "30000/1001"}, "snap.png", ""}),
+    [](const ::testing::TestParamInfo<MomentCase>& param) { return param.param.name; });
+
+// The call rate is the ball's speed: at 30 calls a second the picture at
+// 0.2 s is that of call 6 of 30 a second, not of call 12 of 60.
+TEST(RenderEndToEnd, TheCallRateSetsHowFarTheBallHasTurned) {
+    ScratchFolder folder;
+    const std::filesystem::path audio = folder.path() / "music.wav";
+    WriteMusic(audio, 0.5);
+    const std::filesystem::path png = folder.path() / "snap.png";
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.2", "--rate", "30",
+                    "--size", "48x32", "-o", png.string(), "--module", VideoModule()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const AudioClip clip = DecodeAudioFile(audio);
+    const std::vector<std::uint32_t> at30 = ModuleFrame(VideoModule(), clip, 60, 12, 48, 32, 30);
+    ASSERT_NE(at30, ModuleFrame(VideoModule(), clip, 60, 12, 48, 32, 60));
+    EXPECT_EQ(DifferingFromOpaque(ReadPng(png), at30), 0u);
 }
 
 }  // namespace

@@ -9,25 +9,36 @@
 namespace morvane::host {
 namespace {
 
-// The arguments for a video named by its extension, from a song whose
-// name and an output whose name would read as options.
+// The arguments for a video named by its extension, to an output whose
+// name would read as an option.
 std::vector<std::string> ArgumentsFor(const std::string& extension, bool transparent,
-                                      const PipeFormat& pipe, std::optional<int> crf = {}) {
+                                      const PipeFormat& pipe, std::optional<int> crf = {},
+                                      FrameSize size = {640, 360},
+                                      std::optional<Chroma> chroma = {}, FrameRate rate = 30) {
     VideoSettings settings;
-    settings.size = {640, 360};
-    settings.framesPerSecond = 30;
+    settings.size = size;
+    settings.framesPerSecond = rate;
     settings.crf = crf;
     std::string refusal;
     const std::string output = "-out 'x'" + extension;
-    const std::optional<VideoChoice> choice = ChooseVideo(output, transparent, &refusal);
+    std::optional<VideoChoice> choice = ChooseVideo(output, transparent, &refusal);
     EXPECT_TRUE(choice) << refusal;
-    return choice ? EncoderArguments(settings, *choice, pipe, "-song: one.wav", output)
+    if (choice && chroma) {
+        choice->chroma = *chroma;
+    }
+    return choice ? EncoderArguments(settings, *choice, pipe, output)
                   : std::vector<std::string>{"(refused)"};
 }
 
-// The value that follows an option in the vector, "" when it is missing.
-std::string ValueOf(const std::vector<std::string>& arguments, const std::string& option) {
-    const auto found = std::find(arguments.begin(), arguments.end(), option);
+// The value that follows an option in the vector, "" when it is missing;
+// with from, the first occurrence after that argument.
+std::string ValueOf(const std::vector<std::string>& arguments, const std::string& option,
+                    const std::string& from = "") {
+    auto start = arguments.begin();
+    if (!from.empty()) {
+        start = std::find(arguments.begin(), arguments.end(), from);
+    }
+    const auto found = std::find(start, arguments.end(), option);
     return found == arguments.end() || found + 1 == arguments.end() ? "" : *(found + 1);
 }
 
@@ -35,11 +46,29 @@ TEST(EncoderArguments, PathsCarryTheFileProtocolSoNoNameIsAnOption) {
     const std::vector<std::string> arguments = ArgumentsFor(".mp4", false, kYuv420pPipe);
     EXPECT_EQ(arguments.front(), "ffmpeg");
     EXPECT_EQ(arguments.back(), "file:-out 'x'.mp4");
-    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "file:-song: one.wav"),
-              arguments.end());
     for (const std::string& argument : arguments) {
-        EXPECT_TRUE(argument != "-out 'x'.mp4" && argument != "-song: one.wav") << argument;
+        EXPECT_NE(argument, "-out 'x'.mp4");
     }
+}
+
+// The sound is the host's own samples from the second pipe: the input file
+// is never read again, so its damage cannot fail the video.
+TEST(EncoderArguments, AudioComesFromTheSecondPipeAsTheHostDecodedIt) {
+    const std::vector<std::string> arguments = ArgumentsFor(".mp4", false, kYuv420pPipe);
+    const auto second = std::find(arguments.begin(), arguments.end(), "pipe:3");
+    ASSERT_NE(second, arguments.end());
+    const std::vector<std::string> before(second - 7, second);
+    EXPECT_EQ(before, (std::vector<std::string>{"-f", "f32le", "-ar", "44100", "-ac", "2", "-i"}));
+    EXPECT_EQ(std::count_if(arguments.begin(), arguments.end(),
+                            [](const std::string& a) { return a.starts_with("file:"); }),
+              1);
+}
+
+TEST(EncoderArguments, FractionalRatesAreExact) {
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mp4", false, kYuv420pPipe, {}, {640, 360}, {},
+                                   FrameRate(30000, 1001)),
+                      "-framerate"),
+              "30000/1001");
 }
 
 TEST(EncoderArguments, RawInputDescribesThePipedFrames) {
@@ -63,14 +92,29 @@ TEST(EncoderArguments, PresetOnlyForTheCodecThatTakesOne) {
     EXPECT_EQ(ValueOf(ArgumentsFor(".webm", false, kYuv420pPipe), "-preset"), "");
 }
 
-TEST(PipeFormatOf, TheSettingsOrTheCodecsDefault) {
+// What the encoder stores follows the chroma; the input stays the pipe's.
+TEST(EncoderArguments, StoredPixelFormatFollowsTheChroma) {
+    const std::vector<std::string> full =
+        ArgumentsFor(".mp4", false, kYuv444pPipe, {}, {640, 360}, Chroma::Full);
+    EXPECT_EQ(ValueOf(full, "-pix_fmt"), "yuv444p");
+    EXPECT_EQ(ValueOf(full, "-pix_fmt", "-c:v"), "yuv444p");
+    EXPECT_EQ(ValueOf(full, "-chroma_sample_location"), "");
+    const std::vector<std::string> half = ArgumentsFor(".mp4", false, kBgraPipe);
+    EXPECT_EQ(ValueOf(half, "-pix_fmt", "-c:v"), "yuv420p");
+    EXPECT_EQ(ValueOf(half, "-chroma_sample_location"), "left");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mov", true, kBgraPipe), "-pix_fmt", "-c:v"), "yuva444p10le");
+}
+
+TEST(PipeFormatOf, TheSettingsOrTheChoicesDefault) {
     std::string refusal;
-    const std::optional<VideoChoice> choice = ChooseVideo("a.mp4", false, &refusal);
+    std::optional<VideoChoice> choice = ChooseVideo("a.mp4", false, &refusal);
     ASSERT_TRUE(choice);
     VideoSettings settings;
-    EXPECT_EQ(&PipeFormatOf(settings, *choice->codec), choice->codec->pipe);
+    EXPECT_EQ(&PipeFormatOf(settings, *choice), &kYuv420pPipe);
+    choice->chroma = Chroma::Full;
+    EXPECT_EQ(&PipeFormatOf(settings, *choice), &kYuv444pPipe);
     settings.pipeFormat = &kBgraPipe;
-    EXPECT_EQ(&PipeFormatOf(settings, *choice->codec), &kBgraPipe);
+    EXPECT_EQ(&PipeFormatOf(settings, *choice), &kBgraPipe);
 }
 
 }  // namespace

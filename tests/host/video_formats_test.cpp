@@ -63,25 +63,122 @@ TEST(ChooseVideo, TransparencyRefusedNamingTheContainersThatKeepAlpha) {
     }
 }
 
-TEST(CheckPipeFormat, AlphaCodecsNeedAnAlphaPipe) {
-    std::string refusal;
-    const std::optional<VideoChoice> transparent = ChooseVideo("a.webm", true, &refusal);
-    const std::optional<VideoChoice> opaque = ChooseVideo("a.webm", false, &refusal);
-    ASSERT_TRUE(transparent && opaque);
-    EXPECT_EQ(CheckPipeFormat(kBgraPipe, *transparent->codec), "");
-    EXPECT_EQ(CheckPipeFormat(kYuv420pPipe, *transparent->codec),
-              "yuv420p carries no alpha; transparent video needs bgra");
-    EXPECT_EQ(CheckPipeFormat(kYuv420pPipe, *opaque->codec), "");
-    EXPECT_EQ(CheckPipeFormat(kBgraPipe, *opaque->codec), "");
+// Whether frames of a pipe can feed a video, and why not.
+struct PipeCase {
+    std::string file;
+    bool transparent;
+    Chroma chroma;
+    const PipeFormat* pipe;
+    std::string refusal;  // empty: fits
+};
+
+void PrintTo(const PipeCase& c, std::ostream* out) {
+    *out << c.file << (c.transparent ? " transparent " : " ") << ChromaName(c.chroma) << " "
+         << c.pipe->name;
 }
 
-TEST(CheckPipeFormat, EveryCodecsDefaultPipeFits) {
+class CheckPipeFormatCases : public ::testing::TestWithParam<PipeCase> {};
+
+TEST_P(CheckPipeFormatCases, RefusesAPipeMissingAlphaOrAtAnotherChroma) {
+    const PipeCase& c = GetParam();
+    std::string refusal;
+    std::optional<VideoChoice> choice = ChooseVideo(c.file, c.transparent, &refusal);
+    ASSERT_TRUE(choice) << refusal;
+    choice->chroma = c.chroma;
+    EXPECT_EQ(CheckPipeFormat(*c.pipe, *choice), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipes, CheckPipeFormatCases,
+    ::testing::Values(PipeCase{"a.webm", true, Chroma::Half, &kBgraPipe, ""},
+                      PipeCase{"a.webm", true, Chroma::Half, &kYuv420pPipe,
+                               "yuv420p carries no alpha; transparent video needs bgra"},
+                      PipeCase{"a.mov", true, Chroma::Full, &kYuv444pPipe,
+                               "yuv444p carries no alpha; transparent video needs bgra"},
+                      PipeCase{"a.webm", false, Chroma::Half, &kYuv420pPipe, ""},
+                      PipeCase{"a.webm", false, Chroma::Half, &kBgraPipe, ""},
+                      PipeCase{"a.mp4", false, Chroma::Full, &kYuv444pPipe, ""},
+                      PipeCase{"a.mp4", false, Chroma::Full, &kBgraPipe, ""},
+                      PipeCase{"a.mp4", false, Chroma::Full, &kYuv420pPipe,
+                               "yuv420p carries 420 colour; --chroma 444 needs bgra or yuv444p"},
+                      PipeCase{"a.mkv", false, Chroma::Half, &kYuv444pPipe,
+                               "yuv444p carries 444 colour; --chroma 420 needs bgra or yuv420p"}));
+
+TEST(DefaultPipeFormat, FitsEveryCodecAtEveryChromaItStores) {
     for (const VideoFormat& format : VideoFormats()) {
         for (const VideoCodec* codec : {format.codec, format.transparentCodec}) {
-            if (codec != nullptr) {
-                EXPECT_EQ(CheckPipeFormat(*codec->pipe, *codec), "") << codec->name;
+            if (codec == nullptr) {
+                continue;
+            }
+            for (const Chroma chroma : kChromas) {
+                if (PixelFormatOf(*codec, chroma).empty()) {
+                    continue;
+                }
+                const VideoChoice choice{&format, codec, chroma};
+                const PipeFormat& pipe = DefaultPipeFormat(choice);
+                EXPECT_EQ(CheckPipeFormat(pipe, choice), "") << codec->name;
+                // Only video without alpha has its frames converted by the host.
+                EXPECT_EQ(pipe.chroma.has_value(), !codec->alpha) << codec->name;
             }
         }
+    }
+}
+
+// What each codec stores at each chroma, and the refusal of one it lacks.
+struct ChromaCase {
+    std::string file;
+    bool transparent;
+    Chroma chroma;
+    std::string pixelFormat;  // empty: refused
+    std::string refusal;
+};
+
+void PrintTo(const ChromaCase& c, std::ostream* out) {
+    *out << c.file << (c.transparent ? " transparent " : " ") << ChromaName(c.chroma);
+}
+
+class ChromaCases : public ::testing::TestWithParam<ChromaCase> {};
+
+TEST_P(ChromaCases, PixelFormatOrRefusal) {
+    const ChromaCase& c = GetParam();
+    std::string refusal;
+    const std::optional<VideoChoice> choice = ChooseVideo(c.file, c.transparent, &refusal);
+    ASSERT_TRUE(choice) << refusal;
+    EXPECT_EQ(PixelFormatOf(*choice->codec, c.chroma), c.pixelFormat);
+    EXPECT_EQ(CheckChroma(*choice->codec, c.chroma), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, ChromaCases,
+    ::testing::Values(ChromaCase{"a.mp4", false, Chroma::Half, "yuv420p", ""},
+                      ChromaCase{"a.mp4", false, Chroma::Full, "yuv444p", ""},
+                      ChromaCase{"a.webm", false, Chroma::Full, "yuv444p", ""},
+                      ChromaCase{"a.webm", true, Chroma::Half, "yuva420p", ""},
+                      ChromaCase{"a.webm", true, Chroma::Full, "",
+                                 "VP9 with alpha stores 420 only"},
+                      ChromaCase{"a.mov", true, Chroma::Full, "yuva444p10le", ""},
+                      ChromaCase{"a.mov", true, Chroma::Half, "", "ProRes 4444 stores 444 only"}));
+
+TEST(ChooseVideo, TakesTheChromaTheCodecStoresFirst) {
+    std::string refusal;
+    EXPECT_EQ(ChooseVideo("a.mp4", false, &refusal)->chroma, Chroma::Half);
+    EXPECT_EQ(ChooseVideo("a.webm", true, &refusal)->chroma, Chroma::Half);
+    EXPECT_EQ(ChooseVideo("a.mov", true, &refusal)->chroma, Chroma::Full);
+}
+
+TEST(FindChroma, ByItsName) {
+    for (const Chroma chroma : kChromas) {
+        EXPECT_EQ(FindChroma(ChromaName(chroma)), chroma);
+    }
+    EXPECT_EQ(FindChroma("422"), std::nullopt);
+    EXPECT_EQ(ChromaNames(), (std::vector<std::string>{"420", "444"}));
+}
+
+// ffmpeg exits with status 0 from files it could not finish; no container
+// is committed on its word alone.
+TEST(VideoFormats, EveryContainerChecksItsFinishedFile) {
+    for (const VideoFormat& format : VideoFormats()) {
+        EXPECT_NE(format.checkComplete, nullptr) << format.extension;
     }
 }
 
@@ -101,7 +198,10 @@ TEST(DescribeVideoFormats, NamesEveryContainerWithItsCodec) {
     EXPECT_EQ(DescribeDefaultQuality(),
               "default 18 for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 ignores it");
     EXPECT_EQ(DescribePipeFormats(),
-              "bgra or yuv420p (default: yuv420p for opaque video, bgra for transparent video)");
+              "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video, as "
+              "--chroma says, bgra for transparent video)");
+    EXPECT_EQ(DescribeChromas(),
+              "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)");
 }
 
 }  // namespace

@@ -150,10 +150,11 @@ class PlayCommand : public ::testing::Test {
                 {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" MORVANE_LSAN_SUPPRESSIONS}};
     }
 
-    RunResult Play(std::vector<std::string> extra, const EnvironmentChanges& environment) {
+    RunResult Play(std::vector<std::string> extra, const EnvironmentChanges& environment,
+                   int framesPerSecond = kFramesPerSecond) {
         std::vector<std::string> arguments{"play",        song().string(),
                                            "--size",      kSize,
-                                           "--fps",       std::to_string(kFramesPerSecond),
+                                           "--fps",       std::to_string(framesPerSecond),
                                            "--test-dump", dump().string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunMorvane(arguments, environment);
@@ -208,6 +209,37 @@ TEST_F(PlayCommand, PresentedFramesEqualSnapshotsOfTheSamePosition) {
     }
     // The frames are not all alike, so equality above says something.
     EXPECT_GT(DifferingPixels(Dumped(5), Dumped(11)), 0);
+}
+
+// The module is called 60 times a second whatever the display's rate: at
+// 40 frames a second, frame 2k shows the moment k / 20 s as a snapshot at 20
+// does, the calls in between made unseen; at 120, each picture is shown by
+// two frames and the ball turns no faster.
+TEST_F(PlayCommand, TheModuleIsCalledAtOneRateWhateverTheDisplays) {
+    RunResult result = Play({"--test-frames", "12"}, Environment(), 40);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 12u);
+    for (const std::int64_t frame : {2, 6, 10}) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(frame)].position, frame / 2 * kSamplesPerFrame);
+        EXPECT_EQ(DifferingPixels(Dumped(frame), Snapshot(frame / 2, {})), 0) << "frame " << frame;
+    }
+    // Frame 3 at 40 a second is 0.075 s in: it shows call 4, at 0.0667 s.
+    EXPECT_EQ(rows[3].position, 4 * 735);
+
+    std::filesystem::remove_all(dump());
+    result = Play({"--test-frames", "12"}, Environment(), 120);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 12u);
+    for (std::int64_t frame = 0; frame + 1 < 12; frame += 2) {
+        EXPECT_EQ(rows[static_cast<std::size_t>(frame + 1)].position,
+                  rows[static_cast<std::size_t>(frame)].position);
+        EXPECT_EQ(DifferingPixels(Dumped(frame + 1), Dumped(frame)), 0) << "frame " << frame;
+    }
+    // Frame 6 at 120 a second is 0.05 s in: call 3, a snapshot's at 20.
+    EXPECT_EQ(DifferingPixels(Dumped(6), Snapshot(1, {})), 0);
+    EXPECT_GT(DifferingPixels(Dumped(6), Dumped(8)), 0);
 }
 
 struct SettingsChange {
@@ -275,6 +307,30 @@ TEST_F(PlayCommand, ReloadWarnsAndAFolderInPlaceOfTheFileKeepsTheSettings) {
     EXPECT_EQ(DifferingPixels(Dumped(8), Snapshot(8, changed)), 0) << "kept while a folder";
     EXPECT_EQ(DifferingPixels(Dumped(10), Snapshot(10, before)), 0) << "read again when a file";
     EXPECT_GT(DifferingPixels(Snapshot(8, before), Snapshot(8, changed)), 0);
+}
+
+// A module that fails while the window is open ends the player as it ends
+// a render: one line naming the module, the entry point and the frame, and
+// exit status 4; nothing of the module's process is left.
+TEST_F(PlayCommand, FaultyModuleEndsThePlayerWithOneLine) {
+    const struct {
+        std::string module;
+        std::string cause;
+    } cases[] = {
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_crash.svp",
+         "Render at frame 3 crashed: killed by signal 11 (Segmentation fault)"},
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_hang.svp",
+         "Render at frame 3 did not return within 0.5 s (see --module-time-limit)"},
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_far.svp",
+         "Render at frame 3 wrote outside the frame buffer, 16385 bytes past its end"},
+    };
+    for (const auto& [module, cause] : cases) {
+        const RunResult result =
+            Play({"--test-frames", "10", "--module", module, "--module-time-limit", "0.5"});
+        EXPECT_EQ(result.exitStatus, 4) << result.standardError;
+        EXPECT_EQ(LinesOf(result.standardError),
+                  std::vector<std::string>{"morvane: " + module + ": " + cause});
+    }
 }
 
 TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {

@@ -2,7 +2,8 @@
 // variable MORVANE_TEST_CALL_LOG (one line per call), and draws a picture
 // that depends on the frame data and on every frame before it, as the real
 // module's accumulated rotation does: a snapshot only matches when all
-// earlier frames were rendered too. Its colours carry alpha 0x80.
+// earlier frames were rendered too. A call on a buffer of width or height 0
+// turns it without drawing. Its colours carry alpha 0x80.
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -45,6 +46,9 @@ std::int32_t MORVANE_CALL Render(std::uint32_t* pixels, std::int32_t width, std:
         energy += data->Spectrum[0][bin];
     }
     turn += 1 + energy;
+    if (width <= 0 || height <= 0) {
+        return 1;  // a call that only turns: nothing to draw into
+    }
     // One column per frame position, one row per waveform sample.
     const std::int32_t column = static_cast<std::int32_t>(turn % static_cast<std::uint32_t>(width));
     for (std::int32_t y = 0; y < height; ++y) {

@@ -1,0 +1,194 @@
+// A rendered video, decoded as a player would decode it, shows the colours
+// drawn: a large flat patch of the background comes back within a small
+// tolerance in every container, at SD and HD sizes, at both chromas and
+// through both pipes, and the stream says which matrix, primaries, transfer
+// and range it was made with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
+
+namespace morvane::host {
+namespace {
+
+using morvane::testing::ProgramResult;
+using morvane::testing::RunProgram;
+using morvane::testing::ScratchFolder;
+
+const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
+
+// The module's left colour, (0, 192, 255): the one that lost most under the
+// old conversion.
+constexpr int kRed = 0x00;
+constexpr int kGreen = 0xC0;
+constexpr int kBlue = 0xFF;
+// Codecs are lossy and rounding differs between encoders: a channel may
+// move this much and no more. A matrix mistake moves green by 13 or more.
+constexpr int kTolerance = 3;
+// The profile libx264's ultrafast preset gives 4:2:0 video.
+constexpr const char* kUltrafast = "Constrained Baseline";
+
+struct ColourCase {
+    std::string name;
+    std::string extension;
+    std::vector<std::string> options;
+    int width;
+    int height;
+    std::string pixelFormat;  // as ffprobe names it
+    std::string matrix;       // ffprobe's color_space
+    std::string profile;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// ffprobe's key=value lines for the video stream's entries.
+std::map<std::string, std::string> ProbeVideo(const std::filesystem::path& file) {
+    const ProgramResult result =
+        RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=pix_fmt,profile,color_space,color_primaries,color_transfer,color_range",
+                    "-of", "default=nw=1", "file:" + file.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::map<std::string, std::string> entries;
+    for (const std::string& line : morvane::testing::Lines(result.out)) {
+        const std::size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            entries[line.substr(0, equals)] = line.substr(equals + 1);
+        }
+    }
+    return entries;
+}
+
+// The first frame as RGB, converted with the matrix a player takes: the
+// stream's tag, or for an untagged stream BT.709 at HD sizes and BT.601
+// below (ffmpeg's own guess for an untagged stream would be BT.601 at every
+// size).
+std::vector<std::uint8_t> DecodeFirstFrame(const std::filesystem::path& file,
+                                           const std::map<std::string, std::string>& stream,
+                                           int width, int height) {
+    std::string matrix = stream.at("color_space");
+    if (matrix == "unknown") {
+        matrix = width >= 1280 || height > 576 ? "bt709" : "bt601";
+    }
+    const ProgramResult result =
+        RunProgram({"/usr/bin/ffmpeg", "-v", "error", "-i", "file:" + file.string(), "-frames:v",
+                    "1", "-vf", "scale=in_color_matrix=" + matrix + ":in_range=tv", "-f",
+                    "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    return {result.out.begin(), result.out.end()};
+}
+
+// The median of one channel over a 64x64 patch near the top left corner,
+// where the module draws at most a one-pixel column.
+int PatchMedian(const std::vector<std::uint8_t>& rgb, int width, int channel) {
+    std::vector<int> values;
+    for (int y = 8; y < 72; ++y) {
+        for (int x = 8; x < 72; ++x) {
+            values.push_back(rgb[static_cast<std::size_t>(3 * (x + y * width) + channel)]);
+        }
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+class VideoColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
+    const ColourCase& c = GetParam();
+    ScratchFolder folder;
+    morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
+    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
+    std::vector<std::string> arguments = {MORVANE_PROGRAM,
+                                          "render",
+                                          (folder.path() / "tone.wav").string(),
+                                          "-o",
+                                          video.string(),
+                                          "--module",
+                                          kRecording,
+                                          "--size",
+                                          std::to_string(c.width) + "x" + std::to_string(c.height),
+                                          "--fps",
+                                          "10",
+                                          "--preset",
+                                          "ultrafast",
+                                          "--background",
+                                          "0xFF00C0FF"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = RunProgram(arguments);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+    const std::map<std::string, std::string> stream = ProbeVideo(video);
+    EXPECT_EQ(stream.at("pix_fmt"), c.pixelFormat);
+    EXPECT_EQ(stream.at("profile"), c.profile);
+    EXPECT_EQ(stream.at("color_space"), c.matrix);
+    EXPECT_EQ(stream.at("color_primaries"), "bt709");
+    EXPECT_EQ(stream.at("color_transfer"), "bt709");
+    EXPECT_EQ(stream.at("color_range"), "tv");
+
+    const std::vector<std::uint8_t> rgb = DecodeFirstFrame(video, stream, c.width, c.height);
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(3 * c.width * c.height));
+    EXPECT_NEAR(PatchMedian(rgb, c.width, 0), kRed, kTolerance);
+    EXPECT_NEAR(PatchMedian(rgb, c.width, 1), kGreen, kTolerance);
+    EXPECT_NEAR(PatchMedian(rgb, c.width, 2), kBlue, kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Videos, VideoColours,
+    ::testing::Values(ColourCase{"Mp4Hd", ".mp4", {}, 1280, 720, "yuv420p", "bt709", kUltrafast},
+                      ColourCase{"Mp4Sd", ".mp4", {}, 640, 360, "yuv420p", "smpte170m", kUltrafast},
+                      ColourCase{"MkvHdFullChroma",
+                                 ".mkv",
+                                 {"--chroma", "444"},
+                                 1280,
+                                 720,
+                                 "yuv444p",
+                                 "bt709",
+                                 "High 4:4:4 Predictive"},
+                      ColourCase{"Mp4HdThroughBgra",
+                                 ".mp4",
+                                 {"--pipe-format", "bgra"},
+                                 1280,
+                                 720,
+                                 "yuv420p",
+                                 "bt709",
+                                 kUltrafast},
+                      ColourCase{"WebmHd", ".webm", {}, 1280, 720, "yuv420p", "bt709", "Profile 0"},
+                      ColourCase{"WebmSdFullChroma",
+                                 ".webm",
+                                 {"--chroma", "444"},
+                                 640,
+                                 360,
+                                 "yuv444p",
+                                 "smpte170m",
+                                 "Profile 1"},
+                      // ffprobe names VP9's alpha stream's main picture yuv420p.
+                      ColourCase{"WebmSdTransparent",
+                                 ".webm",
+                                 {"--transparent"},
+                                 640,
+                                 360,
+                                 "yuv420p",
+                                 "smpte170m",
+                                 "Profile 0"},
+                      // ffmpeg's ProRes decoder reads 4444 as 12 bits, whatever was encoded.
+                      ColourCase{"MovHdTransparent",
+                                 ".mov",
+                                 {"--transparent"},
+                                 1280,
+                                 720,
+                                 "yuva444p12le",
+                                 "bt709",
+                                 "4444"}),
+    [](const ::testing::TestParamInfo<ColourCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace morvane::host
