@@ -9,8 +9,8 @@
 // For each kind of music-like run of 16 frames (bench/render_frames.h) it
 // renders the run with the three renderers, checks that the module leaves
 // the portable literal's pixels (and counts the pixels the C-library
-// literal draws differently), and prints the best time per frame of
-// several repetitions and the ratios literal / module. Exit status 1 if
+// literal draws differently), and prints the median time per frame of
+// several interleaved repetitions and the ratios literal / module. Exit status 1 if
 // the module's output differs.
 #include <algorithm>
 #include <chrono>
@@ -29,7 +29,7 @@ namespace morvane::bench {
 namespace {
 
 constexpr int kFramesPerRun = 16;
-constexpr int kRepetitions = 7;
+constexpr int kRepetitions = 9;
 constexpr double kMinimumSeconds = 0.05;  // per repetition
 constexpr std::uint64_t kSeed = 0x4D6F7276616E65ull;
 
@@ -50,6 +50,12 @@ double SecondsPerFrame(RenderRun renderRun) {
     return elapsed / (runs * kFramesPerRun);
 }
 
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(),
+                     values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
 int Main(int argc, char** argv) {
     std::int32_t width = 1920;
     std::int32_t height = 1080;
@@ -63,7 +69,7 @@ int Main(int argc, char** argv) {
     }
     const Settings settings = kDefaultSettings;
     const Scene start = OpenedScene();
-    std::printf("Render at %dx%d, %d-frame runs, best of %d (%d-bit build)\n", width, height,
+    std::printf("Render at %dx%d, %d-frame runs, median of %d (%d-bit build)\n", width, height,
                 kFramesPerRun, kRepetitions, static_cast<int>(sizeof(void*) * 8));
     std::printf("%-13s %12s %12s %10s %9s %9s %10s\n", "audio", "C-library us", "portable us",
                 "module us", "C / mod", "port/mod", "differing");
@@ -97,14 +103,17 @@ int Main(int argc, char** argv) {
             }
         };
         // Interleaved, so that a busy spell of the machine falls on all three.
-        double library = 1e30;
-        double portable = 1e30;
-        double module = 1e30;
+        std::vector<double> libraryTimes;
+        std::vector<double> portableTimes;
+        std::vector<double> moduleTimes;
         for (int r = 0; r < kRepetitions; ++r) {
-            library = std::min(library, SecondsPerFrame(libraryRun));
-            portable = std::min(portable, SecondsPerFrame(portableRun));
-            module = std::min(module, SecondsPerFrame(moduleRun));
+            libraryTimes.push_back(SecondsPerFrame(libraryRun));
+            portableTimes.push_back(SecondsPerFrame(portableRun));
+            moduleTimes.push_back(SecondsPerFrame(moduleRun));
         }
+        const double library = Median(libraryTimes);
+        const double portable = Median(portableTimes);
+        const double module = Median(moduleTimes);
         const bool same = Digest(portableBuffer) == Digest(moduleBuffer);
         std::size_t differing = 0;
         for (std::size_t k = 0;
