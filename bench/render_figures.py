@@ -149,7 +149,8 @@ set output "{png}"
 set logscale xy
 set xrange [5e-7:20]
 set yrange [5:10000]
-set xlabel "buffer size (megapixels, 1x1 to 3840x2160)"
+set xlabel "buffer size (pixels)"
+set xtics ("1x1" 1e-6, "8x8" 6.4e-5, "64x64" 0.004096, "320x240" 0.0768, "1920x1080" 2.0736) rotate by -30
 set ylabel "time per frame (microseconds)"
 set key top left
 set grid
