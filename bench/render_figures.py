@@ -2,8 +2,10 @@
 """Turns the Render, line-walk and host benchmarks' JSON output into the
 tables and the plot of docs/performance.md.
 
-    build/bench/bench/morvane_bench --benchmark_filter='Render|Host|LineWalk' \\
-        --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \\
+    taskset -c 13 build/bench/bench/morvane_bench \\
+        --benchmark_filter='Render|Host|LineWalk' --benchmark_min_time=0.1 \\
+        --benchmark_repetitions=7 --benchmark_enable_random_interleaving=true \\
+        --benchmark_report_aggregates_only=true \\
         --benchmark_out=render.json --benchmark_out_format=json
     bench/render_figures.py render.json docs/images/render-time-per-frame.png
 
