@@ -1,6 +1,6 @@
 // The cost of the line walk itself, per pixel, apart from the cost of
-// memory: random lines wholly inside a 320x240 buffer (300 KB, held in the
-// core's L2 cache), so that the stores are cheap and what remains is the
+// memory: random lines wholly inside a 96x80 buffer (30 KB, held in the
+// core's L1 cache), so that the stores are cheap and what remains is the
 // walk's own work.
 //
 // LineWalk/<variant>, with the counter "per_pixel":
@@ -9,7 +9,7 @@
 //   DrawLine    DrawLine, with its clipping arithmetic;
 //   Stores      bare stores of the same pixels at precomputed offsets, in
 //               the same order: the floor.
-// 20000 lines of 1 to 200 steps in every direction, too many for a branch
+// 20000 lines of 0 to 90 steps in every direction, too many for a branch
 // predictor to learn; every variant's buffer is checked against the
 // literal stepping rule's.
 #include <benchmark/benchmark.h>
