@@ -1,4 +1,5 @@
-// Render on music-like frame sequences, and the host's per-frame clearing.
+// Render on music-like frame sequences, against two literal renderers and
+// the floor.
 //
 // Render/<size>/<audio>/<variant> draws a run of 16 consecutive frames
 // (the ball turning from frame to frame) into one buffer; the time per
@@ -6,30 +7,37 @@
 //   Module            the module's renderer (render/frame_renderer.h);
 //   ModuleViaDrawLine the same with every line drawn by DrawLine (no
 //                     shortcut for lines inside the buffer);
-//   Literal           the literal renderer (tests/support/reference_renderer.h):
-//                     every point's trigonometry afresh, two divisions per
-//                     line step;
-//   Floor             the same pixels stored at precomputed addresses, plus
-//                     the trigonometry no renderer can avoid: the ball's
-//                     turn, the swelling's logarithm, and the sine and
-//                     cosine of each distinct latitude of each curve.
-// The worst cases are the loud run with DrawRatio 4294967295 and the run of
-// the scene as loaded (before any OpenSettings, the eye inside the ball).
+//   LiteralCLibrary   the literal renderer (tests/support/reference_renderer.h)
+//                     with the C library's sin, cos and log: every point's
+//                     trigonometry afresh, two divisions per line step; what
+//                     a first implementation would be, and the baseline;
+//   LiteralPortable   the same with the module's portable sine, cosine and
+//                     logarithm;
+//   Floor             what no renderer of these frames can avoid: storing
+//                     the frame's pixels at their addresses (recorded
+//                     beforehand, in the same order), projecting its 1134
+//                     points, and the trigonometry the frame needs (the
+//                     ball's turn, the swelling's logarithm, the sine and
+//                     cosine of each distinct latitude of each curve) at the
+//                     C library's speed.
+// Sizes: 640x480, 1920x1080 and 3840x2160 with every variant, and a sweep
+// from 1x1 to 3840x2160 for Module, LiteralCLibrary and Floor
+// (RenderSweep/...). The worst cases (module only): the loud run with
+// DrawRatio 4294967295, the run of the scene as loaded (before any
+// OpenSettings, the eye inside the ball) and the run of a ball turned by
+// 10^12 degrees about two axes.
 //
 // A run writes the same pixels in the same order every time it starts from
 // the same ball, so after any number of iterations the buffer holds what one
-// run of the literal renderer leaves; every benchmark compares its digest.
-//
-// HostClear/* and HostTrack/* measure what the host spends on a frame
-// besides Render: clearing the whole buffer, or only what the last frame
-// drew (its bounding box, or each row's drawn span), finding that out, and
-// doing both during the pass over the frame that the host makes anyway.
+// run of the literal renderer leaves; every benchmark compares its digest
+// with that of the literal renderer with the same trigonometry (the portable
+// one, except for LiteralCLibrary, which is compared with one run of itself
+// and reports how many pixels it draws differently as "differing").
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,7 +46,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/render_frames.h"
-#include "numeric/portable_math.h"
+#include "geometry/camera.h"
 #include "render/frame_points.h"
 #include "render/frame_renderer.h"
 #include "render/frame_tables.h"
@@ -52,7 +60,7 @@ namespace {
 constexpr int kFramesPerRun = 16;
 constexpr std::uint64_t kSeed = 0x4D6F7276616E65ull;
 
-enum class Worst { kNone, kDrawRatioMax, kBeforeOpenSettings };
+enum class Worst { kNone, kDrawRatioMax, kBeforeOpenSettings, kHugeTurn };
 
 // One line of a frame, as the renderer asked for it.
 struct LineCall {
@@ -69,6 +77,11 @@ void RecordLine(std::uint32_t* pixels, std::int32_t width, std::int32_t height, 
     reference::DrawLineLongAxisWindow(pixels, width, height, pitch, x0, y0, x1, y1, colour);
 }
 
+struct Segment {
+    std::uint32_t colour;
+    std::size_t count;  // consecutive offsets written in this colour
+};
+
 // What the floor does for one frame besides storing pixels.
 struct FloorFrame {
     double dL;
@@ -77,11 +90,9 @@ struct FloorFrame {
     std::size_t latitudeCount;
     std::size_t firstSegment;  // into Run::segments
     std::size_t segmentCount;
-};
-
-struct Segment {
-    std::uint32_t colour;
-    std::size_t count;  // consecutive offsets written in this colour
+    // The slot in this frame's latitudes of each curve sample.
+    std::uint16_t leftSlot[kCurveSamples];
+    std::uint16_t rightSlot[kCurveSamples];
 };
 
 struct Run {
@@ -91,6 +102,8 @@ struct Run {
     Scene start;
     std::vector<FrameData> frames;
     std::uint64_t oracleDigest = 0;
+    std::uint64_t libraryDigest = 0;  // of the C-library literal's run
+    std::size_t libraryDiffering = 0;
     // The floor's input.
     std::vector<std::uint32_t> offsets;
     std::vector<Segment> segments;
@@ -110,20 +123,47 @@ double BandTurn(const std::uint8_t* spectrum) {
     return static_cast<double>(sum) * 0.01;
 }
 
-// The distinct latitudes of one curve in one frame.
-void AppendLatitudes(const std::uint8_t* waveform, double t, bool left,
-                     std::vector<double>& latitudes) {
-    bool seen[256] = {};
-    for (int i = 0; i < MORVANE_WAVEFORM_SAMPLES; ++i) {
-        const std::uint8_t b = waveform[i];
-        if (seen[b]) {
-            continue;
-        }
-        seen[b] = true;
-        const double displacement = TheFrameTables().displacement[b];
-        const double v = left ? t + displacement : displacement - t;
-        latitudes.push_back(Ellipsoid::Latitude(v));
+// The distinct latitudes of one curve in one frame, and each sample's slot
+// among the frame's latitudes.
+void AppendLatitudes(const std::uint8_t* waveform, double t, bool left, std::size_t first,
+                     std::vector<double>& latitudes, std::uint16_t* slots) {
+    int slotOf[kByteValues];
+    for (int& slot : slotOf) {
+        slot = -1;
     }
+    for (int i = 0; i < kCurveSamples; ++i) {
+        const std::uint8_t b = waveform[i];
+        if (slotOf[b] < 0) {
+            slotOf[b] = static_cast<int>(latitudes.size() - first);
+            const double displacement = TheFrameTables().displacement[b];
+            const double v = left ? t + displacement : displacement - t;
+            latitudes.push_back(Ellipsoid::Latitude(v));
+        }
+        slots[i] = static_cast<std::uint16_t>(slotOf[b]);
+    }
+}
+
+Scene StartScene(Worst worst) {
+    switch (worst) {
+        case Worst::kBeforeOpenSettings:
+            return LoadedScene();
+        case Worst::kHugeTurn:
+            return HugelyTurnedScene();
+        case Worst::kNone:
+        case Worst::kDrawRatioMax:
+            break;
+    }
+    return OpenedScene();
+}
+
+std::size_t DifferingPixels(const FrameBufferStorage& a, const FrameBufferStorage& b) {
+    std::size_t count = 0;
+    const std::size_t words =
+        static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height());
+    for (std::size_t k = 0; k < words; ++k) {
+        count += a.pixels()[k] != b.pixels()[k] ? 1u : 0u;
+    }
+    return count;
 }
 
 std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness loudness,
@@ -132,22 +172,29 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
     run->width = width;
     run->height = height;
     run->settings = worst == Worst::kDrawRatioMax ? kHugeScaleSettings : kDefaultSettings;
-    run->start = worst == Worst::kBeforeOpenSettings ? LoadedScene() : OpenedScene();
+    run->start = StartScene(worst);
     run->frames =
         MusicFrames(loudness, kFramesPerRun, kSeed + static_cast<std::uint64_t>(loudness));
 
-    // The oracle: the literal renderer, lines drawn literally where that is
-    // affordable (points billions of pixels away make 2^32-step lines; the
-    // long-axis window writes the same pixels).
-    FrameBufferStorage oracle(width, height);
-    Scene scene = run->start;
+    // The oracles: the literal renderers, lines drawn literally where that
+    // is affordable (points billions of pixels away make 2^32-step lines;
+    // the long-axis window writes the same pixels).
     const DrawLineFunction literalLine =
         worst == Worst::kNone ? reference::DrawLine : reference::DrawLineLongAxisWindow;
+    FrameBufferStorage oracle(width, height);
+    FrameBufferStorage library(width, height);
+    Scene scene = run->start;
+    Scene libraryScene = run->start;
     for (const FrameData& frame : run->frames) {
         reference::RenderFrame(scene.ball, scene.camera, run->settings, oracle.pixels(), width,
                                height, width, frame, literalLine);
+        reference::RenderFrameCLibraryMath(libraryScene.ball, libraryScene.camera, run->settings,
+                                           library.pixels(), width, height, width, frame,
+                                           literalLine);
     }
     run->oracleDigest = Digest(oracle);
+    run->libraryDigest = Digest(library);
+    run->libraryDiffering = DifferingPixels(oracle, library);
 
     // The floor's stores and trigonometry, frame by frame.
     scene = run->start;
@@ -163,8 +210,10 @@ std::unique_ptr<Run> BuildRun(std::int32_t width, std::int32_t height, Loudness 
         floor.dR = BandTurn(frame.Spectrum[1]) - 1.2;
         floor.firstLatitude = run->latitudes.size();
         const double t = TimePhase(frame);
-        AppendLatitudes(frame.Waveform[0], t, true, run->latitudes);
-        AppendLatitudes(frame.Waveform[1], t, false, run->latitudes);
+        AppendLatitudes(frame.Waveform[0], t, true, floor.firstLatitude, run->latitudes,
+                        floor.leftSlot);
+        AppendLatitudes(frame.Waveform[1], t, false, floor.firstLatitude, run->latitudes,
+                        floor.rightSlot);
         floor.latitudeCount = run->latitudes.size() - floor.firstLatitude;
         floor.firstSegment = run->segments.size();
         for (const LineCall& l : lines) {
@@ -197,21 +246,68 @@ const Run& GetRun(std::int32_t width, std::int32_t height, Loudness loudness, Wo
     return *slot;
 }
 
-enum class Variant { kModule, kModuleViaDrawLine, kLiteral, kFloor };
+enum class Variant { kModule, kModuleViaDrawLine, kLiteralCLibrary, kLiteralPortable, kFloor };
 
-// Rotate, the logarithm and the latitudes' sines and cosines of one frame:
-// the trigonometry every renderer must do.
-double UnavoidableTrigonometry(Ellipsoid& ball, const Run& run, const FloorFrame& f) {
-    double sink = 0.0;
-    ball.Rotate(0.0, f.dL, f.dR);
-    if (run.settings.StrechBall != 0) {
-        sink += NaturalLog((f.dL + f.dR) + 6.2);
+const char* Name(Variant variant) {
+    switch (variant) {
+        case Variant::kModule:
+            return "Module";
+        case Variant::kModuleViaDrawLine:
+            return "ModuleViaDrawLine";
+        case Variant::kLiteralCLibrary:
+            return "LiteralCLibrary";
+        case Variant::kLiteralPortable:
+            return "LiteralPortable";
+        case Variant::kFloor:
+            break;
     }
+    return "Floor";
+}
+
+// The frame's unavoidable computation: the ball's turn, the logarithm and
+// the latitudes' sines and cosines with the C library's functions, and the
+// projection of the 1134 points, with the lattice's and the curves'
+// longitudes looked up as any renderer may.
+void FloorComputation(Ellipsoid& ball, const PerspectiveCamera& camera, const Run& run,
+                      const FloorFrame& f, FramePoints& points) {
+    ball.TurnAngles(0.0, f.dL, f.dR);
+    const double t1 = ball.Radians1();
+    const double t2 = ball.Radians2();
+    const double t3 = ball.Radians3();
+    ball.SetAxes(std::sin(t1), std::cos(t1), std::sin(t2), std::cos(t2), std::sin(t3),
+                 std::cos(t3));
+    double swell = 1.0;
+    if (run.settings.StrechBall != 0) {
+        swell = std::log((f.dL + f.dR) + 6.2);
+    }
+    benchmark::DoNotOptimize(swell);
+    double sinLatitude[2 * kByteValues];
+    double cosLatitude[2 * kByteValues];
     for (std::size_t k = 0; k < f.latitudeCount; ++k) {
         const double latitude = run.latitudes[f.firstLatitude + k];
-        sink += Sine(latitude) + Cosine(latitude);
+        sinLatitude[k] = std::sin(latitude);
+        cosLatitude[k] = std::cos(latitude);
     }
-    return sink;
+    const FrameTables& tables = TheFrameTables();
+    const PerspectiveProjection projection(camera);
+    const auto project = [&](double cosL, double sinL, double cosB, double sinB) {
+        const Vec2 p = projection.Project(ball.PointAtAngles(cosL, sinL, cosB, sinB));
+        return ScreenPoint{p.x, p.y};
+    };
+    for (int m = 0; m < kMeridians; ++m) {
+        for (int j = 0; j < kRowsPerMeridian; ++j) {
+            points.lattice[kRowsPerMeridian * m + j] =
+                project(tables.latticeCosLongitude[m], tables.latticeSinLongitude[m],
+                        tables.latticeCosLatitude[j], tables.latticeSinLatitude[j]);
+        }
+    }
+    for (int i = 0; i < kCurveSamples; ++i) {
+        points.left[i] = project(tables.curveCosLongitude[i], tables.curveSinLongitude[i],
+                                 cosLatitude[f.leftSlot[i]], sinLatitude[f.leftSlot[i]]);
+        points.right[i] = project(tables.curveCosLongitude[i], tables.curveSinLongitude[i],
+                                  cosLatitude[f.rightSlot[i]], sinLatitude[f.rightSlot[i]]);
+    }
+    benchmark::DoNotOptimize(points);
 }
 
 void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height, Loudness loudness,
@@ -219,6 +315,7 @@ void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height,
     const Run& run = GetRun(width, height, loudness, worst);
     FrameBufferStorage buffer(width, height);
     std::uint32_t* pixels = buffer.pixels();
+    FramePoints points;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (auto _ : state) {
         Scene scene = run.start;
         switch (variant) {
@@ -234,7 +331,13 @@ void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height,
                                 width, frame, DrawLine);
                 }
                 break;
-            case Variant::kLiteral:
+            case Variant::kLiteralCLibrary:
+                for (const FrameData& frame : run.frames) {
+                    reference::RenderFrameCLibraryMath(scene.ball, scene.camera, run.settings,
+                                                       pixels, width, height, width, frame);
+                }
+                break;
+            case Variant::kLiteralPortable:
                 for (const FrameData& frame : run.frames) {
                     reference::RenderFrame(scene.ball, scene.camera, run.settings, pixels, width,
                                            height, width, frame);
@@ -243,7 +346,7 @@ void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height,
             case Variant::kFloor: {
                 const std::uint32_t* offset = run.offsets.data();
                 for (const FloorFrame& f : run.floorFrames) {
-                    benchmark::DoNotOptimize(UnavoidableTrigonometry(scene.ball, run, f));
+                    FloorComputation(scene.ball, scene.camera, run, f, points);
                     for (std::size_t s = 0; s < f.segmentCount; ++s) {
                         const Segment& segment = run.segments[f.firstSegment + s];
                         for (std::size_t k = 0; k < segment.count; ++k) {
@@ -256,13 +359,18 @@ void BM_Render(benchmark::State& state, std::int32_t width, std::int32_t height,
         }
         benchmark::ClobberMemory();
     }
-    if (Digest(buffer) != run.oracleDigest) {
+    const std::uint64_t expected =
+        variant == Variant::kLiteralCLibrary ? run.libraryDigest : run.oracleDigest;
+    if (Digest(buffer) != expected) {
         state.SkipWithError("output differs from the literal renderer's");
     }
     state.counters["per_frame"] = benchmark::Counter(
         kFramesPerRun, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["pixels"] =
         static_cast<double>(run.offsets.size()) / static_cast<double>(kFramesPerRun);
+    if (variant == Variant::kLiteralCLibrary) {
+        state.counters["differing"] = static_cast<double>(run.libraryDiffering);
+    }
 }
 
 struct Size {
@@ -270,264 +378,46 @@ struct Size {
     std::int32_t height;
 };
 
-constexpr Size kSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
-constexpr Loudness kLoudness[] = {Loudness::kQuiet, Loudness::kLoud, Loudness::kNoisy};
+constexpr Size kTableSizes[] = {{640, 480}, {1920, 1080}, {3840, 2160}};
+constexpr Size kSweepSizes[] = {{1, 1},      {8, 8},       {64, 64},    {320, 240},
+                                {1280, 720}, {2560, 1440}, {3840, 2160}};
 
 std::string SizeName(Size s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
-// ---------------------------------------------------------------------------
-// The host's clearing.
-
-// The host's side: each row's drawn span, at the granularity of blocks of
-// 16 words (64 bytes, one cache line), is what a host can note while it
-// reads the frame anyway (to show or encode it); it then needs to clear only
-// those spans before the next Render, since the module writes only the
-// pixels of its lines.
-constexpr std::int32_t kBlockWords = 16;
-
-// True when a block of 16 words holds anything but the background. The
-// fixed trip count lets the compiler use vector instructions.
-inline bool BlockDrawn(const std::uint32_t* block, std::uint32_t background) {
-    std::uint32_t differs = 0;
-    for (std::int32_t k = 0; k < kBlockWords; ++k) {
-        differs |= block[k] ^ background;
-    }
-    return differs != 0;
-}
-
-struct Span {
-    std::int32_t first;  // first word of the first drawn block
-    std::int32_t end;    // one past the last word of the last drawn block
-    bool operator==(const Span&) const = default;
-};
-
-// The drawn span of a row whose width is a multiple of 16: blocks are read
-// from the left up to the first drawn one and from the right down to the
-// last, so the middle of a drawn row is never read.
-inline Span RowSpan(const std::uint32_t* row, std::int32_t width, std::uint32_t background) {
-    std::int32_t first = 0;
-    while (first < width && !BlockDrawn(row + first, background)) {
-        first += kBlockWords;
-    }
-    std::int32_t end = width;
-    while (end > first && !BlockDrawn(row + end - kBlockWords, background)) {
-        end -= kBlockWords;
-    }
-    return first < end ? Span{first, end} : Span{0, 0};
-}
-
-void ScanSpans(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-               std::uint32_t background, std::vector<Span>& spans) {
-    for (std::int32_t y = 0; y < height; ++y) {
-        spans[static_cast<std::size_t>(y)] =
-            RowSpan(pixels + static_cast<std::ptrdiff_t>(y) * width, width, background);
-    }
-}
-
-// One frame of the given audio drawn over a background of 0, with its rows'
-// drawn spans and their bounding box.
-struct DrawnFrame {
-    std::vector<std::uint32_t> pixels;
-    std::vector<Span> spans;
-    std::int32_t boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;  // words and rows
-};
-
-const DrawnFrame& GetDrawnFrame(std::int32_t width, std::int32_t height, Loudness loudness) {
-    static std::map<std::tuple<std::int32_t, std::int32_t, Loudness>, std::unique_ptr<DrawnFrame>>
-        frames;
-    auto& slot = frames[{width, height, loudness}];
-    if (!slot) {
-        slot = std::make_unique<DrawnFrame>();
-        DrawnFrame& d = *slot;
-        d.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
-        Scene scene = OpenedScene();
-        const std::vector<FrameData> data =
-            MusicFrames(loudness, 1, kSeed + static_cast<std::uint64_t>(loudness));
-        RenderFrame(scene.ball, scene.camera, kDefaultSettings, d.pixels.data(), width, height,
-                    width, data[0]);
-        d.spans.resize(static_cast<std::size_t>(height));
-        ScanSpans(d.pixels.data(), width, height, 0u, d.spans);
-        d.boxLeft = width;
-        d.boxTop = height;
-        for (std::int32_t y = 0; y < height; ++y) {
-            const Span span = d.spans[static_cast<std::size_t>(y)];
-            if (span.first < span.end) {
-                d.boxLeft = std::min(d.boxLeft, span.first);
-                d.boxRight = std::max(d.boxRight, span.end);
-                d.boxTop = std::min(d.boxTop, y);
-                d.boxBottom = y + 1;
-            }
-        }
-    }
-    return *slot;
-}
-
-// The host's own pass over a row, here what a host that encodes or shows
-// RGBA does: swap the red and blue bytes of every pixel.
-inline void ConvertRow(const std::uint32_t* row, std::int32_t width, std::uint32_t* out) {
-    for (std::int32_t x = 0; x < width; ++x) {
-        const std::uint32_t p = row[x];
-        out[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
-}
-
-enum class Clear {
-    kFill,
-    kMemset,
-    kBoundingBox,
-    kRowSpans,
-    kScan,
-    kConvert,
-    kConvertAndClear,
-    kConvertScanAndClear
-};
-
-void BM_Host(benchmark::State& state, std::int32_t width, std::int32_t height, Loudness loudness,
-             Clear clear) {
-    const DrawnFrame& drawn = GetDrawnFrame(width, height, loudness);
-    std::vector<std::uint32_t> buffer = drawn.pixels;
-    std::vector<std::uint32_t> copy(buffer.size(), 1u);
-    std::vector<Span> found(static_cast<std::size_t>(height));
-    const std::size_t rowWords = static_cast<std::size_t>(width);
-    for (auto _ : state) {
-        switch (clear) {
-            case Clear::kFill:
-                std::fill(buffer.begin(), buffer.end(), 0u);
-                break;
-            case Clear::kMemset:
-                std::memset(buffer.data(), 0, buffer.size() * sizeof(std::uint32_t));
-                break;
-            case Clear::kBoundingBox:
-                for (std::int32_t y = drawn.boxTop; y < drawn.boxBottom; ++y) {
-                    std::uint32_t* row = buffer.data() + static_cast<std::size_t>(y) * rowWords;
-                    std::fill(row + drawn.boxLeft, row + drawn.boxRight, 0u);
-                }
-                break;
-            case Clear::kRowSpans:
-                for (std::size_t y = 0; y < drawn.spans.size(); ++y) {
-                    std::uint32_t* row = buffer.data() + y * rowWords;
-                    std::fill(row + drawn.spans[y].first, row + drawn.spans[y].end, 0u);
-                }
-                break;
-            case Clear::kScan:
-                ScanSpans(buffer.data(), width, height, 0u, found);
-                break;
-            case Clear::kConvert:
-                for (std::int32_t y = 0; y < height; ++y) {
-                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
-                    ConvertRow(buffer.data() + start, width, copy.data() + start);
-                }
-                break;
-            case Clear::kConvertAndClear:
-                // The same pass, clearing each whole row right after reading
-                // it, while it is in the cache: no scan, no separate sweep.
-                for (std::int32_t y = 0; y < height; ++y) {
-                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
-                    std::uint32_t* row = buffer.data() + start;
-                    ConvertRow(row, width, copy.data() + start);
-                    std::fill(row, row + width, 0u);
-                }
-                break;
-            case Clear::kConvertScanAndClear:
-                // The same pass, which also finds each row's drawn span and
-                // clears it while the row is still in the cache.
-                for (std::int32_t y = 0; y < height; ++y) {
-                    const std::size_t start = static_cast<std::size_t>(y) * rowWords;
-                    std::uint32_t* row = buffer.data() + start;
-                    ConvertRow(row, width, copy.data() + start);
-                    const Span span = RowSpan(row, width, 0u);
-                    found[static_cast<std::size_t>(y)] = span;
-                    std::fill(row + span.first, row + span.end, 0u);
-                }
-                break;
-        }
-        benchmark::ClobberMemory();
-    }
-    const auto clean = [](const std::vector<std::uint32_t>& pixels) {
-        return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return p == 0; });
-    };
-    bool right = true;
-    switch (clear) {
-        case Clear::kFill:
-        case Clear::kMemset:
-        case Clear::kBoundingBox:
-        case Clear::kRowSpans:
-            right = clean(buffer);
-            break;
-        case Clear::kScan:
-            right = found == drawn.spans;
-            break;
-        case Clear::kConvert: {
-            std::vector<std::uint32_t> expected(buffer.size());
-            ConvertRow(buffer.data(), width * height, expected.data());
-            right = copy == expected;
-            break;
-        }
-        case Clear::kConvertAndClear:
-        case Clear::kConvertScanAndClear: {
-            // The first pass converts the drawn frame, later ones the cleared.
-            std::vector<std::uint32_t> expected(buffer.size());
-            ConvertRow(drawn.pixels.data(), width * height, expected.data());
-            right = clean(buffer) && (state.iterations() == 1 ? copy == expected : clean(copy)) &&
-                    (clear == Clear::kConvertAndClear || found == drawn.spans ||
-                     state.iterations() > 1);
-            break;
-        }
-    }
-    if (!right) {
-        state.SkipWithError("the buffer is not what the strategy should leave");
-    }
-    std::size_t spanWords = 0;
-    for (const Span& span : drawn.spans) {
-        spanWords += static_cast<std::size_t>(span.end - span.first);
-    }
-    state.counters["span_words"] = static_cast<double>(spanWords);
+void Register(const std::string& name, Size size, Loudness loudness, Worst worst, Variant variant) {
+    benchmark::RegisterBenchmark(name.c_str(), BM_Render, size.width, size.height, loudness, worst,
+                                 variant);
 }
 
 bool RegisterAll() {
-    const Variant kVariants[] = {Variant::kModule, Variant::kModuleViaDrawLine, Variant::kLiteral,
-                                 Variant::kFloor};
-    const char* kVariantNames[] = {"Module", "ModuleViaDrawLine", "Literal", "Floor"};
-    for (const Size size : kSizes) {
-        for (const Loudness loudness : kLoudness) {
-            for (int v = 0; v < 4; ++v) {
-                const std::string name =
-                    "Render/" + SizeName(size) + "/" + Name(loudness) + "/" + kVariantNames[v];
-                benchmark::RegisterBenchmark(name.c_str(), BM_Render, size.width, size.height,
-                                             loudness, Worst::kNone, kVariants[v]);
+    for (const Size size : kTableSizes) {
+        for (const Loudness loudness : kAllLoudness) {
+            for (const Variant variant :
+                 {Variant::kLiteralCLibrary, Variant::kLiteralPortable, Variant::kModuleViaDrawLine,
+                  Variant::kModule, Variant::kFloor}) {
+                Register("Render/" + SizeName(size) + "/" + Name(loudness) + "/" + Name(variant),
+                         size, loudness, Worst::kNone, variant);
             }
         }
     }
-    for (const Size size : kSizes) {
-        benchmark::RegisterBenchmark(
-            ("Render/" + SizeName(size) + "/loud_DrawRatioMax/Module").c_str(), BM_Render,
-            size.width, size.height, Loudness::kLoud, Worst::kDrawRatioMax, Variant::kModule);
-        benchmark::RegisterBenchmark(
-            ("Render/" + SizeName(size) + "/loud_BeforeOpenSettings/Module").c_str(), BM_Render,
-            size.width, size.height, Loudness::kLoud, Worst::kBeforeOpenSettings, Variant::kModule);
+    for (const Size size : kTableSizes) {
+        const std::string prefix = "Render/" + SizeName(size) + "/loud_";
+        Register(prefix + "DrawRatioMax/Module", size, Loudness::kLoud, Worst::kDrawRatioMax,
+                 Variant::kModule);
+        Register(prefix + "BeforeOpenSettings/Module", size, Loudness::kLoud,
+                 Worst::kBeforeOpenSettings, Variant::kModule);
+        Register(prefix + "HugeTurn/Module", size, Loudness::kLoud, Worst::kHugeTurn,
+                 Variant::kModule);
     }
-
-    struct HostCase {
-        const char* name;
-        Clear clear;
-    };
-    const HostCase kHostCases[] = {{"HostClear/FullFill", Clear::kFill},
-                                   {"HostClear/FullMemset", Clear::kMemset},
-                                   {"HostClear/BoundingBox", Clear::kBoundingBox},
-                                   {"HostClear/RowSpans", Clear::kRowSpans},
-                                   {"HostTrack/ScanForRowSpans", Clear::kScan},
-                                   {"HostTrack/Convert", Clear::kConvert},
-                                   {"HostTrack/ConvertAndClearRows", Clear::kConvertAndClear},
-                                   {"HostTrack/ConvertScanAndClear", Clear::kConvertScanAndClear}};
-    for (const Size size : {kSizes[1], kSizes[2]}) {
-        for (const Loudness loudness : {Loudness::kQuiet, Loudness::kLoud}) {
-            for (const HostCase& c : kHostCases) {
-                const std::string name =
-                    std::string(c.name) + "/" + SizeName(size) + "/" + Name(loudness);
-                benchmark::RegisterBenchmark(name.c_str(), BM_Host, size.width, size.height,
-                                             loudness, c.clear);
+    for (const Size size : kSweepSizes) {
+        for (const Loudness loudness : kAllLoudness) {
+            for (const Variant variant :
+                 {Variant::kLiteralCLibrary, Variant::kModule, Variant::kFloor}) {
+                Register(
+                    "RenderSweep/" + SizeName(size) + "/" + Name(loudness) + "/" + Name(variant),
+                    size, loudness, Worst::kNone, variant);
             }
         }
     }

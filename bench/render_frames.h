@@ -2,11 +2,15 @@
 // the standalone timing program: music-like frame data built from fixed
 // seeds, and the module's scene and settings.
 //
-// Three kinds of audio:
-//   quiet  soft music: samples within a few steps of silence (two's
-//          complement, so near 0 and near 255), weak spectrum bands;
-//   loud   loud music: full-scale partials with some clipping, strong bands;
-//   noisy  full-scale noise: every waveform and spectrum byte uniform.
+// Four kinds of audio:
+//   quiet         soft music: samples within a few steps of silence (two's
+//                 complement, so near 0 and near 255), weak spectrum bands;
+//   loud          loud music: full-scale partials with some clipping, bands
+//                 falling off with frequency;
+//   noisy         full-scale noise: every waveform and spectrum byte uniform;
+//   strong_bands  the loud music's waveforms over a spectrum near full scale
+//                 in every bin (200 to 255): the fastest turn and the
+//                 largest swell a frame can have.
 // Music advances 40 ms (25 frames per second) from frame to frame.
 #ifndef MORVANE_BENCH_RENDER_FRAMES_H
 #define MORVANE_BENCH_RENDER_FRAMES_H
@@ -24,7 +28,10 @@
 
 namespace morvane::bench {
 
-enum class Loudness { kQuiet, kLoud, kNoisy };
+enum class Loudness { kQuiet, kLoud, kNoisy, kStrongBands };
+
+inline constexpr Loudness kAllLoudness[] = {Loudness::kQuiet, Loudness::kLoud, Loudness::kNoisy,
+                                            Loudness::kStrongBands};
 
 inline const char* Name(Loudness loudness) {
     switch (loudness) {
@@ -33,9 +40,11 @@ inline const char* Name(Loudness loudness) {
         case Loudness::kLoud:
             return "loud";
         case Loudness::kNoisy:
+            return "noisy";
+        case Loudness::kStrongBands:
             break;
     }
-    return "noisy";
+    return "strong_bands";
 }
 
 // `count` consecutive frames of the given kind of audio.
@@ -76,6 +85,10 @@ inline std::vector<FrameData> MusicFrames(Loudness loudness, int count, std::uin
                     frame.Spectrum[c][k] = static_cast<std::uint8_t>(engine() & 0xFF);
                     continue;
                 }
+                if (loudness == Loudness::kStrongBands) {
+                    frame.Spectrum[c][k] = static_cast<std::uint8_t>(200.0 + 55.0 * unit());
+                    continue;
+                }
                 const double level = bandLevel * std::exp(-k / 160.0) * (0.7 + 0.6 * unit());
                 frame.Spectrum[c][k] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
             }
@@ -96,6 +109,15 @@ inline Scene OpenedScene() {
 // The scene as loaded, before any OpenSettings: the eye inside the ball.
 inline Scene LoadedScene() {
     return Scene{};
+}
+
+// The opened scene with the ball turned by 10^12 degrees about world x and
+// world y: angles far beyond one wrap, whose sines and cosines need the
+// full-width argument reduction.
+inline Scene HugelyTurnedScene() {
+    Scene scene = OpenedScene();
+    scene.ball.Rotate(0.0, 1e12, 1e12);
+    return scene;
 }
 
 // DrawRatio 4294967295: a drawing factor of 42949.67295 per pixel of height.

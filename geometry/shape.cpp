@@ -45,29 +45,47 @@ void Shape::Translate(const Vec3& delta) {
 }
 
 void Shape::Rotate(double d1, double d2, double d3) {
+    TurnAngles(d1, d2, d3);
+    double s1 = 0.0;
+    double c1 = 0.0;
+    double s2 = 0.0;
+    double c2 = 0.0;
+    double s3 = 0.0;
+    double c3 = 0.0;
+    SineCosine(Radians1(), &s1, &c1);
+    SineCosine(Radians2(), &s2, &c2);
+    SineCosine(Radians3(), &s3, &c3);
+    SetAxes(s1, c1, s2, c2, s3, c3);
+}
+
+void Shape::TurnAngles(double d1, double d2, double d3) {
     if (IsNonZero(d1) && IsNonZero(d2) && IsNonZero(d3)) {
         // Three increments at once: the first two are applied (and wrapped)
-        // in a full pass of their own, then the third follows, which wraps
-        // the first two angles once more.
-        Rotate(d1, d2, 0.0);
+        // in a pass of their own, then the third follows, which wraps the
+        // first two angles once more. The first pass's axes would be
+        // replaced at once, so only its angles are kept.
+        TurnAngles(d1, d2, 0.0);
         d1 = 0.0;
         d2 = 0.0;
     }
     angle1 = AddDegrees(angle1, d1);
     angle2 = AddDegrees(angle2, d2);
     angle3 = AddDegrees(angle3, d3);
+}
 
-    const double t1 = angle1 * kRadiansPerDegree;
-    const double t2 = angle2 * kRadiansPerDegree;
-    const double t3 = angle3 * kRadiansPerDegree;
-    const double s1 = Sine(t1);
-    const double c1 = Cosine(t1);
-    const double s2 = Sine(t2);
-    const double c2 = Cosine(t2);
-    const double s3 = Sine(t3);
-    const double c3 = Cosine(t3);
+double Shape::Radians1() const {
+    return angle1 * kRadiansPerDegree;
+}
 
-    // Columns of Rz(t1) * Rx(t2) * Ry(-t3); products left to right.
+double Shape::Radians2() const {
+    return angle2 * kRadiansPerDegree;
+}
+
+double Shape::Radians3() const {
+    return angle3 * kRadiansPerDegree;
+}
+
+void Shape::SetAxes(double s1, double c1, double s2, double c2, double s3, double c3) {
     axis1 = Vec3(c1 * c3 + s1 * s2 * s3, s1 * c3 - c1 * s2 * s3, c2 * s3);
     axis2 = Vec3(-s1 * c2, c1 * c2, s2);
     axis3 = Vec3(s1 * s2 * c3 - c1 * s3, -s1 * s3 - c1 * s2 * c3, c2 * c3);
@@ -94,9 +112,13 @@ std::int32_t Ellipsoid::Evaluate(double x, double y, double z) const {
 }
 
 Vec3 Ellipsoid::PointAt(double u, double v) const {
-    const double longitude = Longitude(u);
-    const double latitude = Latitude(v);
-    return PointAtAngles(Cosine(longitude), Sine(longitude), Cosine(latitude), Sine(latitude));
+    double sinLongitude = 0.0;
+    double cosLongitude = 0.0;
+    double sinLatitude = 0.0;
+    double cosLatitude = 0.0;
+    SineCosine(Longitude(u), &sinLongitude, &cosLongitude);
+    SineCosine(Latitude(v), &sinLatitude, &cosLatitude);
+    return PointAtAngles(cosLongitude, sinLongitude, cosLatitude, sinLatitude);
 }
 
 std::int32_t Cylinder::Evaluate(double x, double y, double z) const {
@@ -115,9 +137,11 @@ std::int32_t Cylinder::Evaluate(double x, double y, double z) const {
 }
 
 Vec3 Cylinder::PointAt(double u, double v) const {
-    const double a = u * kHalfTurn;
-    const Vec3 t1 = axis1 * Cosine(a) * semiAxis1;
-    const Vec3 t2 = axis2 * Sine(a) * semiAxis2;
+    double sine = 0.0;
+    double cosine = 0.0;
+    SineCosine(u * kHalfTurn, &sine, &cosine);
+    const Vec3 t1 = axis1 * cosine * semiAxis1;
+    const Vec3 t2 = axis2 * sine * semiAxis2;
     const Vec3 t3 = axis3 * v * semiAxis3;
     return t1 + t2 + t3 + centre;
 }
@@ -154,10 +178,12 @@ Vec3 Box::PointAt(double u, double v) const {
 }
 
 Vec3 Cone::PointAt(double u, double v) const {
-    const double a = u * kHalfTurn;
+    double sine = 0.0;
+    double cosine = 0.0;
+    SineCosine(u * kHalfTurn, &sine, &cosine);
     const double w = std::fabs(v);
-    const Vec3 t1 = axis1 * Cosine(a) * semiAxis1 * w;
-    const Vec3 t2 = axis2 * Sine(a) * semiAxis2 * w;
+    const Vec3 t1 = axis1 * cosine * semiAxis1 * w;
+    const Vec3 t2 = axis2 * sine * semiAxis2 * w;
     const Vec3 t3 = axis3 * w * semiAxis3;
     return centre + t1 + t2 + t3;
 }

@@ -40,11 +40,29 @@ class Shape {
     // centre <- centre + delta.
     void Translate(const Vec3& delta);
 
-    // Adds the increments to the angles, wraps each sum once when it exceeds
-    // 360, and rebuilds the axes from the accumulated angles. When all three
-    // increments are non-zero, (d1, d2, 0) is applied in full first and then
-    // (0, 0, d3).
+    // TurnAngles, then the axes rebuilt from the accumulated angles
+    // (SetAxes with their sines and cosines).
     void Rotate(double d1, double d2, double d3);
+
+    // The accumulation alone: adds the increments to the angles and wraps
+    // each sum once when it exceeds 360. When all three increments are
+    // non-zero, (d1, d2, 0) is applied first and then (0, 0, d3), which
+    // wraps the first two angles once more. The axes are left as they are.
+    void TurnAngles(double d1, double d2, double d3);
+
+    // The angles in radians (degrees times 0.01745327777778), the arguments
+    // whose sines and cosines SetAxes takes.
+    double Radians1() const;
+    double Radians2() const;
+    double Radians3() const;
+
+    // The axes of the frame turned by t1 about world z, t2 about world x and
+    // t3 about world y in the negative sense, from the sines and cosines of
+    // t1, t2, t3: the columns of Rz(t1) * Rx(t2) * Ry(-t3), each product
+    // taken left to right. Rotate comes here with the portable sine and
+    // cosine of the three Radians; a caller with other trigonometry (the
+    // benchmarks' C-library baseline) gets the same arithmetic.
+    void SetAxes(double s1, double c1, double s2, double c2, double s3, double c3);
 
     // Multiplies the semi-axes by the factors; signs are kept.
     void Scale(double f1, double f2, double f3);

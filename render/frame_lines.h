@@ -57,11 +57,9 @@ class FrameLines {
                     std::uint32_t colour) const {
         const OrientedLine<std::int32_t> line = OrientLine(x0, y0, x1, y1, width_, height_, pitch_);
         std::uint32_t* const pixels = pixels_;
-        const auto plot = [pixels, colour](std::ptrdiff_t at, std::int32_t) {
-            pixels[at] = colour;
-        };
-        WalkLine(line.StartOffset(), line.majorStep, line.minorStride, 0, line.n, line.n, line.d, 0,
-                 line.reversed, plot);
+        const auto plot = [pixels, colour](std::ptrdiff_t at, ShortStep) { pixels[at] = colour; };
+        WalkLine<ShortStep>(line.StartOffset(), line.majorStep, line.minorStride, 0, line.n, line.n,
+                            line.d, 0, line.reversed, plot);
     }
 
     std::uint32_t* pixels_;

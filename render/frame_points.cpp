@@ -45,9 +45,7 @@ class CurveLatitudes {
             return;
         }
         const double v = left_ ? t_ + displacement[b] : displacement[b] - t_;
-        const double latitude = Ellipsoid::Latitude(v);
-        cos_[b] = Cosine(latitude);
-        sin_[b] = Sine(latitude);
+        SineCosine(Ellipsoid::Latitude(v), &sin_[b], &cos_[b]);
         known_[b] = true;
     }
     double Cos(std::uint8_t b) const { return cos_[b]; }
@@ -62,6 +60,20 @@ class CurveLatitudes {
     double cos_[kByteValues] = {};
     double sin_[kByteValues] = {};
 };
+
+// The latitude cosine and sine of each sample of one curve.
+struct CurveTrig {
+    double cos[kCurveSamples];
+    double sin[kCurveSamples];
+};
+
+void ProjectCurve(const Projector& projector, const FrameTables& tables, const CurveTrig& trig,
+                  ScreenPoint (&points)[kCurveSamples]) {
+    for (int i = 0; i < kCurveSamples; ++i) {
+        points[i] = projector.Project(tables.curveCosLongitude[i], tables.curveSinLongitude[i],
+                                      trig.cos[i], trig.sin[i]);
+    }
+}
 
 }  // namespace
 
@@ -85,16 +97,24 @@ void ProjectFramePoints(const Ellipsoid& ball, const PerspectiveCamera& camera,
     const double t = TimePhase(frame);
     CurveLatitudes left = CurveLatitudes::Left(t);
     CurveLatitudes right = CurveLatitudes::Right(t);
+    // Each sample's latitude cosine and sine first, so that the projection
+    // below reads only contiguous arrays: its points are independent, and
+    // the compiler may then carry two or more of them in one vector
+    // register, each lane doing the same operations in the same order.
+    CurveTrig leftTrig;   // NOLINT(cppcoreguidelines-pro-type-member-init)
+    CurveTrig rightTrig;  // NOLINT(cppcoreguidelines-pro-type-member-init)
     for (int i = 0; i < kCurveSamples; ++i) {
         const std::uint8_t bL = frame.Waveform[0][i];
         const std::uint8_t bR = frame.Waveform[1][i];
         left.Ensure(bL, tables.displacement);
         right.Ensure(bR, tables.displacement);
-        points.left[i] = projector.Project(tables.curveCosLongitude[i], tables.curveSinLongitude[i],
-                                           left.Cos(bL), left.Sin(bL));
-        points.right[i] = projector.Project(
-            tables.curveCosLongitude[i], tables.curveSinLongitude[i], right.Cos(bR), right.Sin(bR));
+        leftTrig.cos[i] = left.Cos(bL);
+        leftTrig.sin[i] = left.Sin(bL);
+        rightTrig.cos[i] = right.Cos(bR);
+        rightTrig.sin[i] = right.Sin(bR);
     }
+    ProjectCurve(projector, tables, leftTrig, points.left);
+    ProjectCurve(projector, tables, rightTrig, points.right);
 }
 
 }  // namespace morvane

@@ -19,24 +19,21 @@ FrameTables BuildFrameTables() {
     // fixed pole: the same running sums as the frame's own loops.
     double u = 0.0;
     for (int m = 0; m < kMeridians; ++m) {
-        const double longitude = Ellipsoid::Longitude(u);
-        tables.latticeCosLongitude[m] = Cosine(longitude);
-        tables.latticeSinLongitude[m] = Sine(longitude);
+        SineCosine(Ellipsoid::Longitude(u), &tables.latticeSinLongitude[m],
+                   &tables.latticeCosLongitude[m]);
         u = u + kLatticeStep;
     }
     double v = kFirstRowAfterPole;
     for (int j = 0; j < kRowsPerMeridian; ++j) {
-        const double latitude = Ellipsoid::Latitude(j == 0 ? kPole : v);
-        tables.latticeCosLatitude[j] = Cosine(latitude);
-        tables.latticeSinLatitude[j] = Sine(latitude);
+        SineCosine(Ellipsoid::Latitude(j == 0 ? kPole : v), &tables.latticeSinLatitude[j],
+                   &tables.latticeCosLatitude[j]);
         if (j > 0) {
             v = v + kLatticeStep;
         }
     }
     for (int i = 0; i < kCurveSamples; ++i) {
-        const double longitude = Ellipsoid::Longitude(static_cast<double>(i) * kLongitudePerSample);
-        tables.curveCosLongitude[i] = Cosine(longitude);
-        tables.curveSinLongitude[i] = Sine(longitude);
+        SineCosine(Ellipsoid::Longitude(static_cast<double>(i) * kLongitudePerSample),
+                   &tables.curveSinLongitude[i], &tables.curveCosLongitude[i]);
     }
     for (int b = 0; b < kByteValues; ++b) {
         tables.displacement[b] = Sine(static_cast<double>(b) * kRadiansPerSampleUnit) * kThird;

@@ -25,9 +25,20 @@
 #ifndef MORVANE_RENDER_LINE_WALK_H
 #define MORVANE_RENDER_LINE_WALK_H
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
+#include <type_traits>
 
 namespace morvane {
+
+// Lines of at least twice this many steps are walked as two halves at once
+// (WalkLine): below it the division that starts the second half costs more
+// than the overlap saves.
+inline constexpr int kSplitWalkAt = 16;
+
+// The step type of lines under 2^30 steps: a machine word.
+using ShortStep = std::ptrdiff_t;
 
 // A line ready to be walked: its long ("major") and short ("minor") axis,
 // each with its end coordinates in walking order, the buffer's size along
@@ -92,23 +103,65 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
 }
 
 // Walks steps first to last of a line of n steps. `offset` is the word
-// offset of step `first`, `remainder` the remainder of N(first) / n, and
-// `d` = minorTo - minorFrom. plot(offset, i) is called for every step with
-// its word offset and its index counted from (x0, y0). `Step` is int32_t
-// when n < 2^30, so that remainder + d < 2n fits: the loop then runs in
-// single registers on 32-bit targets too.
+// offset of step `first`, `remainder` the remainder of N(first) / n, in
+// [0, n), and `d` = minorTo - minorFrom. plot(offset, i) is called for
+// every step with its word offset and its index counted from (x0, y0).
+// `Step` is ShortStep when n < 2^30, so that remainder + d < 2n fits in
+// a machine word: the loop then runs in single registers on 32-bit targets
+// too, and needs no widening on 64-bit ones.
+//
+// The carry is computed, not branched on: on most lines it comes at no
+// pattern a predictor could learn, and a mispredicted branch every few
+// pixels would cost several times the store. The next remainder is the
+// smaller, as unsigned numbers, of r + d - n (when that is negative it is
+// huge) and r + d; the step moves along the short axis as well where
+// r + d - n >= 0.
+//
+// Each step waits for the previous step's remainder, so a long line is
+// walked as two halves at once: the second half starts from the quotient
+// and remainder of N(first + h) = N(first) + h * d by n, found with one
+// division. No two steps share a pixel, so the order in which a line's own
+// pixels are written does not matter.
 template <typename Step, typename Plot>
 inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
                      Step first, Step last, Step n, Step d, Step remainder, bool reversed,
                      Plot& plot) {
-    for (Step i = first; i <= last; ++i) {
-        plot(offset, reversed ? n - i : i);
-        offset += majorStep;
-        remainder += d;
-        if (remainder >= n) {
-            remainder -= n;
-            offset += minorStep;
+    using Unsigned = std::make_unsigned_t<Step>;
+    const Step carryAt = d - n;
+    const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+    const auto step = [&](std::ptrdiff_t& at, Step& r, Step i) {
+        plot(at, reversed ? n - i : i);
+        const Step carried = r + carryAt;
+        const Step kept = r + d;
+        r = static_cast<Step>(
+            std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
+        // All ones where the step does not carry (carried < 0), else 0.
+        const auto stays =
+            static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
+        at += diagonalStep - (minorStep & stays);
+    };
+    Step i = first;
+    {
+        const Step h = (last - first + 1) / 2;
+        if (n < (Step{1} << 30) && h >= kSplitWalkAt) {
+            // n < 2^30, so N(first) + h * d - n * q0 < 2^60 fits.
+            const std::int64_t ahead = std::int64_t{remainder} + std::int64_t{h} * d;
+            const std::int64_t carries = ahead / n;
+            std::ptrdiff_t secondAt = offset + static_cast<std::ptrdiff_t>(h) * majorStep +
+                                      static_cast<std::ptrdiff_t>(carries) * minorStep;
+            Step secondRemainder = static_cast<Step>(ahead - carries * n);
+            for (Step k = 0; k < h; ++k) {
+                step(offset, remainder, first + k);
+                step(secondAt, secondRemainder, first + h + k);
+            }
+            if (first + 2 * h == last) {
+                step(secondAt, secondRemainder, last);
+            }
+            return;
         }
+    }
+    for (; i <= last; ++i) {
+        step(offset, remainder, i);
     }
 }
 

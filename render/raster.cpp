@@ -65,12 +65,36 @@ StepRange ShortAxisSteps(std::int64_t n, std::int64_t from, std::int64_t to, std
     return {first, last};
 }
 
+// WalkLine in single registers where the line is short enough
+// (render/line_walk.h).
+template <typename Plot>
+inline void WalkSteps(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
+                      std::int64_t first, std::int64_t last, std::int64_t n, std::int64_t d,
+                      std::int64_t r, bool reversed, Plot& plot) {
+    if (n < (std::int64_t{1} << 30)) {
+        WalkLine<ShortStep>(offset, majorStep, minorStep, static_cast<ShortStep>(first),
+                            static_cast<ShortStep>(last), static_cast<ShortStep>(n),
+                            static_cast<ShortStep>(d), static_cast<ShortStep>(r), reversed, plot);
+    } else {
+        WalkLine<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, reversed, plot);
+    }
+}
+
 // Walks the steps of the line that fall inside the buffer and hands each
 // one's word offset and step index (counted from (x0, y0)) to plot.
 template <typename Plot>
 inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch, std::int32_t x0,
                      std::int32_t y0, std::int32_t x1, std::int32_t y1, Plot plot) {
     if (width <= 0 || height <= 0) {
+        return;
+    }
+    // Both ends beyond the same edge: every step's coordinate lies between
+    // the ends' (a numerator of at most n * -1 gives at most -1, one of at
+    // least n * size at least size), so no step is inside. Lines far off
+    // the buffer, common in frames drawn large, stop here before any
+    // division.
+    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= width && x1 >= width) ||
+        (y0 >= height && y1 >= height)) {
         return;
     }
     const OrientedLine<std::int64_t> line =
@@ -103,20 +127,25 @@ inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch
         r = numerator % n;
     }
     const std::int64_t s = line.majorTo > line.majorFrom ? 1 : -1;
-    const std::ptrdiff_t offset =
+    std::ptrdiff_t offset =
         static_cast<std::ptrdiff_t>(line.majorFrom + s * first) * line.majorStride +
         static_cast<std::ptrdiff_t>(q) * line.minorStride;
     const std::ptrdiff_t majorStep = line.majorStep;
     const std::ptrdiff_t minorStep = line.minorStride;
-    if (n < (std::int64_t{1} << 30)) {
-        WalkLine<std::int32_t>(offset, majorStep, minorStep, static_cast<std::int32_t>(first),
-                               static_cast<std::int32_t>(last), static_cast<std::int32_t>(n),
-                               static_cast<std::int32_t>(d), static_cast<std::int32_t>(r),
-                               line.reversed, plot);
-    } else {
-        WalkLine<std::int64_t>(offset, majorStep, minorStep, first, last, n, d, r, line.reversed,
-                               plot);
+    std::int64_t from = first;
+    if (r < 0) {
+        // -n < N < 0: the pixel is 0 until N reaches 0, k steps on (d > 0,
+        // since N grows into the buffer). Those steps form a straight run;
+        // the rest of the line starts from a remainder in [0, n), as the
+        // walk requires.
+        const std::int64_t k = std::min((d - 1 - r) / d, last + 1 - first);
+        WalkSteps(offset, majorStep, minorStep, first, first + k - 1, n, std::int64_t{0},
+                  std::int64_t{0}, line.reversed, plot);
+        offset += static_cast<std::ptrdiff_t>(k) * majorStep;
+        from = first + k;
+        r += k * d;
     }
+    WalkSteps(offset, majorStep, minorStep, from, last, n, d, r, line.reversed, plot);
 }
 
 // The gradient colour of an even step of n: each byte

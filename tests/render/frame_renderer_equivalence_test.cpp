@@ -1,10 +1,10 @@
 // The module's frame renderer against the literal one
 // (tests/support/reference_renderer.h): sequences of frames of random and
 // music-like audio, in buffers of every shape, with ordinary and extreme
-// settings, in the opened scene and in the scene as loaded (camera inside
-// the ball). After every frame both buffers must hold the same pixels and
-// both balls the same angles and axes, bit for bit, and nothing outside
-// either buffer may have been touched.
+// settings, in the opened scene, in the scene as loaded (camera inside
+// the ball) and with the ball turned by 10^12 degrees. After every frame both buffers must hold the
+// same pixels and both balls the same angles and axes, bit for bit, and nothing outside either
+// buffer may have been touched.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,8 +43,9 @@ enum class Audio {
 };
 
 enum class Scene {
-    kOpened,  // after OpenSettings: eye at (0, 130, 0), semi-axes 45, 22, 20
-    kLoaded,  // as loaded: eye at (0, 1, 0), inside the ball of semi-axes 30
+    kOpened,        // after OpenSettings: eye at (0, 130, 0), semi-axes 45, 22, 20
+    kLoaded,        // as loaded: eye at (0, 1, 0), inside the ball of semi-axes 30
+    kHugelyTurned,  // opened, the ball turned by 10^12 degrees about x and y
 };
 
 struct Case {
@@ -173,9 +174,12 @@ struct SceneObjects {
 
 SceneObjects MakeScene(Scene scene) {
     SceneObjects objects;
-    if (scene == Scene::kOpened) {
+    if (scene != Scene::kLoaded) {
         objects.camera.LookAt(Vec3(0.0, 0.0, 0.0), Vec3(0.0, 130.0, 0.0));
         objects.ball.SetSemiAxes(45.0, 22.0, 20.0);
+    }
+    if (scene == Scene::kHugelyTurned) {
+        objects.ball.Rotate(0.0, 1e12, 1e12);
     }
     return objects;
 }
@@ -295,6 +299,8 @@ std::vector<Case> Cases() {
                              Scene::kOpened, 1, kHugeScale, 3});
             cases.push_back({base + "_Loaded", s.width, s.height, s.pitch, a.audio, Scene::kLoaded,
                              1, kDefaultScale, 3});
+            cases.push_back({base + "_HugeTurn", s.width, s.height, s.pitch, a.audio,
+                             Scene::kHugelyTurned, 1, kDefaultScale, 3});
         }
     }
     // Full-size frames, fewer of them.
@@ -308,6 +314,8 @@ std::vector<Case> Cases() {
         {"640x480_Loaded", 640, 480, 640, Audio::kLoud, Scene::kLoaded, 1, kDefaultScale, 2});
     cases.push_back(
         {"640x480_HugeScale", 640, 480, 640, Audio::kQuiet, Scene::kOpened, 1, kHugeScale, 2});
+    cases.push_back({"640x480_HugeTurn", 640, 480, 640, Audio::kLoud, Scene::kHugelyTurned, 1,
+                     kDefaultScale, 4});
     return cases;
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "numeric/truncate.h"
@@ -379,6 +382,35 @@ TEST(RenderFrame, CameraInsideTheBallStillDrawsEveryLine) {
     const std::vector<LineCall> lines =
         Record(scene.ball, scene.camera, Colours(1, 0.0045), 640, 480, 640, testing::MakeFrame(2));
     EXPECT_EQ(lines.size(), 1202u);
+}
+
+TEST(RenderFrame, ABallTurnedBy10To12DegreesIsStillTheBall) {
+    // Angles of 10^12 degrees (1.7e10 radians) need the full-width argument
+    // reduction; with it the axes stay unit vectors and the frame is the
+    // ordinary ball seen from some side, not points piled on the centre.
+    ReferenceScene scene = OpenedScene();
+    scene.ball.Rotate(0.0, 1e12, 1e12);
+    const std::vector<LineCall> lines =
+        Record(scene.ball, scene.camera, Colours(0, 0.0045), 640, 480, 640, StillFrame());
+    ASSERT_EQ(lines.size(), 1202u);
+    // No surface point is farther than 45 from the centre, so none projects
+    // beyond 130 * 45 / (130 - 45) world units, times s = 2.16 pixels.
+    constexpr std::int32_t kReach = 149;
+    std::int32_t minX = 640, maxX = 0, minY = 480, maxY = 0;
+    for (const LineCall& l : lines) {
+        for (const auto& [x, y] : {std::pair{l.x0, l.y0}, std::pair{l.x1, l.y1}}) {
+            EXPECT_LE(std::abs(x - 320), kReach);
+            EXPECT_LE(std::abs(y - 240), kReach);
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    // Seen from any side, the outline is at least the smallest semi-axis,
+    // 20, to either side of the centre: over 60 pixels across.
+    EXPECT_GT(maxX - minX, 60);
+    EXPECT_GT(maxY - minY, 60);
 }
 
 TEST(RenderFrame, RightCurveCoversTheLeftWhenBothRunAlongTheEquator) {

@@ -1,5 +1,6 @@
 #include "tests/support/reference_renderer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -49,11 +50,42 @@ std::int32_t HeldSum(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(sum);
 }
 
+// The trigonometry a frame is computed with: the module's portable functions
+// or the C library's.
+struct PortableMath {
+    static double Sin(double x) { return Sine(x); }
+    static double Log(double x) { return NaturalLog(x); }
+    static void Turn(Ellipsoid& ball, double d1, double d2, double d3) { ball.Rotate(d1, d2, d3); }
+    static Vec3 PointAt(const Ellipsoid& ball, double u, double v) { return ball.PointAt(u, v); }
+};
+
+struct CLibraryMath {
+    static double Sin(double x) { return std::sin(x); }
+    static double Log(double x) { return std::log(x); }
+    // Rotate's accumulation and axes, with the C library's sines and cosines.
+    static void Turn(Ellipsoid& ball, double d1, double d2, double d3) {
+        ball.TurnAngles(d1, d2, d3);
+        const double t1 = ball.Radians1();
+        const double t2 = ball.Radians2();
+        const double t3 = ball.Radians3();
+        ball.SetAxes(std::sin(t1), std::cos(t1), std::sin(t2), std::cos(t2), std::sin(t3),
+                     std::cos(t3));
+    }
+    // PointAt's point, with the C library's sines and cosines.
+    static Vec3 PointAt(const Ellipsoid& ball, double u, double v) {
+        const double longitude = Ellipsoid::Longitude(u);
+        const double latitude = Ellipsoid::Latitude(v);
+        return ball.PointAtAngles(std::cos(longitude), std::sin(longitude), std::cos(latitude),
+                                  std::sin(latitude));
+    }
+};
+
 struct PixelPoint {
     std::int32_t x;
     std::int32_t y;
 };
 
+template <typename Math>
 struct Frame {
     const Ellipsoid& ball;
     const PerspectiveCamera& camera;
@@ -67,7 +99,7 @@ struct Frame {
     DrawLineFunction drawLine;
 
     PixelPoint Place(double u, double v) const {
-        const Vec3 p = ball.PointAt(u, v);
+        const Vec3 p = Math::PointAt(ball, u, v);
         const double screenX = camera.PerspectiveCamera::ScreenX(p);
         const double screenY = camera.PerspectiveCamera::ScreenY(p);
         return PixelPoint{HeldSum(TruncateToInt32(screenX * scale), halfWidth),
@@ -79,11 +111,10 @@ struct Frame {
     }
 };
 
-}  // namespace
-
-void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
-                 std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                 const FrameData& frame, DrawLineFunction drawLine) {
+template <typename Math>
+void RenderWith(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
+                std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                const FrameData& frame, DrawLineFunction drawLine) {
     const std::int32_t halfWidth = width / 2;
     const std::int32_t halfHeight = height / 2;
     double s = static_cast<double>(height) * settings.DrawScale;
@@ -94,14 +125,14 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Setting
     const std::int32_t sumRight = BandSum(frame.Spectrum[1]);
     const double dL = static_cast<double>(sumLeft) * kDegreesPerBandUnit - kLeftRestingTurn;
     const double dR = static_cast<double>(sumRight) * kDegreesPerBandUnit - kRightRestingTurn;
-    ball.Rotate(0.0, dL, dR);
+    Math::Turn(ball, 0.0, dL, dR);
 
     if (settings.StrechBall != 0) {
-        s = s * NaturalLog((dL + dR) + kSwellOffset);
+        s = s * Math::Log((dL + dR) + kSwellOffset);
     }
 
-    const Frame context{ball,   camera, s,      halfWidth, halfHeight,
-                        pixels, width,  height, pitch,     drawLine};
+    const Frame<Math> context{ball,   camera, s,      halfWidth, halfHeight,
+                              pixels, width,  height, pitch,     drawLine};
 
     // Meridians: u and v accumulated by repeated addition of 0.2.
     std::int32_t latticeX[kLatticePoints];
@@ -140,11 +171,11 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Setting
     // The curves: one left and then one right line per sample.
     const auto leftLatitude = [&](int i) {
         const double sample = frame.Waveform[0][i];
-        return t + Sine(sample * kRadiansPerSampleUnit) * kThird;
+        return t + Math::Sin(sample * kRadiansPerSampleUnit) * kThird;
     };
     const auto rightLatitude = [&](int i) {
         const double sample = frame.Waveform[1][i];
-        return Sine(sample * kRadiansPerSampleUnit) * kThird - t;
+        return Math::Sin(sample * kRadiansPerSampleUnit) * kThird - t;
     };
     PixelPoint previousLeft = context.Place(0.0, leftLatitude(0));
     PixelPoint previousRight = context.Place(0.0, rightLatitude(0));
@@ -157,6 +188,21 @@ void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Setting
         context.Line(right, previousRight, settings.RightColour);
         previousRight = right;
     }
+}
+
+}  // namespace
+
+void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
+                 std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                 const FrameData& frame, DrawLineFunction drawLine) {
+    RenderWith<PortableMath>(ball, camera, settings, pixels, width, height, pitch, frame, drawLine);
+}
+
+void RenderFrameCLibraryMath(Ellipsoid& ball, const PerspectiveCamera& camera,
+                             const Settings& settings, std::uint32_t* pixels, std::int32_t width,
+                             std::int32_t height, std::int32_t pitch, const FrameData& frame,
+                             DrawLineFunction drawLine) {
+    RenderWith<CLibraryMath>(ball, camera, settings, pixels, width, height, pitch, frame, drawLine);
 }
 
 }  // namespace morvane::reference

@@ -6,9 +6,13 @@
 // obviously right: the module's renderer (render/frame_renderer.h) is tested
 // and benchmarked against it.
 //
-// It uses the same sine, cosine and logarithm as the module
+// RenderFrame uses the same sine, cosine and logarithm as the module
 // (numeric/portable_math.h) and the same double-to-integer conversion, so
 // the two must agree on every pixel and on the ball's state after each frame.
+// RenderFrameCLibraryMath is the same renderer with the C library's sin, cos
+// and log, what anyone would write first: the benchmarks' baseline. Its
+// pixels may differ from the module's where the C library rounds a value
+// differently (now and then on glibc, more often on 32-bit Windows).
 #ifndef MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
 #define MORVANE_TESTS_SUPPORT_REFERENCE_RENDERER_H
 
@@ -29,6 +33,13 @@ namespace morvane::reference {
 void RenderFrame(Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                  std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                  const FrameData& frame, DrawLineFunction drawLine = DrawLine);
+
+// The same with std::sin, std::cos and std::log for every sine, cosine and
+// logarithm (the ball's turn and PointAt included).
+void RenderFrameCLibraryMath(Ellipsoid& ball, const PerspectiveCamera& camera,
+                             const Settings& settings, std::uint32_t* pixels, std::int32_t width,
+                             std::int32_t height, std::int32_t pitch, const FrameData& frame,
+                             DrawLineFunction drawLine = DrawLine);
 
 }  // namespace morvane::reference
 
