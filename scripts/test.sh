@@ -38,3 +38,9 @@ FUZZ_BUILD_JOBS=$jobs scripts/fuzz.sh
 
 run_preset release "$windows_build" "$wasm_build"
 run_preset sanitize "$windows_build" "$wasm_build"
+
+# The benchmarks are run by hand (docs/performance.md), but built here so
+# that a change elsewhere cannot leave them behind.
+echo "== bench (built, not run)"
+cmake --preset bench
+cmake --build --preset bench -j "$jobs"

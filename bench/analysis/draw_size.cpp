@@ -24,6 +24,7 @@
 #include "host/audio/decode.h"
 #include "host/audio/frame_analysis.h"
 #include "host/frame/frame_sequence.h"
+#include "host/frame/frame_timing.h"
 #include "host/loader/module_loader.h"
 
 namespace {
@@ -87,8 +88,10 @@ int main(int argc, char** argv) {
             const morvane::host::AudioClip clip = morvane::host::DecodeAudioFile(argv[i]);
             seconds += clip.seconds();
             morvane::host::FrameAnalyser analyser;
-            std::vector<FrameData>& frames = songs.emplace_back(
-                static_cast<std::size_t>(morvane::host::FrameCount(clip, kFramesPerSecond)));
+            const morvane::host::FrameTiming timing(kFramesPerSecond, kFramesPerSecond,
+                                                    clip.sampleRate);
+            std::vector<FrameData>& frames =
+                songs.emplace_back(static_cast<std::size_t>(timing.FrameCount(clip.frames())));
             for (std::size_t n = 0; n < frames.size(); ++n) {
                 analyser.Analyse(clip,
                                  morvane::host::FramePosition(static_cast<std::int64_t>(n),
