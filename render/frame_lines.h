@@ -4,7 +4,8 @@
 // Almost every line of a frame lies wholly inside the buffer: then no step
 // needs clipping, and the walk (render/line_walk.h) starts at step 0 with
 // remainder 0, without DrawLine's search for the steps inside. Every other
-// line goes to DrawLine, which clips exactly. Both orient the line and walk
+// line goes to DrawLine, which clips exactly, unless both its ends lie
+// beyond the same edge, when it draws nothing. Both orient the line and walk
 // it with the same code, so the shortcut writes exactly DrawLine's pixels.
 #ifndef MORVANE_RENDER_FRAME_LINES_H
 #define MORVANE_RENDER_FRAME_LINES_H
@@ -34,7 +35,9 @@ class FrameLines {
                     std::uint32_t colour) const {
         if (shortcut_ && Inside(x0, y0) && Inside(x1, y1)) {
             DrawInside(x0, y0, x1, y1, colour);
-        } else {
+        } else if (!BeyondOneEdge(x0, y0, x1, y1, width_, height_)) {
+            // Lines wholly beyond one edge, most of those not inside, are
+            // passed over here without a call.
             DrawLine(pixels_, width_, height_, pitch_, x0, y0, x1, y1, colour);
         }
     }

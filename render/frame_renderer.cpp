@@ -1,5 +1,6 @@
 #include "render/frame_renderer.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -64,9 +65,45 @@ struct PixelPoints {
     std::int32_t y[kCount];
 };
 
+// Products inside +-2^30, with a half size below 2^30 (half of a 32-bit
+// width or height), truncate without saturating and add without
+// overflowing: for them the plain conversion and sum give exactly what
+// TruncateToInt32 and SaturatingAdd give.
+constexpr double kPlainRange = 1073741824.0;
+
+// True when the sums of |x * s| and of |y * s| over the points, even and
+// odd points apart, stay below 2^30, so that every product does. A rounded
+// sum of non-negative terms never falls below any of its terms; NaN and
+// the infinities make the sums fail the test. Sums rather than a running
+// maximum, because sums have no branch; four of them, so that the
+// additions do not wait for each other.
+template <std::size_t kCount>
+bool WithinPlainRange(const ScreenPoint (&points)[kCount], double s) {
+    static_assert(kCount % 2 == 0);
+    double even[2] = {0.0, 0.0};
+    double odd[2] = {0.0, 0.0};
+    for (std::size_t i = 0; i < kCount; i += 2) {
+        even[0] += std::fabs(points[i].x * s);
+        even[1] += std::fabs(points[i].y * s);
+        odd[0] += std::fabs(points[i + 1].x * s);
+        odd[1] += std::fabs(points[i + 1].y * s);
+    }
+    return even[0] < kPlainRange && even[1] < kPlainRange && odd[0] < kPlainRange &&
+           odd[1] < kPlainRange;
+}
+
+// Every frame but those drawn billions of pixels large takes the plain
+// loop, which has no branch and becomes vector instructions.
 template <std::size_t kCount>
 void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWidth,
               std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
+    if (WithinPlainRange(points, s)) {
+        for (std::size_t i = 0; i < kCount; ++i) {
+            pixels.x[i] = static_cast<std::int32_t>(points[i].x * s) + halfWidth;
+            pixels.y[i] = static_cast<std::int32_t>(points[i].y * s) + halfHeight;
+        }
+        return;
+    }
     for (std::size_t i = 0; i < kCount; ++i) {
         pixels.x[i] = SaturatingAdd(TruncateToInt32(points[i].x * s), halfWidth);
         pixels.y[i] = SaturatingAdd(TruncateToInt32(points[i].y * s), halfHeight);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -86,6 +87,17 @@ OrientedLine<Int> WalkingOrder(Int a0, Int a1, Int b0, Int b1, Int n, Int d, Int
             .minorStride = minorStride,
             .majorStep = to >= from ? majorStride : -majorStride,
             .reversed = reversed};
+}
+
+// True when both ends lie beyond the same edge of a width x height buffer:
+// every step's coordinate lies between the ends' (a numerator of at most
+// n * -1 gives at most -1, one of at least n * size at least size), so no
+// step is inside. Lines far off the buffer, common in frames drawn large,
+// are known to draw nothing from this test alone.
+inline bool BeyondOneEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          std::int32_t width, std::int32_t height) {
+    return (x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= width && x1 >= width) ||
+           (y0 >= height && y1 >= height);
 }
 
 // `Int` must hold the differences of the coordinates: int64_t for any line,

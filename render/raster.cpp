@@ -88,13 +88,8 @@ inline void StepLine(std::int32_t width, std::int32_t height, std::int32_t pitch
     if (width <= 0 || height <= 0) {
         return;
     }
-    // Both ends beyond the same edge: every step's coordinate lies between
-    // the ends' (a numerator of at most n * -1 gives at most -1, one of at
-    // least n * size at least size), so no step is inside. Lines far off
-    // the buffer, common in frames drawn large, stop here before any
-    // division.
-    if ((x0 < 0 && x1 < 0) || (y0 < 0 && y1 < 0) || (x0 >= width && x1 >= width) ||
-        (y0 >= height && y1 >= height)) {
+    // Stopped here before any division.
+    if (BeyondOneEdge(x0, y0, x1, y1, width, height)) {
         return;
     }
     const OrientedLine<std::int64_t> line =

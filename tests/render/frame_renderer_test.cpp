@@ -12,6 +12,7 @@
 
 #include "numeric/truncate.h"
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/reference_renderer.h"
 #include "tests/support/reference_scene.h"
 
 namespace morvane {
@@ -374,6 +375,53 @@ TEST(RenderFrame, SaturatesCoordinatesBeyondThe32BitRange) {
     EXPECT_EQ(lines[MeridianLine(0, 1)].y1, kMin + half);  // the south pole
     EXPECT_EQ(lines[MeridianLine(0, 10)].y0, kMax);        // the north pole
 }
+
+// The two conversions of the frame's points to pixels: the plain one for
+// an array whose sums of magnitudes stay below 2^30, the saturating one
+// for the others, each also next to the largest half width (2^30 - 1),
+// and both in one frame: the module's lines must end where the literal
+// renderer's do.
+struct PixelRangeCase {
+    const char* name;
+    std::int32_t width;
+    std::int32_t height;
+    double drawScale;
+};
+
+class PixelRange : public ::testing::TestWithParam<PixelRangeCase> {};
+
+TEST_P(PixelRange, LinesEndWhereTheLiteralRenderersDo) {
+    const PixelRangeCase& c = GetParam();
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        ReferenceScene module = OpenedScene();
+        ReferenceScene literal = OpenedScene();
+        const FrameData frame = testing::MakeFrame(seed);
+        const std::vector<LineCall> lines = Record(
+            module.ball, module.camera, Colours(1, c.drawScale), c.width, c.height, c.width, frame);
+        std::vector<LineCall> expected;
+        recorded = &expected;
+        reference::RenderFrame(literal.ball, literal.camera, Colours(1, c.drawScale), kNoPixels,
+                               c.width, c.height, c.width, frame, RecordLine);
+        recorded = nullptr;
+        ASSERT_EQ(lines.size(), 1202u);
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PixelRange,
+    ::testing::Values(
+        // s = 4e7: every array converted saturating, its products on both
+        // sides of 2^30.
+        PixelRangeCase{"SaturatingStraddlingTwoTo30", 1000, 1000, 40000.0},
+        // s = 2e5: the lattice's 110 points plain, the curves saturating.
+        PixelRangeCase{"PlainLatticeSaturatingCurves", 1000, 1000, 200.0},
+        // s = 1e4: every array plain, the half width 2^30 - 1.
+        PixelRangeCase{"PlainNextToTheLargestHalfWidth", 2147483647, 1000, 10.0},
+        // s = 3e7 with that half width: sums beyond 2^31 - 1 saturate.
+        PixelRangeCase{"SaturatingNextToTheLargestHalfWidth", 2147483647, 1000, 30000.0}),
+    [](const ::testing::TestParamInfo<PixelRangeCase>& param) { return param.param.name; });
 
 TEST(RenderFrame, CameraInsideTheBallStillDrawsEveryLine) {
     // The scene as built at load: eye at (0, 1, 0) inside a ball of radius
