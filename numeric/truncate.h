@@ -34,6 +34,14 @@ constexpr std::int32_t TruncateToInt32(double value) noexcept {
     return 0;
 }
 
+// TruncateToInt32 for a value the caller has shown to lie strictly inside
+// (-2^31 - 1, 2^31): there the plain conversion is defined and gives the
+// same result, and, having no branch, compilers turn a loop of it into
+// vector instructions. A value outside the range is undefined behaviour.
+constexpr std::int32_t TruncateWithinInt32(double value) noexcept {
+    return static_cast<std::int32_t>(value);
+}
+
 }  // namespace morvane
 
 #endif  // MORVANE_NUMERIC_TRUNCATE_H

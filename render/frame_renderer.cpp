@@ -67,8 +67,8 @@ struct PixelPoints {
 
 // Products inside +-2^30, with a half size below 2^30 (half of a 32-bit
 // width or height), truncate without saturating and add without
-// overflowing: for them the plain conversion and sum give exactly what
-// TruncateToInt32 and SaturatingAdd give.
+// overflowing: for them TruncateWithinInt32 and a plain sum give exactly
+// what TruncateToInt32 and SaturatingAdd give.
 constexpr double kPlainRange = 1073741824.0;
 
 // True when the sums of |x * s| and of |y * s| over the points, even and
@@ -99,8 +99,8 @@ void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWi
               std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
     if (WithinPlainRange(points, s)) {
         for (std::size_t i = 0; i < kCount; ++i) {
-            pixels.x[i] = static_cast<std::int32_t>(points[i].x * s) + halfWidth;
-            pixels.y[i] = static_cast<std::int32_t>(points[i].y * s) + halfHeight;
+            pixels.x[i] = TruncateWithinInt32(points[i].x * s) + halfWidth;
+            pixels.y[i] = TruncateWithinInt32(points[i].y * s) + halfHeight;
         }
         return;
     }
