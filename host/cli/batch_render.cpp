@@ -65,7 +65,7 @@ void RenderSongs(const RenderArguments& arguments,
     }
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!NamesFolder(folder)) {
+    if (!std::filesystem::is_directory(folder)) {
         throw OutputError(folder, "is not a folder, and cannot be made one" +
                                       (error ? ": " + error.message() : std::string()));
     }
@@ -73,8 +73,9 @@ void RenderSongs(const RenderArguments& arguments,
     const SongPlan plan = PlanSongs(inputs.size(), JobsOf(arguments));
     std::vector<std::vector<std::string>> jobs;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        std::vector<std::string> job = {"render", "-o", outputs[i].native(), "-j",
-                                        std::to_string(plan.jobsEach), "--report-progress"};
+        std::vector<std::string> job = {
+            "render",           "-o", outputs[i].native(), "-j", std::to_string(plan.jobsEach),
+            "--report-progress"};
         if (arguments.segments > 0) {
             job.insert(job.end(), {"--segments", std::to_string(arguments.segments)});
         }
@@ -118,10 +119,11 @@ void RenderSongs(const RenderArguments& arguments,
                          failures.push_back({song, ChildStatus(exit), ChildCause(exit, line)});
                          // The child's own line names the file and cause,
                          // escaped for the terminal.
-                         progress.Print(exit.Killed() || line.empty()
-                                            ? "morvane: " + EscapeForTerminal(Subject(inputs[song])) +
-                                                  ": " + ChildCause(exit, line)
-                                            : line);
+                         progress.Print(
+                             exit.Killed() || line.empty()
+                                 ? "morvane: " + EscapeForTerminal(Subject(inputs[song])) + ": " +
+                                       ChildCause(exit, line)
+                                 : line);
                      }
                      progress.SetLabel(SummaryLabel(finished, failures.size(), inputs.size()));
                      update();
@@ -129,8 +131,9 @@ void RenderSongs(const RenderArguments& arguments,
                  }});
     } catch (const Interrupted& stop) {
         progress.Finish();
-        std::fprintf(stderr, "morvane: %s; %zu of %zu videos were finished and are kept, none "
-                             "partial\n",
+        std::fprintf(stderr,
+                     "morvane: %s; %zu of %zu videos were finished and are kept, none "
+                     "partial\n",
                      stop.what(), finished - failures.size(), inputs.size());
         throw QuietExit(128 + stop.signalNumber());
     }

@@ -98,7 +98,8 @@ void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
     bool wanted = true;
     std::array<std::byte, 4096> buffer{};
     while (wanted && (next < jobs.size() || !running.empty())) {
-        while (next < jobs.size() && running.size() < static_cast<std::size_t>(std::max(1, atOnce))) {
+        while (next < jobs.size() &&
+               running.size() < static_cast<std::size_t>(std::max(1, atOnce))) {
             ChildCommand command{{program}, {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
             command.arguments.insert(command.arguments.end(), jobs[next].begin(), jobs[next].end());
             running.push_back({next, std::make_unique<ChildProcess>(command), {}});

@@ -41,7 +41,8 @@ struct ChildRunHooks {
     std::function<void(std::size_t job, ProgressFigures figures)> progress{};
     // A job has ended, with the last line it wrote to standard error;
     // returning false stops the jobs still running and starts no more.
-    std::function<bool(std::size_t job, const ChildExit& exit, const std::string& lastLine)> ended{};
+    std::function<bool(std::size_t job, const ChildExit& exit, const std::string& lastLine)>
+        ended{};
 };
 
 // Runs ThisProgram() with each job's arguments (the command first), at

@@ -21,15 +21,21 @@ std::vector<std::string> ForwardedRunOptions(const RunOptions& run) {
     // The same double back: %.17g, as the option check writes it.
     char gain[40];
     std::snprintf(gain, sizeof(gain), "%.17g", run.gain);
-    std::vector<std::string> arguments = {
-        "--module",   std::filesystem::absolute(ModulePathOf(run)).native(),
-        "--size",     run.size,
-        "--fps",      run.framesPerSecond,
-        "--rate",     run.callRate,
-        "--waveform-bytes", run.waveform,
-        "--spectrum", run.spectrum,
-        "--gain",     gain,
-        "--quiet"};
+    std::vector<std::string> arguments = {"--module",
+                                          std::filesystem::absolute(ModulePathOf(run)).native(),
+                                          "--size",
+                                          run.size,
+                                          "--fps",
+                                          run.framesPerSecond,
+                                          "--rate",
+                                          run.callRate,
+                                          "--waveform-bytes",
+                                          run.waveform,
+                                          "--spectrum",
+                                          run.spectrum,
+                                          "--gain",
+                                          gain,
+                                          "--quiet"};
     if (run.settings) {
         arguments.insert(arguments.end(),
                          {"--settings", std::filesystem::absolute(*run.settings).native()});

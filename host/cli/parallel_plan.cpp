@@ -45,7 +45,8 @@ SegmentPlan PlanSegments(std::optional<std::int64_t> frames, FrameRate fps, int 
 
 SongPlan PlanSongs(std::size_t songs, int jobs) {
     jobs = std::max(1, jobs);
-    const int atOnce = static_cast<int>(std::clamp<std::size_t>(songs, 1, static_cast<std::size_t>(jobs)));
+    const int atOnce =
+        static_cast<int>(std::clamp<std::size_t>(songs, 1, static_cast<std::size_t>(jobs)));
     return {.atOnce = atOnce, .jobsEach = std::max(1, jobs / atOnce)};
 }
 

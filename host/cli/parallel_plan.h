@@ -48,7 +48,7 @@ SegmentPlan PlanSegments(std::optional<std::int64_t> frames, FrameRate fps, int 
                          int requested);
 
 struct SongPlan {
-    int atOnce = 1;  // songs rendered at the same time
+    int atOnce = 1;    // songs rendered at the same time
     int jobsEach = 1;  // the -j of each
 };
 

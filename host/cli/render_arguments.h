@@ -15,7 +15,7 @@ namespace morvane::host {
 struct RenderArguments {
     std::vector<std::filesystem::path> inputs;
     std::optional<std::filesystem::path> list;  // a file naming more inputs, one a line
-    std::filesystem::path output;  // a video, or with several inputs a folder
+    std::filesystem::path output;               // a video, or with several inputs a folder
     RunOptions run;
     OutputOptions outputOptions;
     VideoOptions video;

@@ -69,10 +69,9 @@ void RenderSegment(const RenderArguments& arguments, const std::filesystem::path
     }
     std::int64_t written = 0;
     WithAudioFrom(input, [&] {
-        written = RenderVideo(module, audio, arguments.run, video, choice, output,
-                              {.frames = span,
-                               .sound = SoundTrack::None,
-                               .report = report ? &*report : nullptr});
+        written = RenderVideo(
+            module, audio, arguments.run, video, choice, output,
+            {.frames = span, .sound = SoundTrack::None, .report = report ? &*report : nullptr});
     });
     // A segment past the end of a file shorter than it states has no
     // frames, and no file.
@@ -101,8 +100,8 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
         stated.frames > 0 && !choice.codec->segmentExtension.empty()) {
         frames = timing.FrameCount(stated.frames);
     }
-    const SegmentPlan plan = PlanSegments(frames, timing.frames(), JobsOf(arguments),
-                                          UsableCores(), arguments.segments);
+    const SegmentPlan plan =
+        PlanSegments(frames, timing.frames(), JobsOf(arguments), UsableCores(), arguments.segments);
     video.threads = plan.encoderThreads;
 
     AtomicOutputFile output(target, policy);

@@ -44,7 +44,7 @@ struct OutputOptions {
 struct VideoOptions {
     std::string quality;  // empty: DefaultQuality()
     std::optional<int> crf;
-    std::string preset;  // empty: the quality's
+    std::string preset;      // empty: the quality's
     std::string chroma;      // empty: the codec's default
     std::string pipeFormat;  // empty: the default for the codec and chroma
 };

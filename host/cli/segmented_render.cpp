@@ -30,8 +30,9 @@ class PartsFolder {
         std::string pattern =
             (target.parent_path() / ("." + target.filename().string() + ".parts-XXXXXX")).native();
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw OutputError(target, "cannot create a folder for its segments: " +
-                                          std::error_code(errno, std::generic_category()).message());
+            throw OutputError(target,
+                              "cannot create a folder for its segments: " +
+                                  std::error_code(errno, std::generic_category()).message());
         }
         path_ = pattern;
     }
@@ -77,8 +78,7 @@ struct SegmentFailure {
 
 }  // namespace
 
-void RenderInSegments(const SegmentedRender& render, AudioStream& audio,
-                      AtomicOutputFile& output) {
+void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicOutputFile& output) {
     const RenderArguments& arguments = render.arguments;
     const std::vector<FrameSpan>& segments = render.plan.segments;
     const PartsFolder parts(output.target());
@@ -87,8 +87,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio,
     std::vector<std::filesystem::path> files;
     for (std::size_t i = 0; i < segments.size(); ++i) {
         files.push_back(parts.path() / SegmentName(i, render.choice.codec->segmentExtension));
-        std::vector<std::string> job = {"render", "-o", files.back().native(), "--segment",
-                                        SpanText(segments[i]), "--report-progress"};
+        std::vector<std::string> job = {
+            "render",           "-o", files.back().native(), "--segment", SpanText(segments[i]),
+            "--report-progress"};
         if (render.plan.encoderThreads) {
             job.insert(job.end(), {"--threads", std::to_string(*render.plan.encoderThreads)});
         }
@@ -135,8 +136,8 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio,
         throw HostError(ChildStatus(failure->exit), Subject(output.target()),
                         "segment " + std::to_string(failure->segment + 1) + " of " +
                             std::to_string(segments.size()) + " (frames from " +
-                            std::to_string(span.first) + ") failed: " +
-                            ChildCause(failure->exit, failure->line));
+                            std::to_string(span.first) +
+                            ") failed: " + ChildCause(failure->exit, failure->line));
     }
 
     // The segments that have frames: a file shorter than it states leaves
@@ -150,8 +151,7 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio,
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (std::filesystem::exists(files[i])) {
                 text << "file '" << files[i].filename().native() << "'\n"
-                     << "duration " << SecondsText(done[i], render.video.framesPerSecond)
-                     << "\n";
+                     << "duration " << SecondsText(done[i], render.video.framesPerSecond) << "\n";
             }
         }
         if (!text.flush()) {

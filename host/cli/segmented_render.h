@@ -39,8 +39,7 @@ struct SegmentedRender {
 // of the audio as a run in one piece does; the caller commits. Throws
 // HostError (a failed segment: its status and line), OutputError,
 // Interrupted.
-void RenderInSegments(const SegmentedRender& render, AudioStream& audio,
-                      AtomicOutputFile& output);
+void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicOutputFile& output);
 
 }  // namespace morvane::host
 

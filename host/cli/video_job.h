@@ -27,7 +27,7 @@ struct VideoScope {
     FrameSpan frames{};  // every frame by default
     // Muxed: the audio must keep its track (StreamedAudio's keepTrack).
     SoundTrack sound = SoundTrack::Muxed;
-    ProgressReport* report = nullptr;  // to a parent morvane, besides the progress line
+    ProgressReport* report = nullptr;   // to a parent morvane, besides the progress line
     std::optional<StillFrame> still{};  // one frame also kept as a PNG
 };
 

@@ -22,8 +22,8 @@ std::vector<std::string> Leading(const VideoSettings& settings) {
 
 // The host's own samples from the second pipe.
 std::vector<std::string> SoundInput() {
-    return {"-f", "f32le", "-ar", std::to_string(kAnalysisRate), "-ac", "2", "-i",
-            "pipe:" + std::to_string(kAudioTrackFd)};
+    return {"-f",  "f32le", "-ar", std::to_string(kAnalysisRate),
+            "-ac", "2",     "-i",  "pipe:" + std::to_string(kAudioTrackFd)};
 }
 
 std::vector<std::string> SoundCodec(const VideoChoice& choice) {

@@ -29,8 +29,8 @@ struct VideoSettings {
     // preset and CRF apply where preset and crf do not say otherwise; null
     // for DefaultQuality().
     const QualityPoint* quality = nullptr;
-    std::optional<int> crf;  // lower is better; default: the quality's, else the codec's
-    std::string preset;      // empty: the quality's
+    std::optional<int> crf;      // lower is better; default: the quality's, else the codec's
+    std::string preset;          // empty: the quality's
     std::optional<int> threads;  // the encoder's threads; default: its own choice
     bool transparent = false;
     std::optional<Chroma> chroma;            // default: the codec's
