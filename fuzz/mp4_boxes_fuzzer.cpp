@@ -12,19 +12,17 @@
 // The check must give the model's verdict: passes, or which of its four
 // causes.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fuzz/file_check_target.h"
 #include "host/output/mp4_boxes.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using morvane::fuzz::Bytes;
 
 enum class Verdict { Complete, Empty, CutHeader, CutBox, NoMoov, Unknown };
 
@@ -138,39 +136,9 @@ Bytes Build(FuzzedDataProvider& input) {
     return file;
 }
 
-// A file in memory, named by a path the check can open.
-class MemoryFile {
-  public:
-    explicit MemoryFile(const Bytes& bytes) : fd_(memfd_create("mp4", MFD_CLOEXEC)) {
-        if (fd_ < 0 || (!bytes.empty() && write(fd_, bytes.data(), bytes.size()) !=
-                                              static_cast<ssize_t>(bytes.size()))) {
-            __builtin_trap();
-        }
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
-    ~MemoryFile() { close(fd_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    const std::string& path() const { return path_; }
-
-  private:
-    int fd_;
-    std::string path_;
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider input(data, size);
-    const Bytes file =
-        input.ConsumeBool() ? Build(input) : input.ConsumeRemainingBytes<std::uint8_t>();
-    const MemoryFile memory(file);
-    const std::string cause = morvane::host::CheckMp4Boxes(memory.path());
-    const Verdict expected = Model(file);
-    if (VerdictOf(cause) != expected) {
-        std::fprintf(stderr, "check says '%s', model %d, file of %zu bytes\n", cause.c_str(),
-                     static_cast<int>(expected), file.size());
-        __builtin_trap();
-    }
-    return 0;
+    return morvane::fuzz::CheckFileAgainstModel(data, size, Build, morvane::host::CheckMp4Boxes,
+                                                Model, VerdictOf);
 }

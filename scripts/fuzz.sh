@@ -59,7 +59,8 @@ case "$workers" in
 esac
 [ "$seconds" -ge 1 ] || usage "the duration must be at least one second"
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(raster entry_points ini_reader frame_analysis settings_diagnosis mp4_boxes option_text wav_pcm)
+  targets=(raster entry_points ini_reader frame_analysis settings_diagnosis mp4_boxes
+           matroska_elements option_text wav_pcm)
 fi
 
 cmake --preset fuzz >/dev/null

@@ -5,7 +5,7 @@
 #
 #   FOLDER/morvane-<version>-win32.zip          (default FOLDER: out/release)
 #     morvane-<version>-win32/Morvane.svp         the module (PE32 DLL, i686)
-#     morvane-<version>-win32/morvane-sample.ini  every setting, commented
+#     morvane-<version>-win32/morvane-sample.ini  every setting at its default, explained
 #     morvane-<version>-win32/INSTALL.txt         how to install it
 #     morvane-<version>-win32/SHA256SUMS          checksums of the three
 #   FOLDER/morvane-<version>-win32.zip.sha256   the archive's checksum

@@ -1,10 +1,14 @@
 // What one frame of `morvane play` costs on the player's thread, at
 // 1920x1080:
-//   PlayerFrame: what the player's loop does: the audio analysis, locking
-//     the streaming texture and clearing it, the module's Render into it,
-//     drawing it and presenting the window (SDL's software renderer unless
-//     SDL_RENDER_DRIVER says otherwise; without vsync, so the figure is the
-//     work, not the wait for the display);
+//   PlayerFrame: what the player's loop does: the audio analysis, the
+//     canvas (in memory shared with the module's process) cleared, the
+//     module's Render in its own process, the canvas copied into the
+//     streaming texture, drawing it and presenting the window (SDL's
+//     software renderer unless SDL_RENDER_DRIVER says otherwise; without
+//     vsync, so the figure is the work, not the wait for the display);
+//   DirectFrame: the floor: the module in the player's own process drawing
+//     straight into the locked streaming texture, cleared, which the player
+//     did before the module had a process of its own;
 //   ModuleFrame: the frame as the file renderers draw it (analysis, canvas
 //     cleared, Render, alpha pass), without a window;
 //   CanvasFrameAndUpload: that frame copied into the texture and presented:
@@ -25,6 +29,7 @@
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
+#include "host/isolation/module_process.h"
 #include "host/loader/module_loader.h"
 #include "host/player/player_window.h"
 #include "host/player/sdl_session.h"
@@ -108,7 +113,45 @@ void ModuleFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The module in its own process, as the player runs it; a module of its
+// own, so that its frames are those of a fresh module too.
+ModuleProcess& Isolated() {
+    static ModuleProcess module = [] {
+        ModuleProcessOptions options;
+        options.program = MORVANE_PROGRAM;
+        ModuleProcess started(MORVANE_MODULE_FILE, options);
+        started.Initialize();
+        started.OpenSettings("");
+        return started;
+    }();
+    return module;
+}
+
 void PlayerFrame(benchmark::State& state) {
+    PlayerWindow* window = Window();
+    if (window == nullptr || !(window->OutputSize() == PixelSize{kWidth, kHeight})) {
+        state.SkipWithError("needs a display of at least 1920x1080 (run under Xvfb)");
+        return;
+    }
+    Bench& bench = Shared();
+    ModuleProcess& module = Isolated();
+    FrameCanvas canvas(kWidth, kHeight, 0xFF000000u, AlphaMode::Keep);
+    const std::int64_t frames = bench.clip.frames() * kFramesPerSecond / bench.clip.sampleRate;
+    for (auto _ : state) {
+        const std::int64_t position =
+            FramePosition(bench.frame % frames, kFramesPerSecond, bench.clip.sampleRate);
+        bench.analyser.Analyse(bench.clip, position, bench.frameData);
+        canvas.Clear();
+        module.Render(canvas.shared(), bench.frameData, bench.frame);
+        window->Draw(canvas);
+        window->Present();
+        ++bench.frame;
+    }
+    state.SetLabel(window->rendererName());
+    state.SetItemsProcessed(state.iterations());
+}
+
+void DirectFrame(benchmark::State& state) {
     PlayerWindow* window = Window();
     if (window == nullptr || !(window->OutputSize() == PixelSize{kWidth, kHeight})) {
         state.SkipWithError("needs a display of at least 1920x1080 (run under Xvfb)");
@@ -148,6 +191,7 @@ void CanvasFrameAndUpload(benchmark::State& state) {
 }
 
 BENCHMARK(PlayerFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(DirectFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ModuleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(CanvasFrameAndUpload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

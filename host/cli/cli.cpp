@@ -16,6 +16,7 @@
 #include "host/cli/host_error.h"
 #include "host/cli/manual_page.h"
 #include "host/cli/program_manual.h"
+#include "host/isolation/module_process.h"
 #include "host/output/output_error.h"
 #include "host/output/terminal_text.h"
 #include "host/player/player_commands.h"
@@ -98,7 +99,7 @@ void CheckCommandWord(const CLI::App& app, int argc, char** argv) {
         if (std::find(names.begin(), names.end(), word) != names.end()) {
             return;
         }
-        const std::string nearest = NearestName(word, names);
+        const std::string nearest = SuggestedCommand(word, names);
         std::string cause = "unknown command";
         if (!nearest.empty()) {
             cause += "; did you mean '" + nearest + "'?";
@@ -173,6 +174,8 @@ int RunCommandLine(int argc, char** argv) {
             return ReportStop(signalNumber);
         }
         return Report(error.file().string(), error.what(), ExitStatus::Output);
+    } catch (const ModuleFault& fault) {
+        return Report(fault.file().string(), fault.what(), ExitStatus::Module);
     } catch (const std::bad_alloc&) {
         return Report("memory", "out of memory", ExitStatus::Internal);
     } catch (const std::exception& error) {

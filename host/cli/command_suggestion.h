@@ -1,4 +1,4 @@
-// The nearest name to a mistyped word, for "did you mean" hints.
+// The nearest command to a mistyped word, for "did you mean" hints.
 #ifndef MORVANE_HOST_CLI_COMMAND_SUGGESTION_H
 #define MORVANE_HOST_CLI_COMMAND_SUGGESTION_H
 
@@ -8,13 +8,11 @@
 
 namespace morvane::host {
 
-// Edits (insert, delete, replace, swap of two neighbours) that turn a into b.
-std::size_t EditDistance(std::string_view a, std::string_view b);
-
-// The name the word most likely meant: the only name that starts with the
-// word, or else the nearest name within two edits (one for words shorter
-// than four letters), the first listed on a tie. Empty when no name is near.
-std::string NearestName(std::string_view word, const std::vector<std::string>& names);
+// The command the word most likely meant: the only name that starts with
+// the word, or else the nearest name within two edits (one for words
+// shorter than four letters, where two edits make another word), the first
+// listed on a tie. Empty when no name is near.
+std::string SuggestedCommand(std::string_view word, const std::vector<std::string>& names);
 
 }  // namespace morvane::host
 

@@ -37,7 +37,7 @@ void RunDemo(const DemoArguments& arguments) {
     const std::filesystem::path videoFile = arguments.folder / kVideoName;
     const std::filesystem::path stillFile = arguments.folder / kStillName;
     const VideoChoice choice = ChooseVideoFor(videoFile, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
 
     // The output folder is created if it is missing (its parent must exist).
     std::error_code error;
@@ -54,6 +54,7 @@ void RunDemo(const DemoArguments& arguments) {
     StreamedAudio audio(AudioStream(ClipDecoder(std::move(clip))), true);
     RenderVideo(module, audio, arguments.run, video, choice, videoOutput,
                 {.still = StillFrame{still, &stillOutput}});
+    FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();
 }

@@ -27,7 +27,7 @@ std::string FrameFileName(std::int64_t index) {
 
 void RunFrames(const AudioRun& arguments) {
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFolder output(
         arguments.output,
         OutputPolicyOf(arguments.run, arguments.outputOptions, {{"audio file", arguments.audio}}));
@@ -48,6 +48,7 @@ void RunFrames(const AudioRun& arguments) {
     });
     progress.Finish();
     ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     output.Commit();
 }
 

@@ -8,16 +8,19 @@ namespace morvane::host {
 namespace {
 
 void RunInfo(const RunOptions& options) {
-    const ModuleLibrary library = OpenModuleLibrary(options);
-    const std::filesystem::path& file = library.file();
-    const ModuleInfo& info = library.info();
+    ModuleProcess module = StartModule(options);
+    // Unloaded before anything is printed: a module whose shut-down code
+    // fails gets its one error line and no description.
+    module.Close();
+    const std::filesystem::path& file = module.file();
+    const ModuleDescription& info = module.description();
     // The name is the module's own bytes: escaped like every other text
     // from outside, so a module cannot write to the terminal through it.
     std::printf("file:          %s\n", EscapeForTerminal(file.native()).c_str());
-    std::printf("name:          %s\n", EscapeForTerminal(info.Name).c_str());
-    std::printf("version:       %d\n", static_cast<int>(info.Version));
-    std::printf("flags:         %d (0x%08X)\n", static_cast<int>(info.Flags),
-                static_cast<unsigned>(info.Flags));
+    std::printf("name:          %s\n", EscapeForTerminal(info.name).c_str());
+    std::printf("version:       %d\n", static_cast<int>(info.version));
+    std::printf("flags:         %d (0x%08X)\n", static_cast<int>(info.flags),
+                static_cast<unsigned>(info.flags));
     std::printf("entry points:  Initialize, Render, SaveSettings, OpenSettings\n");
 }
 
@@ -29,6 +32,7 @@ void AddInfoCommand(CLI::App& app) {
         RunInfo);
     command->add_option("MODULE", options->module,
                         "Module file (default: the module the other commands load)");
+    AddModuleTimeLimit(*command, *options);
 }
 
 }  // namespace morvane::host

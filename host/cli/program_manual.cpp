@@ -23,7 +23,10 @@ constexpr ExitStatusMeaning kExitStatuses[] = {
      "An audio file or the settings file is missing, unreadable or not what it should be."},
     {"4", "module",
      "The module is missing, is not a module, has no QueryModule function or hands back a bad "
-     "descriptor."},
+     "descriptor; or its code crashed, aborted, ended its process, did not return within "
+     "--module-time-limit or wrote outside the frame buffer (the module runs in a process of "
+     "its own; the error names the entry point and the frame). No partial output is left "
+     "behind."},
     {"5", "output (folder, file, ffmpeg)",
      "An output folder is missing or not writable, a write failed, or ffmpeg is missing or "
      "failed; no partial output is left behind."},

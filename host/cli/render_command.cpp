@@ -60,7 +60,7 @@ void RenderSegment(const RenderArguments& arguments, const std::filesystem::path
     VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
     video.threads = arguments.threads;
     const VideoChoice choice = ChooseVideoFor(arguments.output, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output);
     StreamedAudio audio(OpenAudio(input), false);
     std::optional<ProgressReport> report;
@@ -73,6 +73,8 @@ void RenderSegment(const RenderArguments& arguments, const std::filesystem::path
             module, audio, arguments.run, video, choice, output,
             {.frames = span, .sound = SoundTrack::None, .report = report ? &*report : nullptr});
     });
+    // The parent saves the module's settings once for the whole render.
+    module.Close();
     // A segment past the end of a file shorter than it states has no
     // frames, and no file.
     if (written > 0) {
@@ -91,7 +93,7 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
     // folder has no extension to choose a codec by.
     ResolveOutputTarget(target, OutputKind::File, policy);
     const VideoChoice choice = ChooseVideoFor(target, video);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AudioStream stream = OpenAudio(input);
 
     const FrameTiming timing = TimingOf(arguments.run);
@@ -119,6 +121,7 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
         });
         ReportEarlyEnd(input, audio.stream());
     }
+    FinishModule(module);
     output.Commit();
 }
 

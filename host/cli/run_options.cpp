@@ -1,5 +1,7 @@
 #include "host/cli/run_options.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +18,9 @@ namespace {
 // million (+120 dB) is far more than any recording needs.
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+// A day: longer than any call of a working module, short enough that a
+// typo cannot leave a hung module waited on for ever.
+constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
 
 // A rate the option check has passed.
 FrameRate CheckedRate(const std::string& text) {
@@ -99,6 +104,16 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->capture_default_str();
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
+        ->capture_default_str();
+    AddModuleTimeLimit(command, options);
+}
+
+void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+    command
+        .add_option("--module-time-limit", options.moduleTimeLimit,
+                    "Seconds one call into the module may take before the run fails (exit "
+                    "status 4)")
+        ->transform(NumberIn(kModuleTimeLimitRange))
         ->capture_default_str();
 }
 
@@ -196,6 +211,14 @@ FrameCanvas CanvasOf(const RunOptions& options) {
     const FrameSize size = FrameSizeOf(options);
     return FrameCanvas(size.width, size.height, BackgroundOf(options),
                        options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+}
+
+ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
+    ModuleProcessOptions process;
+    // Whole milliseconds, at least one: the limit is never zero.
+    process.callLimit = std::chrono::milliseconds(
+        std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    return process;
 }
 
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {

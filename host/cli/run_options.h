@@ -13,9 +13,12 @@
 #include "host/cli/option_text.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_timing.h"
+#include "host/isolation/module_process.h"
 #include "host/output/video_encoder.h"
 
 namespace morvane::host {
+
+inline constexpr double kDefaultModuleTimeLimitSeconds = 10;
 
 // "1280x720": how --size writes a frame size.
 std::string FrameSizeText(FrameSize size);
@@ -33,6 +36,7 @@ struct RunOptions {
     std::string waveform = "signed";
     std::string spectrum = "linear";
     double gain = 1.0;
+    double moduleTimeLimit = kDefaultModuleTimeLimitSeconds;  // seconds one module call may take
 };
 
 // Options of every command that writes files.
@@ -59,6 +63,8 @@ struct AudioRun {
 };
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
+// --module-time-limit, which every command that loads a module takes.
+void AddModuleTimeLimit(CLI::App& command, RunOptions& options);
 // The AUDIO positional, -o/--output (outputHelp says what it names), the
 // run options and the output options.
 void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp);
@@ -83,6 +89,8 @@ FrameTiming TimingOf(const RunOptions& options);
 // The canvas of a run: its size, background and alpha mode.
 FrameCanvas CanvasOf(const RunOptions& options);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
+// How the module's process is run: the call limit.
+ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options);
 
 }  // namespace morvane::host
 

@@ -70,28 +70,37 @@ SettingsDiagnosis CheckSettings(const std::filesystem::path& file) {
     }
 }
 
-LoadedModule OpenModule(const RunOptions& options) {
+ModuleProcess OpenModule(const RunOptions& options) {
     if (options.settings) {
         // The module reads a missing file, a folder or a FIFO as all
         // defaults; a mistyped name would silently give a different
         // picture, so it is an error here.
         CheckSettings(*options.settings);
     }
+    ModuleProcess module = StartModule(options);
+    module.Initialize();
+    // OpenSettings also places the module's camera and shapes its ball, so
+    // it is called without a settings file too, with the empty path, which
+    // names no file: every setting then takes the module's default.
+    module.OpenSettings(options.settings ? options.settings->native() : std::string());
+    return module;
+}
+
+ModuleProcess StartModule(const RunOptions& options) {
     const std::filesystem::path file = ModulePathOf(options);
     try {
-        return LoadedModule(file, options.settings);
+        return ModuleProcess(file, ModuleProcessOptionsOf(options));
     } catch (const ModuleError& error) {
         throw ModuleFailure(options, file, error);
+    } catch (const ChildProcessError& error) {
+        throw HostError(ExitStatus::Module, Subject(file),
+                        std::string("cannot start the module's process: ") + error.what());
     }
 }
 
-ModuleLibrary OpenModuleLibrary(const RunOptions& options) {
-    const std::filesystem::path file = ModulePathOf(options);
-    try {
-        return ModuleLibrary(file);
-    } catch (const ModuleError& error) {
-        throw ModuleFailure(options, file, error);
-    }
+void FinishModule(ModuleProcess& module) {
+    module.SaveSettings();
+    module.Close();
 }
 
 OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
@@ -106,7 +115,7 @@ OutputPolicy OutputPolicyOf(const RunOptions& run, const OutputOptions& output,
     return policy;
 }
 
-FrameSequence FramesOf(LoadedModule& module, StreamedAudio& audio, FrameCanvas& canvas,
+FrameSequence FramesOf(ModuleProcess& module, StreamedAudio& audio, FrameCanvas& canvas,
                        const RunOptions& options) {
     return FrameSequence(module, audio, TimingOf(options), canvas, AnalysisOf(options));
 }

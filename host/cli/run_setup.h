@@ -14,7 +14,7 @@
 #include "host/cli/run_options.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/output/output_target.h"
 #include "host/settings/settings_diagnosis.h"
 
@@ -33,14 +33,21 @@ std::filesystem::path ModulePathOf(const RunOptions& options);
 // could not read the file at all (missing, a folder, a FIFO, unreadable).
 SettingsDiagnosis CheckSettings(const std::filesystem::path& file);
 
-// Loads, checks and sets up the module (Initialize, OpenSettings), after
-// CheckSettings when the options name a settings file. Throws HostError:
-// Input for the settings file, Module for the module.
-LoadedModule OpenModule(const RunOptions& options);
+// Starts the module's process, loads and checks the module there and sets
+// it up (Initialize, OpenSettings), after CheckSettings when the options
+// name a settings file. Throws HostError: Input for the settings file,
+// Module for the module; ModuleFault.
+ModuleProcess OpenModule(const RunOptions& options);
 
-// Loads and checks the module the options name (or the default one)
-// without calling any entry point. Throws HostError(Module).
-ModuleLibrary OpenModuleLibrary(const RunOptions& options);
+// Starts the module's process and loads and checks the module the options
+// name (or the default one) without calling any entry point. Throws
+// HostError(Module), ModuleFault.
+ModuleProcess StartModule(const RunOptions& options);
+
+// The end of a run that went well: SaveSettings, then the module is
+// unloaded and its process ends. Before any output is committed, so that a
+// module failing here leaves none. Throws ModuleFault.
+void FinishModule(ModuleProcess& module);
 
 // What a run's outputs may replace: overwrite unless -n was given, and never
 // replace the module, the settings file or any of `inputs`.
@@ -75,7 +82,7 @@ void WithAudioFrom(const std::filesystem::path& file, Work&& work) {
 
 // The frames of the module over the audio at the options' rates and
 // analysis, drawn into canvas. Keeps references to the first three.
-FrameSequence FramesOf(LoadedModule& module, StreamedAudio& audio, FrameCanvas& canvas,
+FrameSequence FramesOf(ModuleProcess& module, StreamedAudio& audio, FrameCanvas& canvas,
                        const RunOptions& options);
 
 }  // namespace morvane::host

@@ -32,7 +32,7 @@ void RunSnapshot(const SnapshotArguments& arguments) {
         throw HostError(ExitStatus::Usage, Subject(arguments.output), refusal);
     }
     FrameCanvas canvas = CanvasOf(arguments.run);
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     AtomicOutputFile output(arguments.output, policy);
     StreamedAudio audio(OpenAudio(arguments.audio), false);
 
@@ -63,6 +63,7 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     });
     progress.Finish();
     ReportEarlyEnd(arguments.audio, audio.stream());
+    FinishModule(module);
     format->write(canvas, output.temporary(), output.target());
     output.Commit();
 }

@@ -58,7 +58,7 @@ class TrackFeed {
 
 }  // namespace
 
-std::int64_t RenderVideo(LoadedModule& module, StreamedAudio& audio, const RunOptions& run,
+std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                          const VideoSettings& video, const VideoChoice& choice,
                          AtomicOutputFile& output, const VideoScope& scope) {
     FrameCanvas canvas = CanvasOf(run);

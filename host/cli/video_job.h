@@ -10,7 +10,7 @@
 #include "host/audio/streamed_audio.h"
 #include "host/cli/parallel_plan.h"
 #include "host/cli/run_options.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/output/atomic_output.h"
 #include "host/output/progress_report.h"
 #include "host/output/video_encoder.h"
@@ -37,12 +37,12 @@ struct VideoScope {
 // before the scope's first are the module's calls on the empty buffer
 // (FrameSequence::StartAt), so each frame equals the frame of a run from
 // the start. Returns the frames written once the encoder has finished the
-// file, which the caller commits; 0 when the audio ends before the
-// scope's first frame, and then no encoder was started and the temporary
-// file is empty. Throws HostError, OutputError, AudioError or Interrupted;
-// on any of them the encoder is killed and reaped before the exception
-// leaves.
-std::int64_t RenderVideo(LoadedModule& module, StreamedAudio& audio, const RunOptions& run,
+// file; the caller finishes the module and commits the file. Returns 0 when
+// the audio ends before the scope's first frame: then no encoder was
+// started and the temporary file is empty. Throws HostError, OutputError,
+// AudioError, ModuleFault or Interrupted; on any of them the encoder is
+// killed and reaped before the exception leaves.
+std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                          const VideoSettings& video, const VideoChoice& choice,
                          AtomicOutputFile& output, const VideoScope& scope = {});
 

@@ -4,6 +4,10 @@
 // bytes in memory are B, G, R, A, the order libyuv calls ARGB and ffmpeg
 // calls bgra). Rows are packed: Pitch equals Width.
 //
+// The pixels lie in memory shared with the module's process
+// (host/isolation/shared_pixels.h), between canary margins, so that the
+// module draws into the canvas from its own process.
+//
 // Before each frame the canvas is cleared to the background colour and the
 // module draws over it. The module's colours carry alpha bits (its default
 // ball colour is 0x80505050) that mean nothing on an opaque video, so in the
@@ -15,9 +19,9 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "abi/module_abi.h"
+#include "host/isolation/shared_pixels.h"
 
 namespace morvane::host {
 
@@ -49,19 +53,21 @@ class FrameCanvas {
 
     // The buffer as the module's Render takes it.
     FrameBuffer target();
+    // The pixels as the module's process maps them.
+    const SharedPixels& shared() const { return pixels_; }
 
     // Applies the alpha mode after the module has drawn.
     void FinishFrame();
 
     // Row-major pixels, width * height words.
-    std::span<const std::uint32_t> pixels() const { return pixels_; }
+    std::span<const std::uint32_t> pixels() const { return pixels_.pixels(); }
 
   private:
     std::int32_t width_;
     std::int32_t height_;
     std::uint32_t background_;
     AlphaMode alpha_;
-    std::vector<std::uint32_t> pixels_;
+    SharedPixels pixels_;
 };
 
 }  // namespace morvane::host

@@ -4,7 +4,7 @@
 
 namespace morvane::host {
 
-FrameSequence::FrameSequence(LoadedModule& module, StreamedAudio& audio, const FrameTiming& timing,
+FrameSequence::FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                              FrameCanvas& canvas, const AnalysisOptions& analysis)
     : module_(module), audio_(audio), timing_(timing), canvas_(canvas), analyser_(analysis) {}
 
@@ -50,13 +50,10 @@ void FrameSequence::Call(std::int64_t call, bool draw) {
                       draw ? FrameParts::Whole : FrameParts::Unseen);
     if (draw) {
         canvas_.Clear();
-        module_.Render(canvas_.target(), frameData_);
+        module_.Render(canvas_.shared(), frameData_, next_);
         canvas_.FinishFrame();
     } else {
-        // Nothing may be written to a buffer of width and height 0; the
-        // pointer is a real word all the same.
-        std::uint32_t unused = 0;
-        module_.Render(FrameBuffer{&unused, 0, 0, 0}, frameData_);
+        module_.RenderEmpty(frameData_, next_);
     }
     nextCall_ = call + 1;
 }

@@ -36,7 +36,7 @@
 #include "host/audio/streamed_audio.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_timing.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 
 namespace morvane::host {
 
@@ -46,7 +46,7 @@ class FrameSequence {
   public:
     // Keeps references to the module, the audio and the canvas; they must
     // outlive the sequence.
-    FrameSequence(LoadedModule& module, StreamedAudio& audio, const FrameTiming& timing,
+    FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                   FrameCanvas& canvas, const AnalysisOptions& analysis);
 
     const FrameTiming& timing() const { return timing_; }
@@ -71,7 +71,7 @@ class FrameSequence {
     // Draws the next frame into the canvas and applies its alpha mode: the
     // calls no frame shows on the empty buffer, then the frame's own call
     // on the cleared canvas. A frame that shows the same call as the frame
-    // before it leaves the canvas as that frame left it.
+    // before it leaves the canvas as that frame left it. Throws ModuleFault.
     void RenderNext();
 
     // The frame data of the last call made.
@@ -82,7 +82,7 @@ class FrameSequence {
   private:
     void Call(std::int64_t call, bool draw);
 
-    LoadedModule& module_;
+    ModuleProcess& module_;
     StreamedAudio& audio_;
     FrameTiming timing_;
     FrameCanvas& canvas_;

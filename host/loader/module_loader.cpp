@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,25 +68,92 @@ bool InsideLoadedObject(const void* address) {
     return dladdr(address, &where) != 0;
 }
 
-template <typename Function>
-bool FunctionInsideLoadedObject(Function function) {
-    // A function pointer cannot be converted to void* in standard C++; the
-    // POSIX loader interface guarantees the two have the same size.
-    void* address = nullptr;
-    static_assert(sizeof(function) == sizeof(address));
-    std::memcpy(&address, &function, sizeof(address));
-    return InsideLoadedObject(address);
+// The loaded object and segment that an address lies in.
+struct CodePlace {
+    bool found = false;
+    bool executable = false;    // the segment is mapped executable
+    ElfW(Addr) objectBase = 0;  // the object's load address, as its link map has it
+    std::string objectName;     // as its link map has it ("" for the program)
+};
+
+CodePlace PlaceOf(const void* address) {
+    struct Search {
+        std::uintptr_t address;
+        CodePlace place;
+    } search{reinterpret_cast<std::uintptr_t>(address), {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, std::size_t, void* data) {
+            auto& wanted = *static_cast<Search*>(data);
+            for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+                const std::uintptr_t start = object->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && wanted.address >= start &&
+                    wanted.address - start < segment.p_memsz) {
+                    wanted.place = {true, (segment.p_flags & PF_X) != 0, object->dlpi_addr,
+                                    object->dlpi_name != nullptr ? object->dlpi_name : ""};
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.place;
 }
 
 template <typename Function>
-std::string CheckEntryPoint(Function function, const char* what) {
+const void* AddressOf(Function function) {
+    // A function pointer cannot be converted to void* in standard C++; the
+    // POSIX loader interface guarantees the two have the same size.
+    const void* address = nullptr;
+    static_assert(sizeof(function) == sizeof(address));
+    std::memcpy(&address, &function, sizeof(address));
+    return address;
+}
+
+// An entry point must be code, and the module's own when the module's
+// library is known: a pointer into its data, or to a function of another
+// library (one the host itself may use), is no entry point of the module's.
+template <typename Function>
+std::string CheckEntryPoint(Function function, const char* what, const link_map* owner) {
     if (function == nullptr) {
         return std::string(what) + " entry point is null";
     }
-    if (!FunctionInsideLoadedObject(function)) {
+    const CodePlace place = PlaceOf(AddressOf(function));
+    if (!place.found) {
         return std::string(what) + " entry point points outside any loaded library";
     }
+    if (!place.executable) {
+        return std::string(what) + " entry point points into data, not code";
+    }
+    if (owner != nullptr && (place.objectBase != owner->l_addr ||
+                             place.objectName != (owner->l_name != nullptr ? owner->l_name : ""))) {
+        return std::string(what) + " entry point points into another library (" +
+               (place.objectName.empty() ? "the program" : place.objectName) + "), not the module";
+    }
     return {};
+}
+
+// What a module path names when it is no regular file, as the refusal
+// says it; null for a regular file. Only a regular file is opened for
+// loading: opening a FIFO waits for a writer, a device may act on being
+// opened.
+const char* NotARegularFile(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return nullptr;
+    }
+    if (S_ISDIR(mode)) {
+        return "is a folder, not a module";
+    }
+    if (S_ISFIFO(mode)) {
+        return "is a FIFO, not a module";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "is a device, not a module";
+    }
+    if (S_ISSOCK(mode)) {
+        return "is a socket, not a module";
+    }
+    return "is not a regular file";
 }
 
 // dlerror() starts with the file name ("/a/b.so: invalid ELF header"); the
@@ -110,7 +179,7 @@ std::filesystem::path ExplicitPath(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string CheckModuleInfo(const ModuleInfo* info) {
+std::string CheckModuleInfo(const ModuleInfo* info, void* library) {
     if (info == nullptr) {
         return "QueryModule returned a null descriptor";
     }
@@ -148,11 +217,15 @@ std::string CheckModuleInfo(const ModuleInfo* info) {
         return "module name is empty";
     }
 
+    link_map* owner = nullptr;
+    if (library != nullptr && dlinfo(library, RTLD_DI_LINKMAP, &owner) != 0) {
+        owner = nullptr;
+    }
     for (const std::string& problem : {
-             CheckEntryPoint(copy.Initialize, "Initialize"),
-             CheckEntryPoint(copy.Render, "Render"),
-             CheckEntryPoint(copy.SaveSettings, "SaveSettings"),
-             CheckEntryPoint(copy.OpenSettings, "OpenSettings"),
+             CheckEntryPoint(copy.Initialize, "Initialize", owner),
+             CheckEntryPoint(copy.Render, "Render", owner),
+             CheckEntryPoint(copy.SaveSettings, "SaveSettings", owner),
+             CheckEntryPoint(copy.OpenSettings, "OpenSettings", owner),
          }) {
         if (!problem.empty()) {
             return problem;
@@ -161,17 +234,20 @@ std::string CheckModuleInfo(const ModuleInfo* info) {
     return {};
 }
 
-ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : ModuleLibrary(file, [] {}) {}
+
+ModuleLibrary::ModuleLibrary(const std::filesystem::path& file, const std::function<void()>& loaded)
+    : file_(file) {
     const std::filesystem::path explicitPath = ExplicitPath(file);
     const std::string native = explicitPath.native();
 
-    if (access(native.c_str(), R_OK) != 0) {
+    struct stat status {};
+    if (stat(native.c_str(), &status) != 0 || access(native.c_str(), R_OK) != 0) {
         throw ModuleError(ModuleErrorKind::NotFound,
                           errno == ENOENT ? "no such module file" : std::strerror(errno));
     }
-    std::error_code error;
-    if (std::filesystem::is_directory(explicitPath, error)) {
-        throw ModuleError(ModuleErrorKind::NotAModule, "is a folder, not a module");
+    if (const char* refusal = NotARegularFile(status.st_mode); refusal != nullptr) {
+        throw ModuleError(ModuleErrorKind::NotAModule, refusal);
     }
 
     dlerror();
@@ -190,8 +266,10 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& file) : file_(file) {
     static_assert(sizeof(query_) == sizeof(symbol));
     std::memcpy(&query_, &symbol, sizeof(query_));
 
+    loaded();
+
     const ModuleInfo* info = query_();
-    std::string problem = CheckModuleInfo(info);
+    std::string problem = CheckModuleInfo(info, handle_);
     if (!problem.empty()) {
         Unload();
         throw ModuleError(ModuleErrorKind::BadDescriptor, problem);

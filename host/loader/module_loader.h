@@ -1,4 +1,8 @@
-// Loading a visualisation module and driving it through its entry points.
+// Loading a visualisation module and driving it through its entry points,
+// in the calling process. The morvane program does this only in the
+// module's own process (host/isolation/module_process.h), so that a faulty
+// module cannot take the host down; the module's tests, the validator and
+// the benchmarks call it directly.
 //
 // Usage:
 //
@@ -7,18 +11,22 @@
 //     for (each frame) module.Render(buffer, frameData);
 //     // the destructor calls SaveSettings, then unloads the library
 //
-// Loading opens the library by its explicit path (dlopen with RTLD_NOW |
-// RTLD_LOCAL: every symbol is bound up front, so a library with missing
-// dependencies fails here rather than in the middle of a render, and nothing
-// it defines leaks into the process's global namespace). A path without a
-// slash is made relative to the current folder, never searched for on the
-// library path. The loader then resolves "QueryModule", calls it once and
-// checks what it returns before any entry point is called:
+// Only a regular file is loaded: a path naming a folder, a FIFO (whose
+// opening would wait for a writer), a device or a socket is refused before
+// anything opens it. Loading opens the library by its explicit path (dlopen
+// with RTLD_NOW | RTLD_LOCAL: every symbol is bound up front, so a library
+// with missing dependencies fails here rather than in the middle of a
+// render, and nothing it defines leaks into the process's global
+// namespace). A path without a slash is made relative to the current
+// folder, never searched for on the library path. The loader then resolves
+// "QueryModule", calls it once and checks what it returns before any entry
+// point is called:
 //
 //   - the record is not null;
 //   - Name is readable, points into a loaded object, and is NUL-terminated
 //     within kMaxModuleNameLength bytes, with at least one character;
-//   - the four entry points are not null and point into a loaded object.
+//   - the four entry points are not null and point into code (a segment
+//     mapped executable) of the module's own library.
 //
 // Version and Flags are reported but not judged: no value of either is
 // defined to mean anything to this host.
@@ -36,6 +44,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,8 +59,8 @@ inline constexpr std::size_t kMaxModuleNameLength = 255;
 
 enum class ModuleErrorKind {
     NotFound,       // no file at the path, or it cannot be read
-    NotAModule,     // the dynamic loader refused it (not a shared library, wrong
-                    // architecture, missing dependency)
+    NotAModule,     // no regular file, or the dynamic loader refused it (not a
+                    // shared library, wrong architecture, missing dependency)
     NoQueryModule,  // the library exports no "QueryModule"
     BadDescriptor,  // QueryModule returned a record that fails the checks
 };
@@ -69,7 +78,10 @@ class ModuleError : public std::runtime_error {
 // Returns an empty string when the record passes every check listed above,
 // otherwise the cause of the first failure (e.g. "Render entry point is
 // null"). Never dereferences a pointer it has not first found readable.
-std::string CheckModuleInfo(const ModuleInfo* info);
+// library is the dlopen handle of the module that returned the record; the
+// entry points must lie in its code. Without it (null), code of any loaded
+// object will do.
+std::string CheckModuleInfo(const ModuleInfo* info, void* library = nullptr);
 
 // An opened library and its checked descriptor. Calls no entry point; used
 // on its own to describe a module without running it (morvane info), and by
@@ -78,6 +90,11 @@ class ModuleLibrary {
   public:
     // Throws ModuleError.
     explicit ModuleLibrary(const std::filesystem::path& file);
+    // The same, calling loaded once the library is in memory and its
+    // start-up code (static constructors) has run, just before QueryModule
+    // is called: for a caller that reports where a module failed. loaded
+    // must not throw.
+    ModuleLibrary(const std::filesystem::path& file, const std::function<void()>& loaded);
     ~ModuleLibrary();
     ModuleLibrary(ModuleLibrary&& other) noexcept;
     ModuleLibrary& operator=(ModuleLibrary&& other) noexcept;

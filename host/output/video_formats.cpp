@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/output/format_names.h"
+#include "host/output/matroska_elements.h"
 #include "host/output/mp4_boxes.h"
 
 namespace morvane::host {
@@ -57,17 +58,22 @@ constexpr std::string_view kChromaNames[] = {"420", "444"};
 constexpr AudioCodec kAac{.encoder = "aac", .bitrate = "192k"};
 constexpr AudioCodec kOpus{.encoder = "libopus", .bitrate = "160k"};
 
-// The MP4 family is checked box by box after ffmpeg exits (mp4_boxes.h).
+// Every file is checked after ffmpeg exits: the MP4 family box by box
+// (mp4_boxes.h), Matroska and WebM element by element (matroska_elements.h).
 constexpr VideoFormat kFormats[] = {
     {.extension = ".mp4", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
     {.extension = ".m4v", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".mkv", .codec = &kH264, .audio = kAac},
+    {.extension = ".mkv", .codec = &kH264, .audio = kAac, .checkComplete = CheckMatroskaElements},
     {.extension = ".mov",
      .codec = &kH264,
      .transparentCodec = &kProRes4444,
      .audio = kAac,
      .checkComplete = CheckMp4Boxes},
-    {.extension = ".webm", .codec = &kVp9, .transparentCodec = &kVp9Alpha, .audio = kOpus},
+    {.extension = ".webm",
+     .codec = &kVp9,
+     .transparentCodec = &kVp9Alpha,
+     .audio = kOpus,
+     .checkComplete = CheckMatroskaElements},
 };
 
 const VideoCodec* CodecFor(const VideoFormat& format, bool transparent) {

@@ -125,7 +125,9 @@ struct VideoFormat {
     const VideoCodec* codec = nullptr;             // opaque video
     const VideoCodec* transparentCodec = nullptr;  // --transparent; null: not offered
     AudioCodec audio{};
-    CompletenessCheck checkComplete = nullptr;  // null: ffmpeg's word is taken
+    // Every row has one: ffmpeg's exit status alone does not tell a finished
+    // file (it exits with 0 from a trailer it could not write).
+    CompletenessCheck checkComplete = nullptr;
 };
 
 std::span<const VideoFormat> VideoFormats();

@@ -120,7 +120,7 @@ void RunPlay(const PlayArguments& arguments) {
     const bool testing =
         arguments.testFrames > 0 || !arguments.testDump.empty() || !arguments.testEvents.empty();
 
-    LoadedModule module = OpenModule(arguments.run);
+    ModuleProcess module = OpenModule(arguments.run);
     std::optional<AudioClip> clip;
     if (!arguments.captureGiven) {
         clip = arguments.audio.empty() ? SynthesizeDemoSong() : LoadAudio(arguments.audio);
@@ -136,7 +136,7 @@ void RunPlay(const PlayArguments& arguments) {
             display != nullptr ? std::string("cannot open display '") + display + "': " : "";
         throw HostError(ExitStatus::Output, "display", where + video.error());
     }
-    const std::string name(module.library().name());
+    const std::string name = module.description().name;
     const std::string what =
         arguments.captureGiven
             ? "capture"
@@ -163,6 +163,7 @@ void RunPlay(const PlayArguments& arguments) {
         window->SetTitle(config.title);
     }
     RunPlayer(module, *source, *window, config);
+    FinishModule(module);
 }
 
 }  // namespace
@@ -203,8 +204,8 @@ void AddPlayCommand(CLI::App& app) {
     command->callback([arguments, capture, fps] {
         arguments->captureGiven = capture->count() > 0;
         arguments->fpsGiven = fps->count() > 0;
-        // SIGINT or SIGTERM ends the player as q does, only with the
-        // interrupted status (130/143): there is no output to speak of, so
+        // SIGHUP, SIGINT or SIGTERM ends the player as q does, only with the
+        // interrupted status (129/130/143): there is no output to speak of, so
         // no "stopped ...; nothing written" line. That holds whatever the
         // signal interrupted (the loop, or the decoding of the file before
         // it); by the time this runs, the window, the sound and the module

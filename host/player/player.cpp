@@ -112,7 +112,7 @@ struct ShownFrame {
 // each with the audio at its own position.
 class PlayerCalls {
   public:
-    PlayerCalls(LoadedModule& module, const AnalysisOptions& analysis, FrameRate rate)
+    PlayerCalls(ModuleProcess& module, const AnalysisOptions& analysis, FrameRate rate)
         : module_(module), analyser_(analysis), timing_(rate, rate, kAnalysisRate) {}
 
     // The call whose picture belongs on screen now. After a seek backwards
@@ -130,34 +130,39 @@ class PlayerCalls {
     // Makes the calls before `due` not made yet, on a buffer of width and
     // height 0: the ball turns as far as a render turns it.
     void CatchUp(const FrameSource& source, std::int64_t due) {
-        std::uint32_t unused = 0;  // nothing is written to a buffer of size 0
         while (next_ < due) {
-            Call(source, next_, FrameBuffer{&unused, 0, 0, 0}, FrameParts::Unseen);
+            Call(source, next_, nullptr);
         }
     }
 
-    // Makes the due call, drawing into target.
-    void Draw(const FrameSource& source, std::int64_t due, const FrameBuffer& target) {
+    // Makes the due call, drawing into the canvas cleared to its background.
+    void Draw(const FrameSource& source, std::int64_t due, FrameCanvas& canvas) {
         CatchUp(source, due);
-        Call(source, due, target, FrameParts::Whole);
+        canvas.Clear();
+        Call(source, due, &canvas);
     }
 
     const FrameData& frameData() const { return frameData_; }
     std::int64_t position() const { return position_; }
 
   private:
-    void Call(const FrameSource& source, std::int64_t call, const FrameBuffer& target,
-              FrameParts parts) {
+    // canvas null: the call is made on a buffer of width and height 0.
+    void Call(const FrameSource& source, std::int64_t call, FrameCanvas* canvas) {
         position_ = source.HasTimeline() ? timing_.CallPosition(call) : source.Position();
-        analyser_.Analyse(source.clip(), position_, frameData_, parts);
+        analyser_.Analyse(source.clip(), position_, frameData_,
+                          canvas != nullptr ? FrameParts::Whole : FrameParts::Unseen);
         if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
             frameData_.TimeStamp = *stamp;
         }
-        module_.Render(target, frameData_);
+        if (canvas != nullptr) {
+            module_.Render(canvas->shared(), frameData_, call);
+        } else {
+            module_.RenderEmpty(frameData_, call);
+        }
         next_ = call + 1;
     }
 
-    LoadedModule& module_;
+    ModuleProcess& module_;
     FrameAnalyser analyser_;
     FrameTiming timing_;
     FrameData frameData_{};
@@ -176,7 +181,7 @@ void WaitWhilePaused() {
 
 }  // namespace
 
-std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config) {
     std::optional<SettingsReload> reload;
     if (config.settings) {
@@ -190,6 +195,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
     Pacer pacer(testing ? std::nullopt : config.framesPerSecond);
 
     PlayerCalls calls(module, config.analysis, config.callRate);
+    std::optional<FrameCanvas> canvas;  // of the output's size, made again when it changes
     std::vector<std::uint32_t> readBack;
     Controls controls;
     std::optional<ShownFrame> shown;  // what the window shows; nothing before the first frame
@@ -215,7 +221,7 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             }
             if (outcome.reopen) {
                 // The module reads the file afresh; the ball keeps its rotation.
-                module.ReopenSettings(reload->file());
+                module.OpenSettings(reload->file().native());
             }
         }
 
@@ -249,10 +255,14 @@ std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& 
             // The picture on screen is still the due call's.
             window.Redraw();
         } else {
-            const FrameBuffer target =
-                window.BeginFrame(FrameSizeFor(window.OutputSize()), config.background);
-            calls.Draw(source, due, target);
-            window.EndFrame();
+            const PixelSize size = FrameSizeFor(window.OutputSize());
+            if (!canvas || canvas->width() != size.width || canvas->height() != size.height) {
+                // The window shows no transparency: the alpha bytes are
+                // left as drawn, not passed over.
+                canvas.emplace(size.width, size.height, config.background, AlphaMode::Keep);
+            }
+            calls.Draw(source, due, *canvas);
+            window.Draw(*canvas);
             shown = ShownFrame{calls.position(), calls.frameData().TimeStamp};
         }
         if (dump) {

@@ -7,9 +7,9 @@
 // run's call rate, whatever the display's (host/frame/frame_timing.h): the
 // calls due by the source's clock since the last pass are made in order,
 // each analysing the audio at its own position, the last one drawing
-// straight into the window's streaming texture, cleared to the background
-// (PlayerWindow::BeginFrame), the others on a buffer of width and height
-// 0. A pass with no call due shows the last picture again, so a display
+// (the module in its own process) into a canvas cleared to the background
+// that the window then shows (PlayerWindow::Draw), the others on a buffer
+// of width and height 0. A pass with no call due shows the last picture again, so a display
 // faster than the call rate shows each picture until the next is due, and
 // one slower turns the ball as far a second. The frame follows the
 // window's output size. Frames are presented at the display's refresh
@@ -27,9 +27,9 @@
 // called, so the ball does not turn, and play resumes exactly where it
 // stopped: a paused and resumed run shows the frames of one never paused.
 // A seek while paused moves the sound; the picture follows on resuming. The run ends when the
-// source has nothing more to show, after testFrames frames when that is set, or on SIGINT/SIGTERM
+// source has nothing more to show, after testFrames frames when that is set, or on a stop signal
 // (Interrupted is thrown; the play command turns it into a quiet exit with
-// status 130/143).
+// status 129/130/143). A module that fails ends the run with ModuleFault.
 #ifndef MORVANE_HOST_PLAYER_PLAYER_H
 #define MORVANE_HOST_PLAYER_PLAYER_H
 
@@ -42,7 +42,7 @@
 #include "host/audio/frame_analysis.h"
 #include "host/audio/frame_rate.h"
 #include "host/frame/frame_timing.h"
-#include "host/loader/module_loader.h"
+#include "host/isolation/module_process.h"
 #include "host/player/frame_source.h"
 #include "host/player/player_window.h"
 #include "host/player/test_script.h"
@@ -67,7 +67,7 @@ struct PlayerConfig {
 };
 
 // Returns the number of frames presented.
-std::int64_t RunPlayer(LoadedModule& module, FrameSource& source, PlayerWindow& window,
+std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow& window,
                        const PlayerConfig& config);
 
 }  // namespace morvane::host

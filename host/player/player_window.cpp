@@ -131,23 +131,13 @@ void PlayerWindow::Redraw() {
 
 void PlayerWindow::Draw(const FrameCanvas& canvas) {
     EnsureTexture(PixelSize{canvas.width(), canvas.height()});
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+    // One copy straight from the canvas: SDL's software renderer copies it
+    // into the texture's surface, an accelerated one uploads it as it is
+    // (a locked texture would be copied into SDL's staging memory first).
+    if (SDL_UpdateTexture(texture_, nullptr, canvas.pixels().data(),
+                          canvas.width() * static_cast<int>(sizeof(std::uint32_t))) != 0) {
         throw DisplayError(SdlErrorText("cannot upload the frame"));
     }
-    const auto rowBytes = static_cast<std::size_t>(canvas.width()) * sizeof(std::uint32_t);
-    const std::uint32_t* from = canvas.pixels().data();
-    auto* to = static_cast<unsigned char*>(pixels);
-    if (static_cast<std::size_t>(pitch) == rowBytes) {
-        SDL_memcpy(to, from, rowBytes * static_cast<std::size_t>(canvas.height()));
-    } else {
-        for (std::int32_t y = 0; y < canvas.height(); ++y) {
-            SDL_memcpy(to + static_cast<std::ptrdiff_t>(y) * pitch,
-                       from + static_cast<std::ptrdiff_t>(y) * canvas.width(), rowBytes);
-        }
-    }
-    SDL_UnlockTexture(texture_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 

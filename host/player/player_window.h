@@ -52,12 +52,11 @@ class PlayerWindow {
     // The size the next frame should have, in pixels.
     PixelSize OutputSize() const;
 
-    // The player's way: locks the streaming texture (made size big) and
-    // hands it out as the frame buffer, every pixel set to background, so
-    // that the module draws straight into the texture; EndFrame unlocks it
-    // and draws it over the whole output. Nothing is copied on the way, and
-    // the alpha bytes need no pass of their own: the texture is drawn
-    // without blending.
+    // Locks the streaming texture (made size big) and hands it out as a
+    // frame buffer, every pixel set to background; EndFrame unlocks it and
+    // draws it over the whole output. The player shows its background so
+    // before the first frame; a module in the player's own process could
+    // draw straight into it (the benchmark's floor).
     FrameBuffer BeginFrame(PixelSize size, std::uint32_t background);
     void EndFrame();
     // Draws the frame of the last EndFrame again over the whole output
@@ -66,9 +65,10 @@ class PlayerWindow {
     // through exposes and resizes.
     void Redraw();
 
-    // Uploads a canvas the way other hosts hold their frame (a copy into
-    // the texture) and draws it; a canvas of another size than the output
-    // is stretched. The benchmark compares it with BeginFrame.
+    // The player's way: uploads a canvas, which the module drew into from
+    // its own process, into the texture and draws it; a canvas of another
+    // size than the output is stretched. The alpha bytes need no pass of
+    // their own: the texture is drawn without blending.
     void Draw(const FrameCanvas& canvas);
     // What Draw left in the renderer's target, read back as 0xAARRGGBB rows
     // (for tests; call before Present).

@@ -131,13 +131,21 @@ std::string ChildExit::Describe(const std::string& program) const {
     return program + " stopped";
 }
 
-ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.arguments.at(0)) {
+ChildProcess::ChildProcess(const ChildCommand& command,
+                           const std::vector<ChildDescriptor>& descriptors)
+    : program_(command.arguments.at(0)) {
     int highestChildFd = STDERR_FILENO;
     for (const ChildPipe& pipe : command.pipes) {
         if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
             throw std::invalid_argument("a child's pipe must not be its standard error");
         }
         highestChildFd = std::max(highestChildFd, pipe.childFd);
+    }
+    for (const ChildDescriptor& descriptor : descriptors) {
+        if (descriptor.childFd <= STDERR_FILENO) {
+            throw std::invalid_argument("a descriptor for the child must be numbered from 3");
+        }
+        highestChildFd = std::max(highestChildFd, descriptor.childFd);
     }
 
     SpawnSetup setup;
@@ -165,6 +173,16 @@ ChildProcess::ChildProcess(const ChildCommand& command) : program_(command.argum
         ends_.push_back(HostEnd{pipe.childFd, std::move(hostEnd), granted});
         stdinPiped = stdinPiped || pipe.childFd == STDIN_FILENO;
         stdoutPiped = stdoutPiped || pipe.childFd == STDOUT_FILENO;
+    }
+    for (const ChildDescriptor& descriptor : descriptors) {
+        FileDescriptor copy(::fcntl(descriptor.hostFd, F_DUPFD_CLOEXEC, highestChildFd + 1));
+        if (!copy.open()) {
+            const int error = errno;
+            throw ChildProcessError("cannot make a descriptor for the child: " + ErrnoText(error),
+                                    error);
+        }
+        posix_spawn_file_actions_adddup2(&setup.actions, copy.get(), descriptor.childFd);
+        childEnds.push_back(std::move(copy));
     }
     if (!stdinPiped) {
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -316,6 +334,24 @@ ChildExit ChildProcess::Wait() {
     }
     pid_ = -1;
     ThrowIfStopRequested();
+    return exit;
+}
+
+ChildExit ChildProcess::Kill() {
+    if (pid_ <= 0) {
+        throw std::logic_error("the child has been reaped already");
+    }
+    ends_.clear();
+    KillGroup();
+    ChildExit exit;
+    while (::waitpid(pid_, &exit.status, 0) < 0) {
+        if (errno != EINTR) {
+            const int error = errno;
+            pid_ = -1;
+            throw ChildProcessError("cannot wait for " + program_ + ": " + ErrnoText(error), error);
+        }
+    }
+    pid_ = -1;
     return exit;
 }
 

@@ -14,9 +14,10 @@
 //     fails the run; ignored, ffmpeg reports the failed write but still
 //     exits with status 0.
 //   - Its descriptors: one pipe for each ChildPipe asked for (standard input,
-//     standard output, or any descriptor from 3 up); standard input and
-//     output without a pipe are /dev/null; standard error goes to an
-//     anonymous in-memory file, whose last line explains a failure.
+//     standard output, or any descriptor from 3 up), and a copy of each
+//     ChildDescriptor's; standard input and output without a pipe are
+//     /dev/null; standard error goes to an anonymous in-memory file, whose
+//     last line explains a failure.
 //   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
 //     before a read, write or wait on the child or while the host waits in
 //     one, ends the wait: Interrupted is thrown, and the child is killed and
@@ -56,6 +57,13 @@ struct ChildPipe {
     int bytes = 0;  // pipe capacity to ask the system for; 0 keeps its default
 };
 
+// A descriptor of the host's that the child gets a copy of, at childFd.
+// The host keeps its own.
+struct ChildDescriptor {
+    int childFd = 0;  // any but 0, 1 and 2, and no pipe's
+    int hostFd = -1;
+};
+
 struct ChildCommand {
     std::vector<std::string> arguments;  // the program first
     std::vector<ChildPipe> pipes;
@@ -85,8 +93,10 @@ struct ChildExit {
 
 class ChildProcess {
   public:
-    // Starts the program. Throws ChildProcessError.
-    explicit ChildProcess(const ChildCommand& command);
+    // Starts the program, handing it a copy of each of descriptors. Throws
+    // ChildProcessError.
+    explicit ChildProcess(const ChildCommand& command,
+                          const std::vector<ChildDescriptor>& descriptors = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -130,6 +140,16 @@ class ChildProcess {
     // failure. Throws ChildProcessError when the wait itself fails (the
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
+
+    // Ends the child at once: kills its process group and reaps it. Returns
+    // how it ended, which is its own doing when it had ended before (a
+    // crash, an exit). Throws ChildProcessError when the wait fails.
+    ChildExit Kill();
+
+    // A descriptor that turns readable once the child has ended, for a poll
+    // that waits on the child and something else; -1 where the system
+    // offers none (before Linux 5.3).
+    int endedFd() const { return exited_.get(); }
 
     // The last line the child wrote to standard error, control characters
     // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.

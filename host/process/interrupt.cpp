@@ -54,14 +54,19 @@ void InstallInterruptHandlers() {
     action.sa_handler = RecordSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: blocked writes return EINTR
-    sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    // A hang-up (the terminal closed) stops a run like Ctrl-C, unless the
-    // program was started to outlive its terminal (nohup), which leaves
-    // SIGHUP ignored: then it stays ignored and the run goes on.
-    struct sigaction hangUp {};
-    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) {
-        sigaction(SIGHUP, &action, nullptr);
+    // Ctrl-C and a hang-up stop a run, unless the program was started to be
+    // immune to them: nohup leaves SIGHUP ignored, and a shell without job
+    // control starts a background command with SIGINT ignored, so that the
+    // terminal's Ctrl-C ends the script but not what it left running. An
+    // inherited ignore of either stays. SIGTERM, the way a user or a system
+    // asks any program to stop, is always handled: an ignored SIGTERM
+    // would leave only SIGKILL, which leaves temporary output behind.
+    for (const int signalNumber : {SIGINT, SIGHUP}) {
+        struct sigaction inherited {};
+        if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
+            sigaction(signalNumber, &action, nullptr);
+        }
     }
 
     struct sigaction ignore {};
@@ -72,6 +77,20 @@ void InstallInterruptHandlers() {
     // and takes the ordinary error path, which removes the temporary
     // output, instead of killing the program and leaving it behind.
     sigaction(SIGXFSZ, &ignore, nullptr);
+
+    // Inherited as ignored, SIGCHLD has the system reap every child at once,
+    // and waitpid can then never tell how the encoder ended.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(SIGCHLD, &byDefault, nullptr);
+    // A signal mask is inherited too; blocked, a stop would never arrive.
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) {
+        sigaddset(&handled, signalNumber);
+    }
+    sigprocmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
 int StopNoticeFd() {

@@ -1,5 +1,9 @@
-// Stopping cleanly on SIGINT, SIGTERM and SIGHUP (SIGHUP only when it was
-// not ignored at start, so that nohup keeps working).
+// Stopping cleanly on SIGINT, SIGTERM and SIGHUP, and the signal state a
+// parent hands down.
+//
+// SIGTERM is always handled; SIGINT and SIGHUP only when they were not
+// ignored at start, so that nohup, and a script's background commands
+// (which a shell starts with SIGINT ignored), keep working as users expect.
 //
 // The handlers only record the signal, and write a byte into the stop
 // notice, a pipe that every wait on a child watches. Long loops poll
@@ -11,7 +15,9 @@
 //
 // SIGPIPE is ignored, so a dead encoder shows up as EPIPE from write(), and
 // SIGXFSZ, so a write past the file-size limit fails with EFBIG instead of
-// killing the program with its temporary output left behind.
+// killing the program with its temporary output left behind. SIGCHLD is set
+// to its default (inherited as ignored, it makes waitpid fail), and the
+// handled signals are unblocked.
 #ifndef MORVANE_HOST_PROCESS_INTERRUPT_H
 #define MORVANE_HOST_PROCESS_INTERRUPT_H
 

@@ -34,9 +34,9 @@ inline constexpr SettingsKeyText kSettingsKeyTexts[] = {
     {MORVANE_KEY_RIGHT_COLOUR, SettingsValueForm::kColour,
      "colour of the curve of the second (right) channel"},
     {MORVANE_KEY_DRAW_RATIO, SettingsValueForm::kNumber,
-     "size of the drawing: larger draws larger (DrawScale = DrawRatio x 0.00001)"},
+     "size of the drawing (450: about 43% of the frame height with music); 0: a dot"},
     {MORVANE_KEY_STRECH_BALL, SettingsValueForm::kNumber,
-     "1: the drawing swells with the music's energy; 0: it keeps its size"},
+     "not 0: the drawing swells 1.1 to 6.4 times with the music; 0: fixed size"},
 };
 
 constexpr bool KeyTextsFollowTheContract() {

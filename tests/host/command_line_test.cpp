@@ -1,5 +1,5 @@
-// The program's own options: --version, --help-all, and what a mistyped
-// command gets.
+// The program's own options: --version, --help-all, what a mistyped
+// command gets, and the module's process started by hand.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -29,6 +29,17 @@ TEST(CommandLine, VersionNamesTheProjectVersionAndTheRevision) {
         std::regex_replace(MORVANE_PROJECT_VERSION, std::regex(R"(\.)"), R"(\.)");
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("morvane " + version + revision)))
         << lines[0];
+}
+
+// The module's process is the program started by itself, with its channel
+// at descriptor 3; started so by hand, it says so and loads nothing.
+TEST(CommandLine, ModuleProcessStartedByHandRefusesToRun) {
+    const ProgramResult result = RunProgram({MORVANE_PROGRAM, "--module-process"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(Lines(result.err),
+              std::vector<std::string>{"morvane: --module-process: only the program itself starts "
+                                       "a module's process"});
+    EXPECT_EQ(result.out, "");
 }
 
 TEST(CommandLine, HelpAllShowsEveryCommandsOptions) {

@@ -24,7 +24,7 @@ void PrintTo(const SuggestionCase& c, std::ostream* out) {
 class NearestCommand : public ::testing::TestWithParam<SuggestionCase> {};
 
 TEST_P(NearestCommand, SuggestsTheIntendedCommandOrNone) {
-    EXPECT_EQ(NearestName(GetParam().word, kCommands), GetParam().expected);
+    EXPECT_EQ(SuggestedCommand(GetParam().word, kCommands), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, NearestCommand,
@@ -39,17 +39,6 @@ INSTANTIATE_TEST_SUITE_P(Words, NearestCommand,
                                            SuggestionCase{"xyz", ""},    // near nothing
                                            SuggestionCase{"rdnre", ""},  // too many edits
                                            SuggestionCase{"", ""}));
-
-TEST(EditDistance, CountsEachKindOfEditOnce) {
-    EXPECT_EQ(EditDistance("render", "render"), 0u);
-    EXPECT_EQ(EditDistance("rendr", "render"), 1u);
-    EXPECT_EQ(EditDistance("renderr", "render"), 1u);
-    EXPECT_EQ(EditDistance("rander", "render"), 1u);
-    EXPECT_EQ(EditDistance("redner", "render"), 1u);
-    EXPECT_EQ(EditDistance("", "info"), 4u);
-    EXPECT_EQ(EditDistance("info", ""), 4u);
-    EXPECT_EQ(EditDistance("frames", "devices"), 5u);
-}
 
 }  // namespace
 }  // namespace morvane::host

@@ -42,20 +42,24 @@ AudioClip Swelling(double seconds) {
     return clip;
 }
 
-// A private copy of the recording module, loaded on its own, so that each
-// run starts from the module's first state.
+// The recording module in a process of its own, as the program runs it,
+// so that each run starts from the module's first state.
 class FreshModule {
   public:
-    explicit FreshModule(const std::filesystem::path& folder, const std::string& name)
-        : file_(folder / name) {
-        std::filesystem::copy_file(kRecording, file_);
-        module_.emplace(file_, std::nullopt);
+    FreshModule() : module_(kRecording, Options()) {
+        module_.Initialize();
+        module_.OpenSettings("");
     }
-    LoadedModule& get() { return *module_; }
+    ModuleProcess& get() { return module_; }
 
   private:
-    std::filesystem::path file_;
-    std::optional<LoadedModule> module_;
+    static ModuleProcessOptions Options() {
+        ModuleProcessOptions options;
+        options.program = MORVANE_PROGRAM;
+        return options;
+    }
+
+    ModuleProcess module_;
 };
 
 class FrameSequenceTest : public ::testing::Test {
@@ -72,7 +76,7 @@ class FrameSequenceTest : public ::testing::Test {
     // The canvas after drawing `frame`, from frame 0 or started at it.
     std::vector<std::uint32_t> Picture(FrameTiming timing, std::int64_t frame, bool startLate,
                                        std::int64_t* calls = nullptr) {
-        FreshModule module(folder_, "module-" + std::to_string(copies_++) + ".svp");
+        FreshModule module;
         StreamedAudio audio(AudioStream(ClipDecoder(Swelling(2.0))), false);
         FrameCanvas canvas(48, 32, 0xFF000000u, AlphaMode::Keep);
         FrameSequence frames(module.get(), audio, timing, canvas, {});
@@ -90,13 +94,12 @@ class FrameSequenceTest : public ::testing::Test {
     }
 
     std::filesystem::path folder_;
-    int copies_ = 0;
 };
 
 TEST_F(FrameSequenceTest, LowerFrameRatesCallTheModuleOnAnEmptyBufferBetweenFrames) {
     const std::filesystem::path log = folder_ / "calls.log";
     ::setenv("MORVANE_TEST_CALL_LOG", log.c_str(), 1);
-    FreshModule module(folder_, "logged.svp");
+    FreshModule module;
     StreamedAudio audio(AudioStream(ClipDecoder(Swelling(0.5))), false);
     FrameCanvas canvas(48, 32, 0xFF000000u, AlphaMode::Keep);
     FrameSequence frames(module.get(), audio, FrameTiming(20, 60, kAnalysisRate), canvas, {});
@@ -161,7 +164,7 @@ TEST_F(FrameSequenceTest, HigherFrameRatesShowEachPictureUntilTheNextCall) {
 }
 
 TEST_F(FrameSequenceTest, StartAtRefusesToGoBack) {
-    FreshModule module(folder_, "back.svp");
+    FreshModule module;
     StreamedAudio audio(AudioStream(ClipDecoder(Swelling(0.5))), false);
     FrameCanvas canvas(16, 16, 0, AlphaMode::Keep);
     FrameSequence frames(module.get(), audio, FrameTiming(60, 60, kAnalysisRate), canvas, {});

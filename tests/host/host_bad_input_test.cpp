@@ -10,17 +10,17 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/output/video_formats.h"
+#include "tests/host/support/bounded_run.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/test_tone.h"
 
@@ -28,53 +28,21 @@ namespace morvane::host {
 namespace {
 
 namespace fs = std::filesystem;
+using morvane::testing::BoundedResult;
+using morvane::testing::ExpectCleanFailure;
 using morvane::testing::Lines;
+using morvane::testing::ProcessGone;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
+using morvane::testing::RunBounded;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
 using morvane::testing::WriteTone;
-
-constexpr int kTimeLimitSeconds = 60;
 
 // Exit statuses of the morvane program (docs/host.md).
 constexpr int kInputError = 3;
 constexpr int kOutputError = 5;
 constexpr int kStoppedBySigint = 128 + SIGINT;
-
-struct BoundedResult {
-    ProgramResult result;
-    bool timedOut = false;
-};
-
-// Runs the program and kills it if it has not ended within the limit;
-// `during` runs while it is running (to send it a signal).
-BoundedResult RunBounded(const std::vector<std::string>& arguments, const ProgramOptions& options,
-                         const std::function<void(RunningProgram&)>& during = {}) {
-    RunningProgram program(arguments, options);
-    std::atomic<bool> finished{false};
-    std::atomic<bool> timedOut{false};
-    std::thread watchdog([&] {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::seconds(kTimeLimitSeconds);
-        while (!finished && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!finished) {
-            timedOut = true;
-            kill(program.pid(), SIGKILL);
-        }
-    });
-    if (during) {
-        during(program);
-    }
-    BoundedResult bounded;
-    bounded.result = program.Wait();
-    finished = true;
-    watchdog.join();
-    bounded.timedOut = timedOut;
-    return bounded;
-}
 
 void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -116,21 +84,6 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
 
 std::string Module() {
     return MORVANE_REAL_MODULE;
-}
-
-// What every failing run must show. An empty subject checks only that the
-// line starts with "morvane: ".
-void ExpectCleanFailure(const BoundedResult& run, int exitStatus, const std::string& subject,
-                        const std::string& cause, const fs::path& outputFolder,
-                        const std::vector<std::string>& entriesBefore) {
-    EXPECT_FALSE(run.timedOut) << "still running after " << kTimeLimitSeconds << " s";
-    EXPECT_EQ(run.result.exitStatus, exitStatus) << run.result.err;
-    const std::vector<std::string> lines = Lines(run.result.err);
-    ASSERT_EQ(lines.size(), 1u) << "standard error:\n" << run.result.err;
-    const std::string prefix = subject.empty() ? "morvane: " : "morvane: " + subject + ": ";
-    EXPECT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(cause), std::string::npos) << lines[0];
-    EXPECT_EQ(ScratchFolder::Entries(outputFolder), entriesBefore) << "output left behind";
 }
 
 // --- bad audio input -----------------------------------------------------
@@ -220,10 +173,33 @@ class HostBadOutput : public ::testing::Test {
         return arguments;
     }
 
+    // Options that put an "ffmpeg" running the shell script body first on
+    // PATH.
+    ProgramOptions FakeEncoder(const std::string& body) const {
+        const fs::path bin = scratch_.path() / "bin";
+        fs::create_directories(bin);
+        WriteBytes(bin / "ffmpeg", "#!/bin/sh\n" + body);
+        fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+        ProgramOptions options;
+        options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+        return options;
+    }
+
     ScratchFolder scratch_;
     fs::path input_;
     fs::path out_;
 };
+
+// command run by the program that wrapper starts (env, nohup, prlimit).
+std::vector<std::string> Under(std::vector<std::string> wrapper,
+                               const std::vector<std::string>& command) {
+    wrapper.insert(wrapper.end(), command.begin(), command.end());
+    return wrapper;
+}
+
+// The shell lines that leave "junk" where ffmpeg writes its output: the
+// last argument, after the "file:" prefix.
+constexpr const char* kWriteJunk = "for last; do :; done\nprintf junk > \"${last#file:}\"\n";
 
 TEST_F(HostBadOutput, OutputFolderThatDoesNotExist) {
     const fs::path target = out_ / "missing" / "a.png";
@@ -324,15 +300,13 @@ class HostEncoderDies : public HostBadOutput,
                         public ::testing::WithParamInterface<EncoderEnding> {};
 
 TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
-    const fs::path bin = scratch_.path() / "bin";
-    fs::create_directory(bin);
-    WriteBytes(bin / "ffmpeg", "#!/bin/sh\nhead -c 65536 >/dev/null\n" + GetParam().shell + "\n");
-    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
-    ProgramOptions options;
-    options.environment["PATH"] = bin.string() + ":/usr/bin:/bin";
+    const ProgramOptions options =
+        FakeEncoder("head -c 65536 >/dev/null\n" + GetParam().shell + "\n");
     const fs::path target = out_ / "a.mp4";
+    // 6.9 MB of frames, more than the encoder's pipe holds: the host is
+    // still writing when the encoder ends, whatever the timing.
     ExpectCleanFailure(
-        RunBounded(Command({"render", input_.string(), "-o", target.string()}), options),
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}, "320x240"), options),
         kOutputError, target.string(), GetParam().cause, out_, {});
 }
 
@@ -344,13 +318,56 @@ INSTANTIATE_TEST_SUITE_P(
                       EncoderEnding{"Exits0", "exit 0", "ffmpeg exited with status 0"}),
     [](const ::testing::TestParamInfo<EncoderEnding>& param) { return param.param.name; });
 
-// --- Ctrl-C --------------------------------------------------------------
+// --- an encoder that claims success --------------------------------------
 
-bool ProcessGone(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string pidText, name, state;
-    return !(stat >> pidText >> name >> state) || state == "Z";
+// An "ffmpeg" that takes every frame and all the sound, writes "junk" where
+// the video should be and exits with status 0: the check of the finished
+// file fails the run, whatever the container.
+class HostEncoderClaimsSuccess : public HostBadOutput,
+                                 public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HostEncoderClaimsSuccess, JunkIsNeverCommitted) {
+    const ProgramOptions options = FakeEncoder("cat <&3 >/dev/null & cat >/dev/null\nwait\n" +
+                                               std::string(kWriteJunk) + "exit 0\n");
+    const fs::path target = out_ / ("a" + GetParam());
+    ExpectCleanFailure(
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}), options),
+        kOutputError, target.string(), "ffmpeg reported success, but", out_, {});
 }
+
+std::vector<std::string> EveryVideoExtension() {
+    std::vector<std::string> extensions;
+    for (const VideoFormat& format : VideoFormats()) {
+        extensions.emplace_back(format.extension);
+    }
+    return extensions;
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, HostEncoderClaimsSuccess,
+                         ::testing::ValuesIn(EveryVideoExtension()),
+                         [](const ::testing::TestParamInfo<std::string>& param) {
+                             return param.param.substr(1);
+                         });
+
+// --- what a parent hands down --------------------------------------------
+
+// With SIGCHLD inherited as ignored the system reaps the encoder by itself;
+// morvane must still learn how it ended, in success and in failure.
+TEST_F(HostBadOutput, ChildSignalInheritedAsIgnored) {
+    const fs::path video = out_ / "a.mkv";
+    const std::vector<std::string> render =
+        Under({"/usr/bin/env", "--ignore-signal=CHLD"},
+              Command({"render", input_.string(), "-o", video.string()}));
+    const BoundedResult good = RunBounded(render, {});
+    EXPECT_EQ(good.result.exitStatus, 0) << good.result.err;
+    EXPECT_EQ(ScratchFolder::Entries(out_), std::vector<std::string>{"a.mkv"});
+    fs::remove(video);
+
+    ExpectCleanFailure(RunBounded(render, FakeEncoder(std::string(kWriteJunk) + "kill -9 $$\n")),
+                       kOutputError, video.string(), "ffmpeg was killed by signal 9", out_, {});
+}
+
+// --- Ctrl-C --------------------------------------------------------------
 
 // Waits until the render is under way (the encoder runs and the temporary
 // output exists), sends the signal and returns the encoders it saw.
@@ -406,12 +423,56 @@ INSTANTIATE_TEST_SUITE_P(Signals, HostStopped,
                              return param.param.name;
                          });
 
+// A signal inherited as ignored or blocked. Ctrl-C stays ignored when the
+// parent ignored it (a script's background command); SIGTERM always stops
+// a run, and a blocked signal is unblocked.
+struct InheritedSignal {
+    std::string name;
+    std::string envOption;  // how env(1) hands it down
+    int signalNumber;
+    bool stops;
+};
+
+void PrintTo(const InheritedSignal& s, std::ostream* out) {
+    *out << s.name;
+}
+
+class HostInheritedSignal : public HostBadOutput,
+                            public ::testing::WithParamInterface<InheritedSignal> {};
+
+TEST_P(HostInheritedSignal, StopsOrNotAsTheParentMeant) {
+    const InheritedSignal& inherited = GetParam();
+    WriteTone(input_, inherited.stops ? 120.0 : 3.0);
+    const fs::path target = out_ / "a.mp4";
+    const BoundedResult run =
+        RunBounded(Under({"/usr/bin/env", inherited.envOption},
+                         Command({"render", input_.string(), "-o", target.string()})),
+                   {}, [&](RunningProgram& program) {
+                       SignalWhenRendering(program, out_, inherited.signalNumber);
+                   });
+    if (inherited.stops) {
+        ExpectCleanFailure(run, 128 + inherited.signalNumber, "", "stopped by", out_, {});
+    } else {
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(ScratchFolder::Entries(out_), std::vector<std::string>{"a.mp4"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, HostInheritedSignal,
+    ::testing::Values(InheritedSignal{"IgnoredSigint", "--ignore-signal=INT", SIGINT, false},
+                      InheritedSignal{"IgnoredSigterm", "--ignore-signal=TERM", SIGTERM, true},
+                      InheritedSignal{"BlockedSigint", "--block-signal=INT", SIGINT, true},
+                      InheritedSignal{"BlockedSigterm", "--block-signal=TERM", SIGTERM, true}),
+    [](const ::testing::TestParamInfo<InheritedSignal>& param) { return param.param.name; });
+
 // Started under nohup (SIGHUP ignored), a render outlives its terminal.
 TEST_F(HostBadOutput, HangUpUnderNohupIsIgnored) {
     WriteTone(input_, 3.0);
     const fs::path target = out_ / "a.mp4";
-    std::vector<std::string> command = Command({"render", input_.string(), "-o", target.string()});
-    command.insert(command.begin(), "/usr/bin/nohup");
+    const std::vector<std::string> command =
+        Under({"/usr/bin/nohup"}, Command({"render", input_.string(), "-o", target.string()}));
     const BoundedResult run = RunBounded(command, {}, [&](RunningProgram& program) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline &&

@@ -18,9 +18,13 @@ endfunction()
 
 morvane_test_module(recording_module recording_module.cpp)
 morvane_test_module(no_query_module no_query_module.cpp)
+# In the order of the FAULT_ numbers in faulty_module.cpp.
 set(MORVANE_FAULTS
   null_record null_name empty_name long_name wild_name
-  null_initialize null_render null_save_settings null_open_settings control_name)
+  null_initialize null_render null_save_settings null_open_settings control_name
+  data_render foreign_render
+  load_crash query_hang render_crash render_abort render_exit render_hang render_far
+  render_before save_crash)
 set(fault_number 1)
 foreach(fault IN LISTS MORVANE_FAULTS)
   morvane_test_module(faulty_${fault} faulty_module.cpp)
@@ -31,14 +35,20 @@ endforeach()
 add_library(morvane_host_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/support/program_run.cpp)
 morvane_expose_folder(morvane_host_test_support tests/host)
 morvane_target_warnings(morvane_host_test_support)
+# Runs of the program under a time limit, and what a clean failure shows.
+add_library(morvane_host_test_bounded STATIC ${CMAKE_CURRENT_LIST_DIR}/support/bounded_run.cpp)
+target_link_libraries(morvane_host_test_bounded PUBLIC morvane_host_test_support GTest::gtest)
+morvane_target_warnings(morvane_host_test_bounded)
 # The test tone of the suites that run the program on a real file.
 add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_tone.cpp)
 target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
 morvane_target_warnings(morvane_host_test_tone)
 
-# Where the tests find what they drive.
+# Where the tests find what they drive; the validator's fixtures include a
+# module that writes the word right after the last pixel.
 set(MORVANE_HOST_TEST_DEFINITIONS
   MORVANE_TEST_MODULE_DIR="${MORVANE_TEST_MODULE_DIR}"
+  MORVANE_VALIDATOR_FIXTURE_DIR="$<TARGET_FILE_DIR:validator_fixture_write_past_rectangle>"
   MORVANE_PROGRAM="$<TARGET_FILE:morvane>")
 if(TARGET morvane_module)
   list(APPEND MORVANE_HOST_TEST_DEFINITIONS MORVANE_REAL_MODULE="$<TARGET_FILE:morvane_module>")
@@ -47,10 +57,13 @@ endif()
 function(morvane_host_test name)
   morvane_add_test(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${ARGN})
   target_compile_definitions(${name} PRIVATE ${MORVANE_HOST_TEST_DEFINITIONS})
-  add_dependencies(${name} ${MORVANE_TEST_MODULES} morvane)
+  add_dependencies(${name} ${MORVANE_TEST_MODULES} validator_fixture_write_past_rectangle morvane)
 endfunction()
 
 morvane_host_test(module_loader_test LIBRARIES morvane_loader morvane_test_support morvane_host_test_support)
+morvane_host_test(shared_pixels_test LIBRARIES morvane_isolation)
+morvane_host_test(module_process_test
+  LIBRARIES morvane_isolation morvane_test_support morvane_host_test_support)
 morvane_host_test(frame_canvas_test LIBRARIES morvane_frames)
 morvane_host_test(frame_sequence_test LIBRARIES morvane_frames)
 morvane_host_test(frame_timing_test LIBRARIES morvane_frames)
@@ -77,6 +90,7 @@ morvane_host_test(child_process_test LIBRARIES morvane_process)
 morvane_host_test(encoder_process_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(png_writer_test LIBRARIES morvane_output morvane_frames morvane_host_test_support)
 morvane_host_test(mp4_boxes_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(matroska_elements_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_tone)
 morvane_host_test(cli_outputs_test LIBRARIES morvane_host_test_tone)
 find_package(PkgConfig REQUIRED)
@@ -96,5 +110,8 @@ morvane_host_test(terminal_text_test LIBRARIES morvane_output)
 # The program under bad input and failing output: empty, truncated and
 # random inputs, unwritable outputs, a dying encoder, Ctrl-C.
 if(TARGET morvane_module)
-  morvane_host_test(host_bad_input_test LIBRARIES morvane_output morvane_host_test_tone)
+  morvane_host_test(host_bad_input_test
+    LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
+  morvane_host_test(host_faulty_module_test
+    LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
 endif()

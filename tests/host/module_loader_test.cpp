@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadFailure{"faulty_null_save_settings", ModuleErrorKind::BadDescriptor,
                     "SaveSettings entry point is null"},
         LoadFailure{"faulty_null_open_settings", ModuleErrorKind::BadDescriptor,
-                    "OpenSettings entry point is null"}),
+                    "OpenSettings entry point is null"},
+        LoadFailure{"faulty_data_render", ModuleErrorKind::BadDescriptor,
+                    "Render entry point points into data, not code"},
+        LoadFailure{"faulty_foreign_render", ModuleErrorKind::BadDescriptor,
+                    "Render entry point points into another library ("}),
     [](const ::testing::TestParamInfo<LoadFailure>& param) { return param.param.module; });
 
 TEST(ModuleLoader, FileThatIsNoLibraryIsNotAModule) {
@@ -76,6 +81,32 @@ TEST(ModuleLoader, FileThatIsNoLibraryIsNotAModule) {
         EXPECT_EQ(error.kind(), ModuleErrorKind::NotAModule);
         // The cause does not repeat the file name: the caller prints it.
         EXPECT_EQ(std::string(error.what()).find(text.string()), std::string::npos) << error.what();
+    }
+}
+
+// Opening a FIFO for loading would wait for a writer for ever, and opening
+// a device may act on it: neither is opened. Through a symbolic link too.
+TEST(ModuleLoader, PathThatIsNoRegularFileIsRefusedUnopened) {
+    morvane::testing::ScratchFolder folder;
+    const std::filesystem::path fifo = folder.path() / "fifo.svp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path link = folder.path() / "link.svp";
+    std::filesystem::create_symlink(fifo, link);
+    const struct {
+        std::filesystem::path file;
+        std::string cause;
+    } cases[] = {{fifo, "is a FIFO, not a module"},
+                 {link, "is a FIFO, not a module"},
+                 {"/dev/zero", "is a device, not a module"},
+                 {folder.path(), "is a folder, not a module"}};
+    for (const auto& [file, cause] : cases) {
+        try {
+            ModuleLibrary library(file);
+            ADD_FAILURE() << file << " was accepted";
+        } catch (const ModuleError& error) {
+            EXPECT_EQ(error.kind(), ModuleErrorKind::NotAModule) << file;
+            EXPECT_EQ(std::string(error.what()), cause) << file;
+        }
     }
 }
 

@@ -7,11 +7,13 @@
 namespace morvane::host {
 namespace {
 
-TEST(NameEdits, CountsAddedDroppedAndChangedLettersIgnoringCase) {
+TEST(NameEdits, CountsEachKindOfEditOnceIgnoringCase) {
     EXPECT_EQ(NameEdits("StrechBall", "StrechBall"), 0u);
-    EXPECT_EQ(NameEdits("stretchball", "StrechBall"), 1u);
-    EXPECT_EQ(NameEdits("BallColor", "BallColour"), 1u);
-    EXPECT_EQ(NameEdits("DrawRatoi", "DrawRatio"), 2u);
+    EXPECT_EQ(NameEdits("stretchball", "StrechBall"), 1u);  // added
+    EXPECT_EQ(NameEdits("BallColor", "BallColour"), 1u);    // dropped
+    EXPECT_EQ(NameEdits("rander", "render"), 1u);           // changed
+    EXPECT_EQ(NameEdits("DrawRatoi", "DrawRatio"), 1u);     // two neighbours swapped
+    EXPECT_EQ(NameEdits("frames", "devices"), 5u);
     EXPECT_EQ(NameEdits("", "abc"), 3u);
     EXPECT_EQ(NameEdits("abc", ""), 3u);
     EXPECT_EQ(NameEdits("kitten", "sitting"), 3u);

@@ -157,6 +157,13 @@ TEST(SettingsNew, WritesTheCommentedDefaultsToStandardOutput) {
     EXPECT_EQ(result.err, "");
 }
 
+// Installs and releases ship the same file as module/morvane-sample.ini;
+// it must not drift from what the program writes (regenerate it with
+// "morvane settings new > module/morvane-sample.ini").
+TEST(SettingsNew, IsTheShippedSampleFile) {
+    EXPECT_EQ(ReadText(MORVANE_SAMPLE_SETTINGS), NewSettingsText());
+}
+
 TEST(SettingsNew, CreatesTheFileButNeverOverwrites) {
     ScratchFolder folder;
     const std::filesystem::path file = folder.path() / "new.ini";

@@ -7,4 +7,6 @@ morvane_host_test(settings_file_test
   LIBRARIES morvane_host_settings morvane_ini morvane_host_test_support)
 morvane_host_test(settings_command_test LIBRARIES morvane_host_settings morvane_output
   morvane_host_test_support)
+target_compile_definitions(settings_command_test PRIVATE
+  MORVANE_SAMPLE_SETTINGS="${PROJECT_SOURCE_DIR}/module/morvane-sample.ini")
 morvane_host_test(cli_help_test LIBRARIES morvane_host_test_support)

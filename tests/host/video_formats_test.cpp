@@ -174,6 +174,14 @@ TEST(FindChroma, ByItsName) {
     EXPECT_EQ(ChromaNames(), (std::vector<std::string>{"420", "444"}));
 }
 
+// ffmpeg exits with status 0 from files it could not finish; no container
+// is committed on its word alone.
+TEST(VideoFormats, EveryContainerChecksItsFinishedFile) {
+    for (const VideoFormat& format : VideoFormats()) {
+        EXPECT_NE(format.checkComplete, nullptr) << format.extension;
+    }
+}
+
 TEST(FindPipeFormat, ByTheNameOfEachRow) {
     for (const PipeFormat* pipe : kPipeFormats) {
         EXPECT_EQ(FindPipeFormat(pipe->name), pipe);

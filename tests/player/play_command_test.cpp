@@ -309,6 +309,30 @@ TEST_F(PlayCommand, ReloadWarnsAndAFolderInPlaceOfTheFileKeepsTheSettings) {
     EXPECT_GT(DifferingPixels(Snapshot(8, before), Snapshot(8, changed)), 0);
 }
 
+// A module that fails while the window is open ends the player as it ends
+// a render: one line naming the module, the entry point and the frame, and
+// exit status 4; nothing of the module's process is left.
+TEST_F(PlayCommand, FaultyModuleEndsThePlayerWithOneLine) {
+    const struct {
+        std::string module;
+        std::string cause;
+    } cases[] = {
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_crash.svp",
+         "Render at frame 3 crashed: killed by signal 11 (Segmentation fault)"},
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_hang.svp",
+         "Render at frame 3 did not return within 0.5 s (see --module-time-limit)"},
+        {MORVANE_FAULTY_MODULE_DIR "/faulty_render_far.svp",
+         "Render at frame 3 wrote outside the frame buffer, 16385 bytes past its end"},
+    };
+    for (const auto& [module, cause] : cases) {
+        const RunResult result =
+            Play({"--test-frames", "10", "--module", module, "--module-time-limit", "0.5"});
+        EXPECT_EQ(result.exitStatus, 4) << result.standardError;
+        EXPECT_EQ(LinesOf(result.standardError),
+                  std::vector<std::string>{"morvane: " + module + ": " + cause});
+    }
+}
+
 TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
     WriteText(run_ / "script.txt",
               "4 key space\n7 key space\n9 key right\n11 key left\n13 key q\n");

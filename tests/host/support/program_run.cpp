@@ -1,6 +1,7 @@
 #include "tests/host/support/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,7 +80,24 @@ RunningProgram::RunningProgram(const std::vector<std::string>& arguments,
     if (!options.workingFolder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
     }
-    const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    // The program starts with the signal state of a command typed at an
+    // interactive shell, whatever the test runner was started with; a test
+    // that wants another starts it through env(1).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGPIPE}) {
+        sigaddset(&defaults, signalNumber);
+    }
+    sigset_t noMask;
+    sigemptyset(&noMask);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &noMask);
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK));
+    const int error = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         pid_ = -1;
@@ -128,6 +146,12 @@ ProgramResult RunningProgram::Wait() {
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
     RunningProgram program(arguments, options);
     return program.Wait();
+}
+
+bool ProcessGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    return !(stat >> pidText >> name >> state) || state == "Z";
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -49,6 +49,9 @@ std::vector<pid_t> ChildrenOf(pid_t pid);
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 
+// Whether the process has ended: gone, or a zombie not reaped yet.
+bool ProcessGone(pid_t pid);
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 

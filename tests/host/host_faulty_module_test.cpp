@@ -1,0 +1,218 @@
+// The morvane program with a faulty module: whatever the module's code
+// does (crash, abort, exit, hang, write outside the frame buffer), the run
+// ends with one line naming the module, the entry point and the frame, exit
+// status 4, nothing of its output left and no process of its own left
+// running; SIGINT and SIGTERM stop it even while the module hangs; a module
+// path that is no regular file is refused before anything opens it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/support/bounded_run.h"
+#include "tests/host/support/module_faults.h"
+#include "tests/host/support/program_run.h"
+#include "tests/host/support/test_tone.h"
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::BoundedResult;
+using morvane::testing::ExpectCleanFailure;
+using morvane::testing::ModuleFaultCase;
+using morvane::testing::ProcessGone;
+using morvane::testing::RunBounded;
+using morvane::testing::RunningProgram;
+using morvane::testing::ScratchFolder;
+using morvane::testing::TestModule;
+
+constexpr int kModuleError = 4;
+
+// Collects the program's children (its module's process, its encoder)
+// while it runs.
+class ChildWatch {
+  public:
+    void Watch(RunningProgram& program) {
+        while (!ProcessGone(program.pid())) {
+            for (const pid_t child : program.Children()) {
+                seen_.insert(child);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Every child seen is gone (they may take a moment to be reaped).
+    void ExpectAllGone() const {
+        for (const pid_t child : seen_) {
+            for (int i = 0; i < 200 && !ProcessGone(child); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(ProcessGone(child)) << "child " << child << " still running";
+        }
+    }
+    std::size_t seen() const { return seen_.size(); }
+
+  private:
+    std::set<pid_t> seen_;
+};
+
+// The snapshot's moment, and its frame at the default 60 frames a second.
+constexpr const char* kSnapshotSeconds = "0.5";
+constexpr int kSnapshotFrame = 30;
+
+class HostFaultyModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = scratch_.path() / "tone.wav";
+        morvane::testing::WriteTone(input_, 1.0);
+        out_ = scratch_.path() / "out";
+        fs::create_directory(out_);
+    }
+
+    std::vector<std::string> Command(const std::string& command, const std::string& module,
+                                     std::vector<std::string> extra = {}) const {
+        std::vector<std::string> arguments = {MORVANE_PROGRAM, command, input_.string()};
+        if (command == "render") {
+            arguments.insert(arguments.end(), {"-o", (out_ / "a.mkv").string()});
+        } else if (command == "snapshot") {
+            arguments.insert(arguments.end(),
+                             {"--at", kSnapshotSeconds, "-o", (out_ / "a.png").string()});
+        } else {
+            arguments.insert(arguments.end(), {"-o", (out_ / "frames").string()});
+        }
+        arguments.insert(arguments.end(), {"--module", module, "-q", "--size", "64x48"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+
+    ScratchFolder scratch_;
+    fs::path input_;
+    fs::path out_;
+};
+
+class HostModuleFault : public HostFaultyModule,
+                        public ::testing::WithParamInterface<ModuleFaultCase> {};
+
+// A snapshot draws its own frame only; the calls before it are made on a
+// buffer of width and height 0. A fault of the drawing itself therefore
+// shows at the snapshot's frame, where render and frames meet it at frame 0.
+std::string CauseFor(const std::string& command, std::string cause) {
+    const std::string first = "at frame 0 ";
+    if (const std::size_t at = cause.find(first);
+        command == "snapshot" && at != std::string::npos) {
+        cause.replace(at, first.size(), "at frame " + std::to_string(kSnapshotFrame) + " ");
+    }
+    return cause;
+}
+
+TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
+    for (const char* command : {"render", "snapshot", "frames"}) {
+        SCOPED_TRACE(command);
+        ChildWatch children;
+        const BoundedResult run =
+            RunBounded(Command(command, GetParam().module, {"--module-time-limit", "1"}), {},
+                       [&](RunningProgram& program) { children.Watch(program); });
+        ExpectCleanFailure(run, kModuleError, GetParam().module,
+                           CauseFor(command, GetParam().cause), out_, {});
+        EXPECT_GE(children.seen(), 1u);
+        children.ExpectAllGone();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HostModuleFault,
+                         ::testing::ValuesIn(morvane::testing::RunningCodeFaults("1 s")),
+                         [](const ::testing::TestParamInfo<ModuleFaultCase>& param) {
+                             return param.param.name;
+                         });
+
+// While the module never returns from Render, a stop still stops the run at
+// once: the wait on the module's process watches for it.
+struct StopCase {
+    std::string name;
+    int signalNumber;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostStopDuringHang : public HostFaultyModule,
+                           public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(HostStopDuringHang, RenderStopsAndLeavesNothing) {
+    ChildWatch children;
+    const auto start = std::chrono::steady_clock::now();
+    const BoundedResult run = RunBounded(
+        Command("render", TestModule("faulty_render_hang")), {}, [&](RunningProgram& program) {
+            // The hang starts at frame 3; the temporary video is
+            // there by then.
+            while (ScratchFolder::Entries(out_).empty() && !ProcessGone(program.pid())) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            kill(program.pid(), GetParam().signalNumber);
+            children.Watch(program);
+        });
+    // Well within the module's 10 s limit: the stop did it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    ExpectCleanFailure(run, 128 + GetParam().signalNumber, "", "stopped by " + GetParam().name,
+                       out_, {});
+    children.ExpectAllGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HostStopDuringHang,
+                         ::testing::Values(StopCase{"SIGINT", SIGINT},
+                                           StopCase{"SIGTERM", SIGTERM}),
+                         [](const ::testing::TestParamInfo<StopCase>& param) {
+                             return param.param.name;
+                         });
+
+// `info` loads the module and calls no entry point; a QueryModule that
+// never returns is stopped by SIGTERM, or by the time limit.
+TEST_F(HostFaultyModule, InfoOnAModuleWhoseQueryModuleHangs) {
+    const std::string module = TestModule("faulty_query_hang");
+    const BoundedResult stopped =
+        RunBounded({MORVANE_PROGRAM, "info", module}, {}, [](RunningProgram& program) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            kill(program.pid(), SIGTERM);
+        });
+    ExpectCleanFailure(stopped, 128 + SIGTERM, "", "stopped by SIGTERM", out_, {});
+
+    const BoundedResult limited =
+        RunBounded({MORVANE_PROGRAM, "info", module, "--module-time-limit", "0.5"}, {});
+    ExpectCleanFailure(limited, kModuleError, module, "QueryModule did not return within 0.5 s",
+                       out_, {});
+}
+
+// A FIFO would block the opening for ever, a device may act on it.
+TEST_F(HostFaultyModule, ModulePathThatIsNoRegularFileIsRefused) {
+    const fs::path fifo = scratch_.path() / "module.svp";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& module : {fifo.string(), std::string("/dev/zero")}) {
+        ExpectCleanFailure(
+            RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
+            module == "/dev/zero" ? "is a device, not a module" : "is a FIFO, not a module", out_,
+            {});
+        ExpectCleanFailure(RunBounded(Command("render", module), {}), kModuleError, module,
+                           "not a module", out_, {});
+    }
+}
+
+// Entry points that are no code of the module's own are refused.
+TEST_F(HostFaultyModule, EntryPointsOutsideTheModulesCodeAreRefused) {
+    for (const auto& [fixture, cause] :
+         {std::pair{"faulty_data_render", "Render entry point points into data, not code"},
+          std::pair{"faulty_foreign_render", "Render entry point points into another library ("}}) {
+        const std::string module = TestModule(fixture);
+        ExpectCleanFailure(RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
+                           cause, out_, {});
+    }
+}
+
+}  // namespace
+}  // namespace morvane::host
