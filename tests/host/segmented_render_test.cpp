@@ -241,6 +241,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ffmpeg exited with status 1: No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
+std::string CommandName(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
 bool Gone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string pidText, name, state;
@@ -254,17 +261,21 @@ TEST(SegmentedRenderStopped, CtrlCStopsEverySegmentAndItsEncoder) {
     const fs::path audio = scratch.path() / "music.wav";
     WriteMusic(audio, 60.0);
     RunningProgram program(Render(audio, out / "v.mp4", {"--segments", "3", "--size", "640x360"}));
-    // Under way: every segment has started its encoder.
+    // Under way: every segment has started its encoder. Each morvane
+    // process also has its module's process beside its encoder.
     std::vector<pid_t> processes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t encoders = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         processes.clear();
-        std::size_t encoders = 0;
-        for (const pid_t segment : ChildrenOf(program.pid())) {
-            processes.push_back(segment);
-            for (const pid_t encoder : ChildrenOf(segment)) {
-                processes.push_back(encoder);
-                ++encoders;
+        encoders = 0;
+        for (const pid_t child : ChildrenOf(program.pid())) {
+            processes.push_back(child);
+            for (const pid_t grandchild : ChildrenOf(child)) {
+                processes.push_back(grandchild);
+                if (CommandName(grandchild) == "ffmpeg") {
+                    ++encoders;
+                }
             }
         }
         if (encoders == 3) {
@@ -272,7 +283,7 @@ TEST(SegmentedRenderStopped, CtrlCStopsEverySegmentAndItsEncoder) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(processes.size(), 6u) << "the segments never started their encoders";
+    ASSERT_EQ(encoders, 3u) << "the segments never started their encoders";
     kill(program.pid(), SIGINT);
     const ProgramResult result = program.Wait();
     EXPECT_EQ(result.exitStatus, 128 + SIGINT) << result.err;
