@@ -14,6 +14,7 @@
 #              FPS (60), QUALITY (default), WORK (scratch folder).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/host/measure.sh
 
 build=${1:-build/release}
 morvane=$(realpath "$build/host/morvane")
@@ -22,7 +23,6 @@ minutes=${MINUTES:-10}
 size=${SIZE:-1920x1080}
 fps=${FPS:-60}
 quality=${QUALITY:-default}
-songs=/usr/share/games/fretsonfire/data/songs
 work=${WORK:-$(mktemp -d /var/tmp/morvane-segments-XXXXXX)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 
 seconds=$((minutes * 60))
 audio="$work/song.flac"
-mapfile -t recordings < <(find "$songs" -name song.ogg 2>/dev/null | sort)
+mapfile -t recordings < <(recordings)
 if [ "${#recordings[@]}" -gt 0 ]; then
   # Each song with its guitar part mixed back in, the songs one after the
   # other (13 minutes in all), cut at the length.
@@ -53,19 +53,6 @@ fi
 ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -filter_complex "$filters" \
   -map "[out]" -ac 2 -ar 44100 -c:a flac "file:$audio"
 
-wall() {
-  local begin end
-  begin=$(date +%s.%N)
-  "$@"
-  end=$(date +%s.%N)
-  awk -v a="$begin" -v b="$end" 'BEGIN { printf "%.1f", b - a }'
-}
-
-frames() {
-  ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets \
-    -of csv=p=0 "file:$1"
-}
-
 echo "# $minutes min of $source"
 echo "# $size at $fps fps, --quality $quality; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "cores run seconds speed frames load_after"
@@ -74,8 +61,8 @@ for cores in $core_sets; do
   for run in one-piece segments; do
     segments=()
     [ "$run" = one-piece ] && segments=(--segments 1)
-    took=$(wall taskset -c "$cores" "$morvane" render "$audio" -o "$work/$run.mp4" \
+    took=$(seconds_of taskset -c "$cores" "$morvane" render "$audio" -o "$work/$run.mp4" \
       --size "$size" --fps "$fps" --quality "$quality" --quiet "${segments[@]}")
-    echo "$n $run $took $(awk -v s="$seconds" -v t="$took" 'BEGIN { printf "%.2f", s / t }') $(frames "$work/$run.mp4") $(cut -d' ' -f1 /proc/loadavg)"
+    echo "$n $run $took $(ratio "$seconds" "$took" 2) $(frames_of "$work/$run.mp4") $(cut -d' ' -f1 /proc/loadavg)"
   done
 done
