@@ -23,8 +23,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/host/measure.sh
 
-build=${1:-build/release}
-morvane=$(realpath "$build/host/morvane")
+bench_setup encoder_grid "${1:-}"
 cores=${CORES:-12,13}
 size=${SIZE:-1920x1080}
 fps=${FPS:-60}
@@ -34,12 +33,6 @@ presets=${PRESETS:-"ultrafast superfast veryfast faster medium"}
 crfs=${CRFS:-"18 21 23 26 30"}
 repeat=${REPEAT:-1}
 recordings=${RECORDINGS:-"$(recordings | head -2 | paste -sd ' ')"}
-work=${WORK:-$(mktemp -d /var/tmp/morvane-grid-XXXXXX)}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-[ -x "$morvane" ] || { echo "encoder_grid: build morvane first ($morvane)" >&2; exit 1; }
-
 # The inputs as WAV clips, named for the table.
 demo_audio "$morvane" "$work/demo.wav"
 inputs=("$work/demo.wav")

@@ -1,6 +1,17 @@
-# Shared by the host's benchmark scripts (sourced, not run): timing, the
-# size and quality of a video, and the real recordings they measure on.
-# Callers set `work` (a scratch folder) before calling ssim_of.
+# Shared by the host's benchmark scripts (sourced, not run): the program
+# and a scratch folder, timing, the size and quality of a video, and the
+# real recordings they measure on.
+
+# Sets `morvane` to the program of the build folder $2 (default
+# build/release) and `work` to WORK or a new scratch folder under /var/tmp,
+# removed when the script ends; $1 names the script in messages.
+bench_setup() {
+  morvane=$(realpath "${2:-build/release}/host/morvane")
+  [ -x "$morvane" ] || { echo "$1: build morvane first ($morvane)" >&2; exit 1; }
+  work=${WORK:-$(mktemp -d "/var/tmp/morvane-$1-XXXXXX")}
+  mkdir -p "$work"
+  trap 'rm -rf "$work"' EXIT
+}
 
 # Runs a command and prints its wall-clock seconds.
 seconds_of() {
@@ -17,6 +28,14 @@ cpu_seconds_of() {
   local TIMEFORMAT="%3U %3S" report
   report=$( { time "$@" 2>&3 >/dev/null; } 3>&2 2>&1)
   awk '{ printf "%.3f", $1 + $2 }' <<<"$report"
+}
+
+# Runs a command (or a function) and prints its wall-clock seconds and
+# the CPU seconds (user + system) it and its children used.
+wall_and_cpu_of() {
+  local TIMEFORMAT="%3R %3U %3S" report
+  report=$( { time "$@" 2>&3 >/dev/null; } 3>&2 2>&1)
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$report"
 }
 
 # The smaller of two times.

@@ -39,7 +39,7 @@
 # cores now and then, and only ever makes a run slower.
 #
 # Usage: bench/host/render_speed.sh [BUILD_DIR]   (default build/release)
-# Environment: CORES (taskset list, default 0,1), PRESET (veryfast), CRF (21),
+# Environment: CORES (taskset list, default 0,1), PRESET (veryfast), CRF (19),
 #              REPEAT (3), SIZES ("1920x1080 1280x720"), SECONDS_OF_AUDIO (60),
 #              INPUTS ("music demo recording"), SKIP_BGRA_FLOOR=1,
 #              WORK (scratch folder; needs about 45 GB for a minute's 1080p
@@ -48,22 +48,15 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/host/measure.sh
 
-build=${1:-build/release}
-morvane=$(realpath "$build/host/morvane")
+bench_setup render_speed "${1:-}"
 cores=${CORES:-0,1}
 preset=${PRESET:-veryfast}
-crf=${CRF:-21}
+crf=${CRF:-19}
 repeat=${REPEAT:-3}
 fps=60
 sizes=${SIZES:-"1920x1080 1280x720"}
 duration=${SECONDS_OF_AUDIO:-60}
 input_names=${INPUTS:-"music demo recording"}
-work=${WORK:-$(mktemp -d /var/tmp/morvane-bench-XXXXXX)}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-[ -x "$morvane" ] || { echo "render_speed: build morvane first ($morvane)" >&2; exit 1; }
-
 inputs=()
 for name in $input_names; do
   case $name in

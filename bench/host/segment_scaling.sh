@@ -3,7 +3,9 @@
 # rendered in one piece (--segments 1) and in segments (the default -j),
 # each pinned with taskset to the same cores, for each set of cores in
 # CORE_SETS. Both runs use every core they are given: in one piece
-# libx264 picks its own threads for all of them.
+# libx264 picks its own threads for all of them. Beside the wall-clock
+# time: the CPU time of morvane and all its children, and so how many of
+# the cores each run kept busy.
 #
 # The song: MINUTES of the real recordings of Debian's
 # fretsonfire-songs-muldjord (scripts/setup.sh bench) played one after the
@@ -16,19 +18,12 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/host/measure.sh
 
-build=${1:-build/release}
-morvane=$(realpath "$build/host/morvane")
+bench_setup segment_scaling "${1:-}"
 core_sets=${CORE_SETS:-"0-14 0,1"}
 minutes=${MINUTES:-10}
 size=${SIZE:-1920x1080}
 fps=${FPS:-60}
 quality=${QUALITY:-default}
-work=${WORK:-$(mktemp -d /var/tmp/morvane-segments-XXXXXX)}
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-[ -x "$morvane" ] || { echo "segment_scaling: build morvane first ($morvane)" >&2; exit 1; }
-
 seconds=$((minutes * 60))
 audio="$work/song.flac"
 mapfile -t recordings < <(recordings)
@@ -55,14 +50,15 @@ ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -filter_complex "$filters"
 
 echo "# $minutes min of $source"
 echo "# $size at $fps fps, --quality $quality; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "cores run seconds speed frames load_after"
+echo "cores run seconds speed cpu_seconds cores_busy frames load_after"
 for cores in $core_sets; do
   n=$(taskset -c "$cores" nproc)
   for run in one-piece segments; do
     segments=()
     [ "$run" = one-piece ] && segments=(--segments 1)
-    took=$(seconds_of taskset -c "$cores" "$morvane" render "$audio" -o "$work/$run.mp4" \
-      --size "$size" --fps "$fps" --quality "$quality" --quiet "${segments[@]}")
-    echo "$n $run $took $(ratio "$seconds" "$took" 2) $(frames_of "$work/$run.mp4") $(cut -d' ' -f1 /proc/loadavg)"
+    read -r took cpu < <(wall_and_cpu_of taskset -c "$cores" "$morvane" render "$audio" \
+      -o "$work/$run.mp4" --size "$size" --fps "$fps" --quality "$quality" --quiet "${segments[@]}")
+    echo "$n $run $took $(ratio "$seconds" "$took" 2) $cpu $(ratio "$cpu" "$took" 1)" \
+      "$(frames_of "$work/$run.mp4") $(cut -d' ' -f1 /proc/loadavg)"
   done
 done

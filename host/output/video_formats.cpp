@@ -14,13 +14,16 @@ constexpr std::string_view kVp9Options[] = {"-b:v",      "0", "-deadline", "good
                                             "-cpu-used", "4", "-row-mt",   "1"};
 constexpr std::string_view kProResOptions[] = {"-profile:v", "4444"};
 
-// Measured on the module's picture at 1080p60 (docs/performance.md): the
-// default is the fastest preset whose worst frame stays at SSIM 0.98 or
-// more at a CRF that keeps the bitrate moderate.
+// Measured on the module's picture at 1080p60 (docs/performance.md,
+// bench/host/encoder_grid.sh). The default: `veryfast` (the presets after
+// it buy little SSIM for their time) at the highest CRF whose worst frame
+// stays at SSIM 0.98 or more on a loud recording. Archive: worst frames at
+// 0.989 or more; draft: 1.3 to 1.6 times the default's speed, worst frames
+// above 0.95.
 constexpr QualityPoint kQualityPoints[] = {
     {.name = "draft", .preset = "superfast", .crf = 26, .use = "quick previews"},
-    {.name = "default", .preset = "veryfast", .crf = 21, .use = "sharing and playing"},
-    {.name = "archive", .preset = "slow", .crf = 17, .use = "keeping and re-editing"},
+    {.name = "default", .preset = "veryfast", .crf = 19, .use = "sharing and playing"},
+    {.name = "archive", .preset = "medium", .crf = 18, .use = "keeping and re-editing"},
 };
 constexpr const QualityPoint& kDefaultQuality = kQualityPoints[1];
 
