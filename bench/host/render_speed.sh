@@ -14,7 +14,7 @@
 #   morvane segments morvane render as it comes (segments on the cores when
 #                    the audio is long enough, yuv420p)
 #   showwaves 60     ffmpeg showwaves at a true 60 fps: the audio resampled
-#                    to 115200 Hz first (see below)
+#                    to 60 x width Hz first (115200 at 1920 wide; see below)
 #   showwaves rate=60  showwaves=rate=60 on the 44.1 kHz audio, as one would
 #                    write it first: its frame rate is in the fps column
 #   floor yuv420p    the frames of "morvane yuv420p", rendered beforehand into
@@ -110,8 +110,9 @@ morvane_render() { # audio output size format preset crf [options]
 }
 
 showwaves() { # audio output size resample(yes|no) preset crf
+  # One sample a column at the frame rate: fps x width samples a second.
   local before=""
-  [ "$4" = yes ] && before="aresample=115200,"
+  [ "$4" = yes ] && before="aresample=$((fps * ${3%x*})),"
   pinned ffmpeg -hide_banner -loglevel error -y -i "file:$1" \
     -filter_complex "[0:a]${before}showwaves=s=$3:rate=$fps:mode=line,format=yuv420p[v]" \
     -map "[v]" -map 0:a -c:v libx264 -preset "$5" -crf "$6" -pix_fmt yuv420p -c:a aac -b:a 192k \
