@@ -53,7 +53,7 @@ void RunDemo(const DemoArguments& arguments) {
         std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)));
     StreamedAudio audio(AudioStream(ClipDecoder(std::move(clip))), true);
     RenderVideo(module, audio, arguments.run, video, choice, videoOutput,
-                StillFrame{still, &stillOutput});
+                {.still = StillFrame{still, &stillOutput}});
     FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();

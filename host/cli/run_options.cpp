@@ -128,13 +128,18 @@ void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outp
 
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
+        .add_option("--quality", options.quality,
+                    "H.264 speed and quality: " + DescribeQualities() +
+                        "; --preset and --crf override its parts")
+        ->check(CLI::IsMember(QualityNames()))
+        ->default_str(std::string(DefaultQuality().name));
+    command
         .add_option("--crf", options.crf,
                     "Quality, lower is better (" + DescribeDefaultQuality() + ")")
         ->transform(NumberIn(kCrfRange));
-    command.add_option("--preset", options.preset, "libx264 preset")
+    command.add_option("--preset", options.preset, "libx264 preset (default: the quality's)")
         ->check(CLI::IsMember({"ultrafast", "superfast", "veryfast", "faster", "fast", "medium",
-                               "slow", "slower", "veryslow"}))
-        ->capture_default_str();
+                               "slow", "slower", "veryslow"}));
     command
         .add_option("--chroma", options.chroma,
                     "Colour resolution, " + DescribeChromas() +
@@ -220,6 +225,7 @@ VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) 
     VideoSettings settings;
     settings.size = FrameSizeOf(run);
     settings.framesPerSecond = FramesPerSecondOf(run);
+    settings.quality = FindQuality(video.quality);
     settings.crf = video.crf;
     settings.preset = video.preset;
     settings.transparent = run.transparent;

@@ -46,8 +46,9 @@ struct OutputOptions {
 
 // Options of the commands that write video.
 struct VideoOptions {
+    std::string quality;  // empty: DefaultQuality()
     std::optional<int> crf;
-    std::string preset = "medium";
+    std::string preset;      // empty: the quality's
     std::string chroma;      // empty: the codec's default
     std::string pipeFormat;  // empty: the default for the codec and chroma
 };

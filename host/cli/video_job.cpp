@@ -1,5 +1,6 @@
 #include "host/cli/video_job.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -57,27 +58,52 @@ class TrackFeed {
 
 }  // namespace
 
-void RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
-                 const VideoSettings& video, const VideoChoice& choice, AtomicOutputFile& output,
-                 std::optional<StillFrame> still) {
+std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
+                         const VideoSettings& video, const VideoChoice& choice,
+                         AtomicOutputFile& output, const VideoScope& scope) {
     FrameCanvas canvas = CanvasOf(run);
     FrameSequence frames = FramesOf(module, audio, canvas, run);
+    const FrameSpan span = scope.frames;
+    frames.StartAt(span.first);
+    if (frames.done()) {
+        return 0;
+    }
+    const auto finished = [&] { return frames.done() || (span.end && frames.next() >= *span.end); };
     TrackFeed track(audio);
-    VideoEncoder encoder(video, choice, std::ref(track), output.temporary(), output.target());
-    ProgressLine progress(output.target().filename().string(), frames.ExpectedCount().value_or(0),
-                          ProgressWanted(run.quiet));
-    while (!frames.done()) {
+    AudioTrackSource sound;
+    if (scope.sound == SoundTrack::Muxed) {
+        sound = std::ref(track);
+    }
+    VideoEncoder encoder(video, choice, std::move(sound), output.temporary(), output.target());
+    const std::optional<std::int64_t> expected = frames.ExpectedCount();
+    std::int64_t total = 0;
+    if (span.end) {
+        total = *span.end - span.first;
+    } else if (expected) {
+        total = std::max<std::int64_t>(*expected - span.first, 0);
+    }
+    ProgressLine progress(output.target().filename().string(), total, ProgressWanted(run.quiet));
+    std::int64_t done = 0;
+    while (!finished()) {
         ThrowIfStopRequested();
         const std::int64_t index = frames.next();
         frames.RenderNext();
         encoder.WriteFrame(canvas);
-        if (still && still->frame == index) {
-            kPngFormat.write(canvas, still->file->temporary(), still->file->target());
+        if (scope.still && scope.still->frame == index) {
+            kPngFormat.write(canvas, scope.still->file->temporary(), scope.still->file->target());
         }
-        progress.Update(frames.next());
+        ++done;
+        progress.Update(done);
+        if (scope.report != nullptr) {
+            scope.report->Update({done, std::max(total, done)});
+        }
     }
     progress.Finish();
     encoder.Finish();
+    if (scope.report != nullptr) {
+        scope.report->Finish({done, done});
+    }
+    return done;
 }
 
 }  // namespace morvane::host

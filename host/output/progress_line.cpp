@@ -79,6 +79,16 @@ void ProgressLine::Update(std::int64_t done) {
     std::fflush(stderr);
 }
 
+void ProgressLine::SetLabel(const std::string& label) {
+    label_ = EscapeForTerminal(label);
+}
+
+void ProgressLine::Print(const std::string& line) {
+    Finish();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 void ProgressLine::Finish() {
     if (shown_) {
         std::fprintf(stderr, "\r\033[K");

@@ -14,37 +14,79 @@ const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice&
     return settings.pipeFormat != nullptr ? *settings.pipeFormat : DefaultPipeFormat(choice);
 }
 
+namespace {
+
+std::vector<std::string> Leading(const VideoSettings& settings) {
+    return {settings.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y"};
+}
+
+// The host's own samples from the second pipe.
+std::vector<std::string> SoundInput() {
+    return {"-f",  "f32le", "-ar", std::to_string(kAnalysisRate),
+            "-ac", "2",     "-i",  "pipe:" + std::to_string(kAudioTrackFd)};
+}
+
+std::vector<std::string> SoundCodec(const VideoChoice& choice) {
+    const AudioCodec& sound = choice.format->audio;
+    return {"-c:a", std::string(sound.encoder), "-b:a", std::string(sound.bitrate)};
+}
+
+void Append(std::vector<std::string>& arguments, const std::vector<std::string>& more) {
+    arguments.insert(arguments.end(), more.begin(), more.end());
+}
+
+}  // namespace
+
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
-                                          const std::filesystem::path& output) {
+                                          const std::filesystem::path& output, SoundTrack sound) {
     const VideoCodec& codec = *choice.codec;
-    const AudioCodec& sound = choice.format->audio;
-    std::vector<std::string> arguments = {
-        settings.ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-        // Video from the pipe.
-        "-f", "rawvideo", "-pix_fmt", std::string(pipe.name), "-video_size",
-        std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
-        "-framerate", FrameRateText(settings.framesPerSecond), "-i", "pipe:0",
-        // The host's own samples from the second pipe.
-        "-f", "f32le", "-ar", std::to_string(kAnalysisRate), "-ac", "2", "-i",
-        "pipe:" + std::to_string(kAudioTrackFd), "-map", "0:v:0", "-map", "1:a:0",
-        // The picture.
-        "-c:v", std::string(codec.encoder)};
+    const QualityPoint& quality =
+        settings.quality != nullptr ? *settings.quality : DefaultQuality();
+    std::vector<std::string> arguments = Leading(settings);
+    // Video from the pipe.
+    Append(arguments,
+           {"-f", "rawvideo", "-pix_fmt", std::string(pipe.name), "-video_size",
+            std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
+            "-framerate", FrameRateText(settings.framesPerSecond), "-i", "pipe:0"});
+    if (sound == SoundTrack::Muxed) {
+        Append(arguments, SoundInput());
+        Append(arguments, {"-map", "0:v:0", "-map", "1:a:0"});
+    }
+    // The picture.
+    Append(arguments, {"-c:v", std::string(codec.encoder)});
+    if (settings.threads) {
+        Append(arguments, {"-threads", std::to_string(*settings.threads)});
+    }
     if (codec.takesPreset) {
-        arguments.insert(arguments.end(), {"-preset", settings.preset});
+        Append(arguments, {"-preset", settings.preset.empty() ? std::string(quality.preset)
+                                                              : settings.preset});
     }
     if (codec.defaultCrf) {
-        arguments.insert(arguments.end(),
-                         {"-crf", std::to_string(settings.crf.value_or(*codec.defaultCrf))});
+        const int crf = settings.crf.value_or(codec.takesPreset ? quality.crf : *codec.defaultCrf);
+        Append(arguments, {"-crf", std::to_string(crf)});
     }
     arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
-    const std::vector<std::string> colour =
-        ColourArguments(MatrixFor(settings.size), choice.chroma, pipe);
-    arguments.insert(arguments.end(), colour.begin(), colour.end());
-    arguments.insert(arguments.end(), {"-pix_fmt", std::string(PixelFormatOf(codec, choice.chroma)),
-                                       // The sound.
-                                       "-c:a", std::string(sound.encoder), "-b:a",
-                                       std::string(sound.bitrate), "file:" + output.native()});
+    Append(arguments, ColourArguments(MatrixFor(settings.size), choice.chroma, pipe));
+    Append(arguments, {"-pix_fmt", std::string(PixelFormatOf(codec, choice.chroma))});
+    if (sound == SoundTrack::Muxed) {
+        Append(arguments, SoundCodec(choice));
+    }
+    arguments.push_back("file:" + output.native());
+    return arguments;
+}
+
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
+                                       const std::filesystem::path& list,
+                                       const std::filesystem::path& output) {
+    std::vector<std::string> arguments = Leading(settings);
+    // Nothing to read from the terminal: the frames are in the segments.
+    Append(arguments, {"-nostdin", "-f", "concat", "-i", "file:" + list.native()});
+    Append(arguments, SoundInput());
+    Append(arguments, {"-map", "0:v:0", "-map", "1:a:0"});
+    Append(arguments, {"-c:v", "copy"});
+    Append(arguments, SoundCodec(choice));
+    arguments.push_back("file:" + output.native());
     return arguments;
 }
 
@@ -56,7 +98,9 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& cho
       output_(output),
       reportAs_(reportAs),
       pipe_(PipeFormatOf(settings, choice)),
-      process_(EncoderArguments(settings_, choice_, pipe_, output), reportAs, std::move(audio)) {
+      sound_(audio ? SoundTrack::Muxed : SoundTrack::None),
+      process_(EncoderArguments(settings_, choice_, pipe_, output, sound_), reportAs,
+               std::move(audio)) {
     if (pipe_.chroma) {
         converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }
@@ -77,10 +121,15 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
 
 void VideoEncoder::Finish() {
     process_.Finish();
-    if (choice_.format->checkComplete != nullptr) {
-        if (const std::string cause = choice_.format->checkComplete(output_); !cause.empty()) {
+    CheckFinishedVideo(choice_, output_, reportAs_);
+}
+
+void CheckFinishedVideo(const VideoChoice& choice, const std::filesystem::path& file,
+                        const std::filesystem::path& reportAs) {
+    if (choice.format->checkComplete != nullptr) {
+        if (const std::string cause = choice.format->checkComplete(file); !cause.empty()) {
             // ffmpeg claimed success; say so, since the fault is its own.
-            throw OutputError(reportAs_, "ffmpeg reported success, but " + cause);
+            throw OutputError(reportAs, "ffmpeg reported success, but " + cause);
         }
     }
 }

@@ -25,8 +25,13 @@ namespace morvane::host {
 struct VideoSettings {
     FrameSize size;
     FrameRate framesPerSecond = 60;
-    std::optional<int> crf;         // quality, lower is better; default: the codec's
-    std::string preset = "medium";  // for codecs that take one
+    // For codecs that take a preset: the point of speed and quality whose
+    // preset and CRF apply where preset and crf do not say otherwise; null
+    // for DefaultQuality().
+    const QualityPoint* quality = nullptr;
+    std::optional<int> crf;      // lower is better; default: the quality's, else the codec's
+    std::string preset;          // empty: the quality's
+    std::optional<int> threads;  // the encoder's threads; default: its own choice
     bool transparent = false;
     std::optional<Chroma> chroma;            // default: the codec's
     const PipeFormat* pipeFormat = nullptr;  // default: DefaultPipeFormat
@@ -36,12 +41,31 @@ struct VideoSettings {
 // The pipe format a run uses: the settings', or the choice's default.
 const PipeFormat& PipeFormatOf(const VideoSettings& settings, const VideoChoice& choice);
 
+// Whether the encoder gets the audio track (a whole video) or writes the
+// picture alone (a segment of a video rendered in parts).
+enum class SoundTrack { Muxed, None };
+
 // The whole argument vector, program first. Paths are passed with the
 // "file:" protocol prefix, so a name that starts with a dash or holds a
 // colon is never taken for an option or a protocol.
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
-                                          const std::filesystem::path& output);
+                                          const std::filesystem::path& output,
+                                          SoundTrack sound = SoundTrack::Muxed);
+
+// ffmpeg joining the segments a list names (its concat format, relative
+// names resolved in the list's folder) into output, the picture copied as
+// it is, with the audio track from the second pipe encoded as
+// EncoderArguments encodes it.
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
+                                       const std::filesystem::path& list,
+                                       const std::filesystem::path& output);
+
+// Runs the container's check of a finished file, if it has one: a file
+// ffmpeg could not finish fails here even if ffmpeg claimed success.
+// Throws OutputError naming reportAs.
+void CheckFinishedVideo(const VideoChoice& choice, const std::filesystem::path& file,
+                        const std::filesystem::path& reportAs);
 
 class VideoEncoder {
   public:
@@ -49,6 +73,7 @@ class VideoEncoder {
     // AtomicOutputFile), with the audio track taken from `audio`, interleaved
     // stereo f32le at kAnalysisRate; errors name reportAs (the final
     // target).
+    // Without an audio source the video has no sound track.
     VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
                  const std::filesystem::path& output, const std::filesystem::path& reportAs);
 
@@ -67,6 +92,7 @@ class VideoEncoder {
     std::filesystem::path output_;
     std::filesystem::path reportAs_;
     const PipeFormat& pipe_;
+    SoundTrack sound_;  // decided before the audio source moves into the process
     std::optional<YuvConverter> converter_;  // for a pipe of Y'CbCr planes
     EncoderProcess process_;
 };

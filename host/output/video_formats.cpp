@@ -14,14 +14,28 @@ constexpr std::string_view kVp9Options[] = {"-b:v",      "0", "-deadline", "good
                                             "-cpu-used", "4", "-row-mt",   "1"};
 constexpr std::string_view kProResOptions[] = {"-profile:v", "4444"};
 
+// Measured on the module's picture at 1080p60 (docs/performance.md,
+// bench/host/encoder_grid.sh). The default: `veryfast` (the presets after
+// it buy little SSIM for their time) at the highest CRF whose worst frame
+// stays at SSIM 0.98 or more on a loud recording. Archive: worst frames at
+// 0.989 or more; draft: 1.3 to 1.6 times the default's speed, worst frames
+// above 0.95.
+constexpr QualityPoint kQualityPoints[] = {
+    {.name = "draft", .preset = "superfast", .crf = 26, .use = "quick previews"},
+    {.name = "default", .preset = "veryfast", .crf = 19, .use = "sharing and playing"},
+    {.name = "archive", .preset = "medium", .crf = 18, .use = "keeping and re-editing"},
+};
+constexpr const QualityPoint& kDefaultQuality = kQualityPoints[1];
+
 // libx264 stores yuv444p in its High 4:4:4 Predictive profile and
 // libvpx-vp9 in its profile 1; both pick the profile from the pixel format.
 constexpr VideoCodec kH264{.name = "H.264",
                            .encoder = "libx264",
                            .halfChromaPixelFormat = "yuv420p",
                            .fullChromaPixelFormat = "yuv444p",
-                           .defaultCrf = 18,
-                           .takesPreset = true};
+                           .defaultCrf = kDefaultQuality.crf,
+                           .takesPreset = true,
+                           .segmentExtension = ".mp4"};
 constexpr VideoCodec kVp9{.name = "VP9",
                           .encoder = "libvpx-vp9",
                           .halfChromaPixelFormat = "yuv420p",
@@ -114,6 +128,40 @@ std::vector<std::string> SingleChromaCodecs() {
 }
 
 }  // namespace
+
+std::span<const QualityPoint> QualityPoints() {
+    return kQualityPoints;
+}
+
+const QualityPoint& DefaultQuality() {
+    return kDefaultQuality;
+}
+
+const QualityPoint* FindQuality(std::string_view name) {
+    for (const QualityPoint& point : kQualityPoints) {
+        if (point.name == name) {
+            return &point;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> QualityNames() {
+    std::vector<std::string> names;
+    for (const QualityPoint& point : kQualityPoints) {
+        names.emplace_back(point.name);
+    }
+    return names;
+}
+
+std::string DescribeQualities() {
+    std::vector<std::string> points;
+    for (const QualityPoint& point : kQualityPoints) {
+        points.push_back(std::string(point.name) + " (" + std::string(point.preset) + ", CRF " +
+                         std::to_string(point.crf) + ": " + std::string(point.use) + ")");
+    }
+    return JoinAlternatives(points);
+}
 
 std::string_view ChromaName(Chroma chroma) {
     return kChromaNames[static_cast<std::size_t>(chroma)];
@@ -247,12 +295,17 @@ std::string DescribeDefaultQuality() {
     const std::vector<const VideoCodec*> codecs = Codecs();
     std::vector<int> crfs;
     for (const VideoCodec* codec : codecs) {
-        if (codec->defaultCrf &&
+        if (codec->defaultCrf && !codec->takesPreset &&
             std::find(crfs.begin(), crfs.end(), *codec->defaultCrf) == crfs.end()) {
             crfs.push_back(*codec->defaultCrf);
         }
     }
     std::vector<std::string> defaults;
+    const std::vector<std::string> withQuality =
+        NamesOf(codecs, [](const VideoCodec& c) { return c.defaultCrf && c.takesPreset; });
+    if (!withQuality.empty()) {
+        defaults.push_back("the --quality's for " + Join(withQuality, " and ", " and "));
+    }
     for (const int crf : crfs) {
         defaults.push_back(
             std::to_string(crf) + " for " +

@@ -61,6 +61,27 @@ const PipeFormat* FindPipeFormat(std::string_view name);
 // The --pipe-format values.
 std::vector<std::string> PipeFormatNames();
 
+// A named point between speed and quality of the codecs that take a preset
+// (--quality): its preset and CRF, chosen by measurement
+// (docs/performance.md, bench/host/encoder_grid.sh).
+struct QualityPoint {
+    std::string_view name{};  // the --quality value
+    std::string_view preset{};
+    int crf = 0;
+    std::string_view use{};  // for --help: what it is for
+};
+
+std::span<const QualityPoint> QualityPoints();
+// The point a render takes when neither --quality, --preset nor --crf says
+// otherwise.
+const QualityPoint& DefaultQuality();
+// The point of a --quality value; null for another text.
+const QualityPoint* FindQuality(std::string_view name);
+// The --quality values.
+std::vector<std::string> QualityNames();
+// "draft (superfast, CRF 26: ...), default (...) or archive (...)"
+std::string DescribeQualities();
+
 // One way of encoding the picture.
 struct VideoCodec {
     std::string_view name{};     // in help and messages: "H.264"
@@ -74,8 +95,13 @@ struct VideoCodec {
     // -crf when --crf is not given; none for a codec without one, which
     // ignores --crf.
     std::optional<int> defaultCrf{};
-    bool takesPreset = false;                     // --preset applies (-preset)
+    // --preset and --quality apply (-preset; the quality point's CRF).
+    bool takesPreset = false;
     std::span<const std::string_view> options{};  // the encoder's own, after the quality
+    // The container the parts of a render split over several cores are
+    // written in before they are joined without re-encoding; empty for a
+    // codec whose renders are not split.
+    std::string_view segmentExtension{};
 };
 
 // The chroma a codec stores when --chroma is not given.
@@ -130,7 +156,8 @@ std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice);
 // For --help: ".mp4, .m4v, .mkv, .mov (H.264) or .webm (VP9)", the
 // containers and their codec for opaque or for transparent video.
 std::string DescribeVideoFormats(bool transparent);
-// "default 18 for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 ignores it"
+// "default the --quality's for H.264, 31 for VP9 and VP9 with alpha; ProRes
+// 4444 ignores it"
 std::string DescribeDefaultQuality();
 // "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video,
 // as --chroma says, bgra for transparent video)"

@@ -231,6 +231,10 @@ int ChildProcess::pipeBytes(int childFd) const {
     return EndOf(childFd).bytes;
 }
 
+int ChildProcess::hostFd(int childFd) const {
+    return EndOf(childFd).fd.get();
+}
+
 bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
     for (;;) {
         const std::optional<std::size_t> written = WriteSome(childFd, bytes);

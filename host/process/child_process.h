@@ -106,6 +106,9 @@ class ChildProcess {
     pid_t pid() const { return pid_; }
     // Capacity of the pipe of childFd as the system granted it, in bytes.
     int pipeBytes(int childFd) const;
+    // The host's end of the pipe of childFd, for a poll that watches
+    // several children at once before Read.
+    int hostFd(int childFd) const;
 
     // Writes all bytes into the pipe of childFd (ToChild). Returns false
     // when the child no longer reads it (it closed it, or ended). Throws

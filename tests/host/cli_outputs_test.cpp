@@ -175,12 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                     return (d / "out").string();
                 },
                 "is a FIFO, " + kNotRegular},
-        Refusal{"RenderIntoAFolder", "render",
+        // A name ending in '/' asks for a folder of videos.
+        Refusal{"RenderIntoAFileAsIfAFolder", "render",
                 [](const fs::path& d) {
-                    fs::create_directory(d / "out");
-                    return (d / "out").string();
+                    std::ofstream(d / "out.mp4") << "mine";
+                    return (d / "out.mp4").string() + "/";
                 },
-                ": is a folder"},
+                "is not a folder"},
         Refusal{"SnapshotNoOverwrite",
                 "snapshot",
                 [](const fs::path& d) {

@@ -88,8 +88,76 @@ TEST(EncoderArguments, CrfOverridesTheDefaultWhereTheCodecHasOne) {
 }
 
 TEST(EncoderArguments, PresetOnlyForTheCodecThatTakesOne) {
-    EXPECT_EQ(ValueOf(ArgumentsFor(".mkv", false, kYuv420pPipe), "-preset"), "medium");
+    EXPECT_EQ(ValueOf(ArgumentsFor(".mkv", false, kYuv420pPipe), "-preset"),
+              DefaultQuality().preset);
     EXPECT_EQ(ValueOf(ArgumentsFor(".webm", false, kYuv420pPipe), "-preset"), "");
+}
+
+VideoChoice ChoiceFor(const std::string& name) {
+    std::string refusal;
+    const std::optional<VideoChoice> choice = ChooseVideo(name, false, &refusal);
+    EXPECT_TRUE(choice) << refusal;
+    return choice.value_or(VideoChoice{});
+}
+
+// A quality point gives H.264 its preset and CRF; --preset and --crf given
+// beside it win; VP9 keeps its own CRF whatever the point.
+TEST(EncoderArguments, QualityPointSetsPresetAndCrfUnlessGiven) {
+    for (const QualityPoint& point : QualityPoints()) {
+        VideoSettings settings;
+        settings.quality = &point;
+        const std::vector<std::string> h264 =
+            EncoderArguments(settings, ChoiceFor("a.mp4"), kYuv420pPipe, "a.mp4");
+        EXPECT_EQ(ValueOf(h264, "-preset"), point.preset);
+        EXPECT_EQ(ValueOf(h264, "-crf"), std::to_string(point.crf));
+        settings.preset = "slower";
+        settings.crf = 40;
+        const std::vector<std::string> given =
+            EncoderArguments(settings, ChoiceFor("a.mp4"), kYuv420pPipe, "a.mp4");
+        EXPECT_EQ(ValueOf(given, "-preset"), "slower");
+        EXPECT_EQ(ValueOf(given, "-crf"), "40");
+        settings.crf.reset();
+        EXPECT_EQ(ValueOf(EncoderArguments(settings, ChoiceFor("a.webm"), kYuv420pPipe, "a.webm"),
+                          "-crf"),
+                  "31");
+    }
+}
+
+// A segment of a video in parts carries the picture alone, with the same
+// encoder settings as the whole would have; the threads only when asked.
+TEST(EncoderArguments, PictureAloneForASegment) {
+    VideoSettings settings;
+    const VideoChoice choice = ChoiceFor("a.mp4");
+    const std::vector<std::string> whole =
+        EncoderArguments(settings, choice, kYuv420pPipe, "a.mp4", SoundTrack::Muxed);
+    settings.threads = 3;
+    const std::vector<std::string> part =
+        EncoderArguments(settings, choice, kYuv420pPipe, "a.mp4", SoundTrack::None);
+    EXPECT_EQ(std::find(part.begin(), part.end(), "pipe:3"), part.end());
+    EXPECT_EQ(ValueOf(part, "-c:a"), "");
+    EXPECT_EQ(ValueOf(part, "-threads"), "3");
+    EXPECT_EQ(ValueOf(whole, "-threads"), "");
+    for (const std::string option : {"-c:v", "-preset", "-crf", "-pix_fmt", "-colorspace"}) {
+        EXPECT_EQ(ValueOf(part, option, "-c:v"), ValueOf(whole, option, "-c:v")) << option;
+    }
+}
+
+// The join copies the pictures and encodes the sound as a whole video does.
+TEST(JoinArguments, CopiesThePicturesAndEncodesTheSoundOnce) {
+    const VideoSettings settings;
+    const VideoChoice choice = ChoiceFor("a.mp4");
+    const std::vector<std::string> join = JoinArguments(settings, choice, "-l.txt", "-out.mp4");
+    const std::vector<std::string> whole =
+        EncoderArguments(settings, choice, kYuv420pPipe, "-out.mp4");
+    EXPECT_EQ(ValueOf(join, "-f"), "concat");
+    EXPECT_EQ(ValueOf(join, "-i"), "file:-l.txt");
+    EXPECT_EQ(ValueOf(join, "-c:v"), "copy");
+    EXPECT_EQ(ValueOf(join, "-i", "concat"), ValueOf(join, "-i"));
+    EXPECT_EQ(ValueOf(join, "-i", "f32le"), "pipe:3");
+    for (const std::string option : {"-ar", "-ac", "-c:a", "-b:a"}) {
+        EXPECT_EQ(ValueOf(join, option), ValueOf(whole, option)) << option;
+    }
+    EXPECT_EQ(join.back(), "file:-out.mp4");
 }
 
 // What the encoder stores follows the chroma; the input stays the pipe's.

@@ -192,11 +192,31 @@ TEST(FindPipeFormat, ByTheNameOfEachRow) {
 
 // The help is read from the rows: every extension with its codec, every
 // default quality, every pipe format.
+// Every named point is found by its name, the default among them, and
+// the points run from the fastest preset to the slowest.
+TEST(QualityPoints, NamedFoundAndOrderedFromFastToSlow) {
+    const std::vector<std::string> presets = {"ultrafast", "superfast", "veryfast",
+                                              "faster",    "fast",      "medium",
+                                              "slow",      "slower",    "veryslow"};
+    std::ptrdiff_t previous = -1;
+    for (const QualityPoint& point : QualityPoints()) {
+        EXPECT_EQ(FindQuality(point.name), &point);
+        const auto at = std::find(presets.begin(), presets.end(), point.preset);
+        ASSERT_NE(at, presets.end()) << point.preset;
+        EXPECT_GT(at - presets.begin(), previous) << point.name;
+        previous = at - presets.begin();
+    }
+    EXPECT_EQ(FindQuality(DefaultQuality().name), &DefaultQuality());
+    EXPECT_EQ(FindQuality("best"), nullptr);
+    EXPECT_EQ(QualityNames().size(), QualityPoints().size());
+}
+
 TEST(DescribeVideoFormats, NamesEveryContainerWithItsCodec) {
     EXPECT_EQ(DescribeVideoFormats(false), ".mp4, .m4v, .mkv, .mov (H.264) or .webm (VP9)");
     EXPECT_EQ(DescribeVideoFormats(true), ".mov (ProRes 4444) or .webm (VP9 with alpha)");
     EXPECT_EQ(DescribeDefaultQuality(),
-              "default 18 for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 ignores it");
+              "default the --quality's for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 "
+              "ignores it");
     EXPECT_EQ(DescribePipeFormats(),
               "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video, as "
               "--chroma says, bgra for transparent video)");

@@ -116,15 +116,19 @@ RunningProgram::~RunningProgram() {
     std::filesystem::remove(errFile_, ignored);
 }
 
-std::vector<pid_t> RunningProgram::Children() const {
+std::vector<pid_t> ChildrenOf(pid_t pid) {
     std::vector<pid_t> children;
-    std::ifstream list("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) +
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
                        "/children");
     pid_t child = 0;
     while (list >> child) {
         children.push_back(child);
     }
     return children;
+}
+
+std::vector<pid_t> RunningProgram::Children() const {
+    return ChildrenOf(pid_);
 }
 
 ProgramResult RunningProgram::Wait() {

@@ -43,6 +43,9 @@ class RunningProgram {
     std::filesystem::path errFile_;
 };
 
+// The children of any process (from /proc).
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 

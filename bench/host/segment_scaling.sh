@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# How much faster a long render gets from its segments: the same song
+# rendered in one piece (--segments 1) and in segments (the default -j),
+# each pinned with taskset to the same cores, for each set of cores in
+# CORE_SETS. Both runs use every core they are given: in one piece
+# libx264 picks its own threads for all of them. Beside the wall-clock
+# time: the CPU time of morvane and all its children, and so how many of
+# the cores each run kept busy.
+#
+# The song: MINUTES of the real recordings of Debian's
+# fretsonfire-songs-muldjord (scripts/setup.sh bench) played one after the
+# other, or of synthetic music when they are not installed.
+#
+# Usage: bench/host/segment_scaling.sh [BUILD_DIR]   (default build/release)
+# Environment: CORE_SETS (default "0-14 0,1"), MINUTES (10), SIZE (1920x1080),
+#              FPS (60), QUALITY (default), WORK (scratch folder).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+. bench/host/measure.sh
+
+bench_setup segment_scaling "${1:-}"
+core_sets=${CORE_SETS:-"0-14 0,1"}
+minutes=${MINUTES:-10}
+size=${SIZE:-1920x1080}
+fps=${FPS:-60}
+quality=${QUALITY:-default}
+seconds=$((minutes * 60))
+audio="$work/song.flac"
+mapfile -t recordings < <(recordings)
+if [ "${#recordings[@]}" -gt 0 ]; then
+  # Each song with its guitar part mixed back in, the songs one after the
+  # other (13 minutes in all), cut at the length.
+  inputs=()
+  filters=""
+  for i in "${!recordings[@]}"; do
+    inputs+=(-i "file:${recordings[$i]}" -i "file:$(dirname "${recordings[$i]}")/guitar.ogg")
+    filters+="[$((2 * i))][$((2 * i + 1))]amix=inputs=2:normalize=0[s$i];"
+  done
+  for i in "${!recordings[@]}"; do filters+="[s$i]"; done
+  filters+="concat=n=${#recordings[@]}:v=0:a=1,atrim=0:$seconds[out]"
+  source="recordings: ${recordings[*]}"
+else
+  inputs=(-f lavfi -i "sine=frequency=110:duration=$seconds" \
+          -f lavfi -i "anoisesrc=duration=$seconds:amplitude=0.3:seed=7")
+  filters="[0]tremolo=f=2:d=0.9[b];[1]highpass=f=5000,tremolo=f=8:d=1[h];[b][h]amix=2[out]"
+  source="synthetic music"
+fi
+ffmpeg -hide_banner -loglevel error -y "${inputs[@]}" -filter_complex "$filters" \
+  -map "[out]" -ac 2 -ar 44100 -c:a flac "file:$audio"
+
+echo "# $minutes min of $source"
+echo "# $size at $fps fps, --quality $quality; load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "cores run seconds speed cpu_seconds cores_busy frames load_after"
+for cores in $core_sets; do
+  n=$(taskset -c "$cores" nproc)
+  for run in one-piece segments; do
+    segments=()
+    [ "$run" = one-piece ] && segments=(--segments 1)
+    read -r took cpu < <(wall_and_cpu_of taskset -c "$cores" "$morvane" render "$audio" \
+      -o "$work/$run.mp4" --size "$size" --fps "$fps" --quality "$quality" --quiet "${segments[@]}")
+    echo "$n $run $took $(ratio "$seconds" "$took" 2) $cpu $(ratio "$cpu" "$took" 1)" \
+      "$(frames_of "$work/$run.mp4") $(cut -d' ' -f1 /proc/loadavg)"
+  done
+done
