@@ -40,10 +40,17 @@ ChildProcess StartFfmpeg(const std::string& input) {
 // ffmpeg's last error line, without the "file:PATH: " it puts before
 // messages about the input, shortened to fit in a message.
 std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
-    std::string line = ffmpeg.LastErrorLine();
+    // ffmpeg names the fault first and its consequences after it ("Error
+    // marking filters as finished").
+    std::string line = ffmpeg.FirstErrorLine();
     const std::string prefix = input + ": ";
     if (line.starts_with(prefix)) {
         line.erase(0, prefix.size());
+    }
+    // "[mp3 @ 0x5587...] ": the part of ffmpeg that spoke, and its address.
+    if (const std::size_t close = line.find("] ");
+        line.starts_with('[') && close != std::string::npos && line.find(" @ 0x") < close) {
+        line.erase(0, close + 2);
     }
     if (line.size() > kMaxReason) {
         line.resize(kMaxReason);

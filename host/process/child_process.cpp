@@ -110,6 +110,26 @@ std::string LastLine(std::string text) {
     return lineStart == std::string::npos ? text : text.substr(lineStart + 1);
 }
 
+// The first line of a text that is not blank.
+std::string FirstLine(const std::string& text) {
+    const std::size_t start = text.find_first_not_of("\r\n ");
+    if (start == std::string::npos) {
+        return {};
+    }
+    const std::size_t end = text.find_first_of("\r\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A line of a child's message as one line of text a message may quote.
+std::string QuotableLine(std::string line) {
+    std::replace_if(
+        line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
+    if (line.size() > ChildProcess::kMaxErrorLine) {
+        line.resize(ChildProcess::kMaxErrorLine);
+    }
+    return line;
+}
+
 }  // namespace
 
 bool ChildExit::Succeeded() const {
@@ -355,27 +375,30 @@ ChildExit ChildProcess::Kill() {
     return exit;
 }
 
-std::string ChildProcess::LastErrorLine() const {
+std::string ChildProcess::ErrorText(bool head) const {
     if (!errorLog_.open()) {
         return {};
     }
     const off_t size = ::lseek(errorLog_.get(), 0, SEEK_END);
-    constexpr off_t kTail = 4096;
-    const off_t start = size > kTail ? size - kTail : 0;
     if (size <= 0) {
         return {};
     }
-    std::string tail(static_cast<std::size_t>(size - start), '\0');
-    if (::pread(errorLog_.get(), tail.data(), tail.size(), start) < 0) {
+    constexpr off_t kPart = 4096;
+    const off_t start = head || size <= kPart ? 0 : size - kPart;
+    const off_t length = std::min(size - start, kPart);
+    std::string text(static_cast<std::size_t>(length), '\0');
+    if (::pread(errorLog_.get(), text.data(), text.size(), start) < 0) {
         return {};
     }
-    std::string line = LastLine(std::move(tail));
-    std::replace_if(
-        line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
-    if (line.size() > kMaxErrorLine) {
-        line.resize(kMaxErrorLine);
-    }
-    return line;
+    return text;
+}
+
+std::string ChildProcess::FirstErrorLine() const {
+    return QuotableLine(FirstLine(ErrorText(true)));
+}
+
+std::string ChildProcess::LastErrorLine() const {
+    return QuotableLine(LastLine(ErrorText(false)));
 }
 
 template <typename Ends>

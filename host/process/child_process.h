@@ -154,6 +154,9 @@ class ChildProcess {
     // The last line the child wrote to standard error, control characters
     // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.
     std::string LastErrorLine() const;
+    // The same for the first line: where a program reports a fault and then
+    // its consequences (ffmpeg), the first line names the cause.
+    std::string FirstErrorLine() const;
     static constexpr std::size_t kMaxErrorLine = 300;
 
   private:
@@ -165,6 +168,9 @@ class ChildProcess {
 
     template <typename Ends>
     static auto& Find(Ends& ends, int childFd);
+    // The first (head) or last 4 KiB of what the child wrote to standard
+    // error.
+    std::string ErrorText(bool head) const;
     HostEnd& EndOf(int childFd);
     const HostEnd& EndOf(int childFd) const;
     void KillGroup() const;

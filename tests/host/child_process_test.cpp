@@ -190,9 +190,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"exit 3", false, false, "prog exited with status 3"},
                       ExitCase{"kill -9 $$", false, true, "prog was killed by signal 9 (Killed)"}));
 
-TEST(ChildProcess, LastErrorLineIsOneLineOfText) {
-    ChildProcess child(Shell("printf 'first\\nsecond\\tline\\r\\n\\n' >&2"));
+TEST(ChildProcess, FirstAndLastErrorLinesAreOneLineOfText) {
+    ChildProcess child(Shell("printf '\\n first\\bcause\\nmiddle\\nsecond\\tline\\r\\n\\n' >&2"));
     child.Wait();
+    EXPECT_EQ(child.FirstErrorLine(), "first cause");
     EXPECT_EQ(child.LastErrorLine(), "second line");
 }
 
@@ -200,12 +201,14 @@ TEST(ChildProcess, LastErrorLineIsBounded) {
     ChildProcess child(Shell("head -c 100000 /dev/zero | tr '\\0' x >&2"));
     child.Wait();
     EXPECT_EQ(child.LastErrorLine(), std::string(ChildProcess::kMaxErrorLine, 'x'));
+    EXPECT_EQ(child.FirstErrorLine(), std::string(ChildProcess::kMaxErrorLine, 'x'));
 }
 
 TEST(ChildProcess, NoErrorLineWhenNothingWasLogged) {
     ChildProcess child(Shell("exit 1"));
     child.Wait();
     EXPECT_EQ(child.LastErrorLine(), "");
+    EXPECT_EQ(child.FirstErrorLine(), "");
 }
 
 // The host ignores SIGPIPE and SIGXFSZ; the child must get the defaults
