@@ -4,7 +4,7 @@
 #   scripts/release.sh [--windows-build DIR] [FOLDER]
 #
 #   FOLDER/morvane-<version>-win32.zip          (default FOLDER: out/release)
-#     morvane-<version>-win32/Morvane.svp         the module (PE32 DLL, i686)
+#     morvane-<version>-win32/Morvane.svp         the module (PE32 DLL, i686), without debugging sections
 #     morvane-<version>-win32/morvane-sample.ini  every setting at its default, explained
 #     morvane-<version>-win32/INSTALL.txt         how to install it
 #     morvane-<version>-win32/SHA256SUMS          checksums of the three
@@ -35,25 +35,31 @@ module=$windows_build/module/Morvane.svp
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows_build/CMakeCache.txt")
 [ -n "$version" ] || { echo "release: no project version in $windows_build/CMakeCache.txt" >&2; exit 1; }
 
-for tool in i686-w64-mingw32-objdump i686-w64-mingw32-windres zip; do
+for tool in i686-w64-mingw32-objdump i686-w64-mingw32-windres i686-w64-mingw32-strip zip; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "release: $tool is missing (scripts/setup.sh windows packaging)" >&2
     exit 1
   fi
 done
-# Never ship a module that breaks the export, import, x87, calling or
-# version rules.
-cmake -DOBJDUMP="$(command -v i686-w64-mingw32-objdump)" \
-  -DWINDRES="$(command -v i686-w64-mingw32-windres)" -DVERSION="$version" \
-  -DMODULE="$module" -P tests/windows/check_windows_module.cmake
-
 name=morvane-$version-win32
 mkdir -p "$out"
 staging=$(mktemp -d "$out/.release.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 mkdir "$staging/$name"
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$@"; }
-cp "$module" "$staging/$name/Morvane.svp"
+# Debugging sections are for the build folder (about 30 % of the file).
+# The symbols stay: the checks below find the entry points' code by them.
+# strip stamps the PE header with SOURCE_DATE_EPOCH, or else the current
+# time: given the link's own time, the same build gives the same file.
+link_time=$(i686-w64-mingw32-objdump -p "$module" | sed -n 's/^Time\/Date stamp[[:space:]]*\([0-9a-f]*\)$/\1/p')
+[ -n "$link_time" ] || { echo "release: $module: no link time in its PE header" >&2; exit 1; }
+SOURCE_DATE_EPOCH=$((16#$link_time)) i686-w64-mingw32-strip --strip-debug \
+  -o "$staging/$name/Morvane.svp" "$module"
+# Never ship a module that breaks the export, import, x87, calling or
+# version rules.
+cmake -DOBJDUMP="$(command -v i686-w64-mingw32-objdump)" \
+  -DWINDRES="$(command -v i686-w64-mingw32-windres)" -DVERSION="$version" \
+  -DMODULE="$staging/$name/Morvane.svp" -P tests/windows/check_windows_module.cmake
 crlf module/morvane-sample.ini >"$staging/$name/morvane-sample.ini"
 crlf packaging/windows/INSTALL.txt | sed "s/@VERSION@/$version/" >"$staging/$name/INSTALL.txt"
 (cd "$staging/$name" && sha256sum Morvane.svp morvane-sample.ini INSTALL.txt >SHA256SUMS)

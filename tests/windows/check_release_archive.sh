@@ -37,7 +37,14 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip")
 folder=$work/unpacked/$name
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
-cmp -s "$folder/Morvane.svp" "$windows_build/module/Morvane.svp" || fail "the archived DLL is not the build's"
+# The build's DLL without its debugging sections, its link time kept.
+built=$windows_build/module/Morvane.svp
+link_time=$(i686-w64-mingw32-objdump -p "$built" | sed -n 's/^Time\/Date stamp[[:space:]]*\([0-9a-f]*\)$/\1/p')
+SOURCE_DATE_EPOCH=$((16#$link_time)) i686-w64-mingw32-strip --strip-debug -o "$work/stripped.svp" "$built"
+cmp -s "$folder/Morvane.svp" "$work/stripped.svp" || fail "the archived DLL is not the build's, stripped"
+if i686-w64-mingw32-objdump -h "$folder/Morvane.svp" | grep -q '\.debug'; then
+  fail "the archived DLL still holds debugging sections"
+fi
 for text in INSTALL.txt morvane-sample.ini SHA256SUMS; do
   [ "$text" = SHA256SUMS ] && continue
   if grep -q $'[^\r]$' "$folder/$text" || ! grep -q $'\r$' "$folder/$text"; then
