@@ -1,5 +1,5 @@
 // The spectrum of one channel of one frame, before and after the switch to
-// kissfft.hh (bench/analysis/spectrum_paths.h), and a whole frame's
+// kissfft.hh (bench/analysis/fft_paths.h), and a whole frame's
 // FrameData as the host makes it now. Inputs: 64 windows of the demo piece,
 // built once.
 #include <benchmark/benchmark.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/module_abi.h"
-#include "bench/analysis/spectrum_paths.h"
+#include "bench/analysis/fft_paths.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
 

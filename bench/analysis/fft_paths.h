@@ -13,8 +13,8 @@
 // Both take the 512 windowed inputs' samples and write magnitudes
 // normalised as the host normalises them (1.0 for a full-scale sine on a
 // bin).
-#ifndef MORVANE_BENCH_ANALYSIS_SPECTRUM_PATHS_H
-#define MORVANE_BENCH_ANALYSIS_SPECTRUM_PATHS_H
+#ifndef MORVANE_BENCH_ANALYSIS_FFT_PATHS_H
+#define MORVANE_BENCH_ANALYSIS_FFT_PATHS_H
 
 #include <kiss_fftr.h>
 
@@ -92,4 +92,4 @@ class PortableMagnitudes {
 
 }  // namespace morvane::bench
 
-#endif  // MORVANE_BENCH_ANALYSIS_SPECTRUM_PATHS_H
+#endif  // MORVANE_BENCH_ANALYSIS_FFT_PATHS_H

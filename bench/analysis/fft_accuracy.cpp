@@ -2,11 +2,11 @@
 // after the switch to kissfft.hh: for every frame of the demo piece and of
 // a noise-and-tones signal, at 60 fps, both channels, the 256 bytes of the
 // Linear mapping (round(m * 2048), clamped) from each path of
-// spectrum_paths.h are compared with the bytes of an exact DFT (long
+// fft_paths.h are compared with the bytes of an exact DFT (long
 // double, a direct sum with long-double twiddles). Prints, per signal, how
 // many bytes each path gets wrong and how many frames hold a wrong byte.
 //
-//     morvane_spectrum_accuracy
+//     morvane_fft_accuracy
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/analysis/spectrum_paths.h"
+#include "bench/analysis/fft_paths.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
 
