@@ -147,23 +147,20 @@ void IsolatedRender(benchmark::State& state) {
     module.Close();
 }
 
+void SizesAndTiming(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Args({2, 2})
+        ->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->Iterations(kIterations)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
 // Both set the module up alike (Initialize, OpenSettings with the empty
 // path: LoadedModule's constructor does the same) and start from a freshly
 // loaded module, so both draw the same sequence of frames.
-BENCHMARK(InProcessRender)
-    ->Args({2, 2})
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(IsolatedRender)
-    ->Args({2, 2})
-    ->Args({1280, 720})
-    ->Args({1920, 1080})
-    ->Iterations(kIterations)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(InProcessRender)->Apply(SizesAndTiming);
+BENCHMARK(IsolatedRender)->Apply(SizesAndTiming);
 
 }  // namespace
 }  // namespace morvane::host
