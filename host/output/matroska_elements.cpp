@@ -6,6 +6,8 @@
 #include <fstream>
 #include <optional>
 
+#include "host/output/written_file.h"
+
 namespace morvane::host {
 namespace {
 
@@ -156,14 +158,11 @@ std::string CheckSegment(FileBytes& bytes, const Element& segment) {
 }  // namespace
 
 std::string CheckMatroskaElements(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) {
-        return "cannot read the written file: " + error.message();
+    const WrittenFileSize written = SizeOfWrittenFile(file);
+    if (!written.problem.empty()) {
+        return written.problem;
     }
-    if (size == 0) {
-        return "the written file is empty";
-    }
+    const std::uintmax_t size = written.bytes;
     FileBytes bytes(file);
     Children top(bytes, 0, size);
     bool first = true;

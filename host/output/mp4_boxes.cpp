@@ -4,17 +4,16 @@
 #include <cstdint>
 #include <fstream>
 
+#include "host/output/written_file.h"
+
 namespace morvane::host {
 
 std::string CheckMp4Boxes(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) {
-        return "cannot read the written file: " + error.message();
+    const WrittenFileSize written = SizeOfWrittenFile(file);
+    if (!written.problem.empty()) {
+        return written.problem;
     }
-    if (size == 0) {
-        return "the written file is empty";
-    }
+    const std::uintmax_t size = written.bytes;
     std::ifstream in(file, std::ios::binary);
     bool sawMoov = false;
     std::uintmax_t offset = 0;
