@@ -231,19 +231,17 @@ TEST_P(SegmentedRenderFails, OneLineExitFiveNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, SegmentedRenderFails,
-    ::testing::Values(FailureCase{"SegmentFails", "segment-0001",
-                                  "echo 'No space left on device' >&2; exit 1",
-                                  "segment 2 of 3 (frames from 30) failed: "},
-                      FailureCase{"SegmentEncoderKilled", "segment-0002", "kill -9 $$",
-                                  "ffmpeg was killed by signal 9"},
-                      FailureCase{"SoundTrackFails", "0:a:0",
-                                  "echo 'No space left on device' >&2; exit 1",
-                                  "ffmpeg exited with status 1: No space left on device"},
-                      FailureCase{"SoundTrackEncoderKilled", "0:a:0", "kill -9 $$",
-                                  "ffmpeg was killed by signal 9"},
-                      FailureCase{"JoinFails", "concat",
-                                  "echo 'No space left on device' >&2; exit 1",
-                                  "ffmpeg exited with status 1: No space left on device"}),
+    ::testing::Values(
+        FailureCase{"SegmentFails", "segment-0001", "echo 'No space left on device' >&2; exit 1",
+                    "segment 2 of 3 (frames from 30) failed: "},
+        FailureCase{"SegmentEncoderKilled", "segment-0002", "kill -9 $$",
+                    "ffmpeg was killed by signal 9"},
+        FailureCase{"SoundTrackFails", "0:a:0", "echo 'No space left on device' >&2; exit 1",
+                    "ffmpeg exited with status 1: No space left on device"},
+        FailureCase{"SoundTrackEncoderKilled", "0:a:0", "kill -9 $$",
+                    "ffmpeg was killed by signal 9"},
+        FailureCase{"JoinFails", "concat", "echo 'No space left on device' >&2; exit 1",
+                    "ffmpeg exited with status 1: No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 std::string CommandName(pid_t pid) {
