@@ -13,7 +13,9 @@
 #
 # Usage: bench/host/segment_scaling.sh [BUILD_DIR]   (default build/release)
 # Environment: CORE_SETS (default "0-14 0,1"), MINUTES (10), SIZE (1920x1080),
-#              FPS (60), QUALITY (default), WORK (scratch folder).
+#              FPS (60), QUALITY (default), WORK (scratch folder),
+#              RUNS (default "one-piece segments"; also "segments-N": N segments,
+#              e.g. segments-15 for one a core on 15).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/host/measure.sh
@@ -53,9 +55,13 @@ echo "# $size at $fps fps, --quality $quality; load average before: $(cut -d' ' 
 echo "cores run seconds speed cpu_seconds cores_busy frames load_after"
 for cores in $core_sets; do
   n=$(taskset -c "$cores" nproc)
-  for run in one-piece segments; do
-    segments=()
-    [ "$run" = one-piece ] && segments=(--segments 1)
+  for run in ${RUNS:-one-piece segments}; do
+    case $run in
+      one-piece) segments=(--segments 1) ;;
+      segments) segments=() ;;
+      segments-*) segments=(--segments "${run#segments-}") ;;
+      *) echo "unknown run: $run" >&2; exit 2 ;;
+    esac
     read -r took cpu < <(wall_and_cpu_of taskset -c "$cores" "$morvane" render "$audio" \
       -o "$work/$run.mp4" --size "$size" --fps "$fps" --quality "$quality" --quiet "${segments[@]}")
     echo "$n $run $took $(ratio "$seconds" "$took" 2) $cpu $(ratio "$cpu" "$took" 1)" \

@@ -15,6 +15,7 @@
 #include "host/cli/forwarded_options.h"
 #include "host/cli/host_error.h"
 #include "host/cli/run_setup.h"
+#include "host/cli/sound_track_encoding.h"
 #include "host/output/encoder_process.h"
 #include "host/output/output_error.h"
 #include "host/output/progress_line.h"
@@ -101,6 +102,11 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         jobs.push_back(std::move(job));
     }
 
+    const std::filesystem::path soundFile =
+        parts.path() / ("sound" + std::string(render.choice.codec->segmentExtension));
+    SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
+                             output.target(), render.input, audio);
+
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,
                           ProgressWanted(arguments.run.quiet));
     std::optional<ProgressReport> report;
@@ -158,9 +164,10 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
             throw OutputError(output.target(), "cannot write the list of its segments");
         }
     }
-    EncoderProcess join(JoinArguments(render.video, render.choice, list, output.temporary()),
-                        output.target(), [&audio] { return std::as_bytes(audio.Next()); });
-    WithAudioFrom(render.input, [&] { join.Finish(); });
+    sound.Finish();
+    EncoderProcess join(JoinArguments(render.video, list, soundFile, output.temporary()),
+                        output.target());
+    join.Finish();
     CheckFinishedVideo(render.choice, output.temporary(), output.target());
     ReportEarlyEnd(render.input, audio);
 }

@@ -76,16 +76,27 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
     return arguments;
 }
 
-std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
+std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
+                                             const VideoChoice& choice,
+                                             const std::filesystem::path& output) {
+    std::vector<std::string> arguments = Leading(settings);
+    Append(arguments, {"-nostdin"});
+    Append(arguments, SoundInput());
+    Append(arguments, {"-map", "0:a:0"});
+    Append(arguments, SoundCodec(choice));
+    arguments.push_back("file:" + output.native());
+    return arguments;
+}
+
+std::vector<std::string> JoinArguments(const VideoSettings& settings,
                                        const std::filesystem::path& list,
+                                       const std::filesystem::path& sound,
                                        const std::filesystem::path& output) {
     std::vector<std::string> arguments = Leading(settings);
     // Nothing to read from the terminal: the frames are in the segments.
     Append(arguments, {"-nostdin", "-f", "concat", "-i", "file:" + list.native()});
-    Append(arguments, SoundInput());
-    Append(arguments, {"-map", "0:v:0", "-map", "1:a:0"});
-    Append(arguments, {"-c:v", "copy"});
-    Append(arguments, SoundCodec(choice));
+    Append(arguments, {"-i", "file:" + sound.native()});
+    Append(arguments, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
     arguments.push_back("file:" + output.native());
     return arguments;
 }

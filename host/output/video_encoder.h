@@ -53,12 +53,19 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
                                           const std::filesystem::path& output,
                                           SoundTrack sound = SoundTrack::Muxed);
 
+// ffmpeg encoding the audio track alone from the second pipe, as
+// EncoderArguments encodes it, into output: the sound of a video rendered
+// in segments, encoded while they are.
+std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
+                                             const VideoChoice& choice,
+                                             const std::filesystem::path& output);
+
 // ffmpeg joining the segments a list names (its concat format, relative
-// names resolved in the list's folder) into output, the picture copied as
-// it is, with the audio track from the second pipe encoded as
-// EncoderArguments encodes it.
-std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
+// names resolved in the list's folder) and the sound track of
+// SoundTrackArguments into output, both copied as they are.
+std::vector<std::string> JoinArguments(const VideoSettings& settings,
                                        const std::filesystem::path& list,
+                                       const std::filesystem::path& sound,
                                        const std::filesystem::path& output);
 
 // Runs the container's check of a finished file, if it has one: a file

@@ -3,7 +3,7 @@
 // very pictures piped), their time stamps, the frame count, the durations
 // and the sound; at any frame and call rate, into MP4 or Matroska, and for
 // a file shorter than it states. A failing segment, a killed encoder, a
-// failing join and Ctrl-C leave nothing behind: no output, no segments,
+// failing sound track, a failing join and Ctrl-C leave nothing behind: no output, no segments,
 // no process.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -198,7 +198,7 @@ fs::path FakeEncoder(const fs::path& folder, const std::string& pattern,
 
 struct FailureCase {
     std::string name;
-    std::string pattern;  // which encoder call fails
+    std::string pattern;  // which encoder call fails: a part of its arguments
     std::string instead;
     std::string cause;  // part of the one error line
 };
@@ -231,14 +231,17 @@ TEST_P(SegmentedRenderFails, OneLineExitFiveNothingLeft) {
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, SegmentedRenderFails,
-    ::testing::Values(FailureCase{"SegmentFails", "segment-0001",
-                                  "echo 'No space left on device' >&2; exit 1",
-                                  "segment 2 of 3 (frames from 30) failed: "},
-                      FailureCase{"SegmentEncoderKilled", "segment-0002", "kill -9 $$",
-                                  "ffmpeg was killed by signal 9"},
-                      FailureCase{"JoinFails", "concat",
-                                  "echo 'No space left on device' >&2; exit 1",
-                                  "ffmpeg exited with status 1: No space left on device"}),
+    ::testing::Values(
+        FailureCase{"SegmentFails", "segment-0001", "echo 'No space left on device' >&2; exit 1",
+                    "segment 2 of 3 (frames from 30) failed: "},
+        FailureCase{"SegmentEncoderKilled", "segment-0002", "kill -9 $$",
+                    "ffmpeg was killed by signal 9"},
+        FailureCase{"SoundTrackFails", "0:a:0", "echo 'No space left on device' >&2; exit 1",
+                    "ffmpeg exited with status 1: No space left on device"},
+        FailureCase{"SoundTrackEncoderKilled", "0:a:0", "kill -9 $$",
+                    "ffmpeg was killed by signal 9"},
+        FailureCase{"JoinFails", "concat", "echo 'No space left on device' >&2; exit 1",
+                    "ffmpeg exited with status 1: No space left on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 std::string CommandName(pid_t pid) {

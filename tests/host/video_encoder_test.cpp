@@ -142,21 +142,30 @@ TEST(EncoderArguments, PictureAloneForASegment) {
     }
 }
 
-// The join copies the pictures and encodes the sound as a whole video does.
-TEST(JoinArguments, CopiesThePicturesAndEncodesTheSoundOnce) {
+// The sound track of a video in parts is encoded as a whole video's is,
+// and the join copies it and the pictures without encoding anything.
+TEST(JoinArguments, EncodesTheSoundOnceAndCopiesEverything) {
     const VideoSettings settings;
     const VideoChoice choice = ChoiceFor("a.mp4");
-    const std::vector<std::string> join = JoinArguments(settings, choice, "-l.txt", "-out.mp4");
+    const std::vector<std::string> sound = SoundTrackArguments(settings, choice, "-sound.mp4");
     const std::vector<std::string> whole =
         EncoderArguments(settings, choice, kYuv420pPipe, "-out.mp4");
+    EXPECT_EQ(ValueOf(sound, "-i", "f32le"), "pipe:3");
+    EXPECT_EQ(ValueOf(sound, "-c:v"), "");
+    for (const std::string option : {"-ar", "-ac", "-c:a", "-b:a"}) {
+        EXPECT_EQ(ValueOf(sound, option), ValueOf(whole, option)) << option;
+    }
+    EXPECT_EQ(sound.back(), "file:-sound.mp4");
+
+    const std::vector<std::string> join =
+        JoinArguments(settings, "-l.txt", "-sound.mp4", "-out.mp4");
     EXPECT_EQ(ValueOf(join, "-f"), "concat");
     EXPECT_EQ(ValueOf(join, "-i"), "file:-l.txt");
-    EXPECT_EQ(ValueOf(join, "-c:v"), "copy");
     EXPECT_EQ(ValueOf(join, "-i", "concat"), ValueOf(join, "-i"));
-    EXPECT_EQ(ValueOf(join, "-i", "f32le"), "pipe:3");
-    for (const std::string option : {"-ar", "-ac", "-c:a", "-b:a"}) {
-        EXPECT_EQ(ValueOf(join, option), ValueOf(whole, option)) << option;
-    }
+    EXPECT_EQ(ValueOf(join, "-i", "file:-l.txt"), "file:-sound.mp4");
+    EXPECT_EQ(ValueOf(join, "-c"), "copy");
+    EXPECT_EQ(ValueOf(join, "-c:a"), "");
+    EXPECT_EQ(std::find(join.begin(), join.end(), "pipe:3"), join.end());
     EXPECT_EQ(join.back(), "file:-out.mp4");
 }
 
