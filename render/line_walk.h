@@ -265,7 +265,7 @@ inline void WalkBothEnds(const InsideLine& line, Plot& plot) {
     ShortStep endRemainder = line.n - 1 - line.remainder;
     plot(fromStart);
     plot(fromEnd);
-    for (ShortStep k = line.n / 2; k > 0; --k) {
+    for (ShortStep k = line.n >> 1; k > 0; --k) {
         fromStart += rule.Advance(startRemainder);
         fromEnd -= rule.Advance(endRemainder);
         plot(fromStart);
