@@ -46,9 +46,10 @@
 
 namespace morvane {
 
-// Lines of at least twice this many steps are walked as two halves at once
-// (WalkLine): below it the division that starts the second half costs more
-// than the overlap saves.
+// Clipped lines (WalkLine, for DrawLine) of at least twice this many steps
+// are walked as two halves at once: below it the division that starts the
+// second half costs more than the overlap saves. Lines inside the buffer
+// need no division to start from both ends (WalkBothEnds), and always do.
 inline constexpr int kSplitWalkAt = 16;
 
 // The step type of lines under 2^30 steps: a machine word.
