@@ -2,11 +2,13 @@
 // shortcut for the common case.
 //
 // Almost every line of a frame lies wholly inside the buffer: then no step
-// needs clipping, and the walk (render/line_walk.h) starts at step 0 with
-// remainder 0, without DrawLine's search for the steps inside. Every other
-// line goes to DrawLine, which clips exactly, unless both its ends lie
-// beyond the same edge, when it draws nothing. Both orient the line and walk
-// it with the same code, so the shortcut writes exactly DrawLine's pixels.
+// needs clipping, and the line is walked from both of its ends at once
+// (render/line_walk.h, WalkBothEnds), each walk starting exactly at its end
+// point, without DrawLine's search for the steps inside and without a
+// division. Every other line goes to DrawLine, which clips exactly, unless
+// both its ends lie beyond the same edge, when it draws nothing. Both take
+// the same step (StepRule), so the shortcut writes exactly DrawLine's
+// pixels.
 #ifndef MORVANE_RENDER_FRAME_LINES_H
 #define MORVANE_RENDER_FRAME_LINES_H
 
@@ -55,14 +57,13 @@ class FrameLines {
     }
 
     // Both ends inside the buffer: no difference overflows, no step leaves
-    // the buffer, and the walk starts at step 0 with remainder 0.
+    // the buffer, and both ends start the walk exactly.
     void DrawInside(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                     std::uint32_t colour) const {
-        const OrientedLine<std::int32_t> line = OrientLine(x0, y0, x1, y1, width_, height_, pitch_);
+        const InsideLine line = OrientInside(x0, y0, x1, y1, pitch_);
         std::uint32_t* const pixels = pixels_;
-        const auto plot = [pixels, colour](std::ptrdiff_t at, ShortStep) { pixels[at] = colour; };
-        WalkLine<ShortStep>(line.StartOffset(), line.majorStep, line.minorStride, 0, line.n, line.n,
-                            line.d, 0, line.reversed, plot);
+        const auto plot = [pixels, colour](std::ptrdiff_t at) { pixels[at] = colour; };
+        WalkBothEnds(line, plot);
     }
 
     std::uint32_t* pixels_;

@@ -116,7 +116,11 @@ void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWi
 template <typename LineSink>
 void DrawScene(const Ellipsoid& ball, const PerspectiveCamera& camera, const Settings& settings,
                double s, std::int32_t width, std::int32_t height, const FrameData& frame,
-               const LineSink& line) {
+               const LineSink lineSink) {
+    // A copy of its own, whose address the pixel stores cannot share: a
+    // word store could otherwise change the sink's sizes, which would then
+    // be loaded again for every line.
+    const LineSink& line = lineSink;
     // Every entry of these tables is written before it is read; clearing
     // them first would only add work to every frame.
     FramePoints points;  // NOLINT(cppcoreguidelines-pro-type-member-init)

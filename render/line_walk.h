@@ -1,6 +1,6 @@
 // The stepping rule of every line (render/raster.h), as a walk: the one
-// loop that DrawLine, DrawGradientLine and the frame's lines inside the
-// buffer all run, and the one choice of axis and direction it starts from.
+// step that DrawLine, DrawGradientLine and the frame's lines inside the
+// buffer all take, and the choices of axis and direction it starts from.
 //
 // How it is walked without dividing at every step. Call the axis with
 // |d| = n the long axis (x when |dx| == |dy|; on the diagonal either choice
@@ -17,9 +17,22 @@
 // -n < N < 0 and the pixel is 0, and from a negative r the sum stays below
 // n, so the pixel stays 0 where truncation and flooring part ways.
 //
+// A line with both ends inside the buffer is walked from both ends at once,
+// without any division. Every numerator is >= 0 there (b0, b1 >= 0), so
+// truncation is flooring: the pixel is q and N = q * n + r with r in
+// [0, n). Where a step subtracts d from N instead of adding it (the short
+// coordinate falls along the walk), r falls by d and the pixel moves one
+// row or column back when r would go negative (a borrow). Written in the
+// complement s = n - 1 - r, also in [0, n), that is the same rule as
+// above: s grows by d, and r - d < 0 exactly when s + d >= n, where s
+// drops by n. So from either end the walk takes the one step of the rule,
+// in s where the short coordinate falls and in r where it grows, moving
+// by that end's own strides. At an end N = n * b, so r = 0 (s = n - 1):
+// both walks start exactly, from the end points themselves.
+//
 // Pixels are addressed by word offsets from the buffer's first pixel: the
 // long axis moves the offset by +-1 or +-pitch per step, the short axis by
-// 1 or pitch on a carry. Offsets rather than pointers, because the step
+// +-1 or +-pitch on a carry. Offsets rather than pointers, because the step
 // after the last one may lie outside the buffer, where only an integer may
 // point.
 #ifndef MORVANE_RENDER_LINE_WALK_H
@@ -33,9 +46,10 @@
 
 namespace morvane {
 
-// Lines of at least twice this many steps are walked as two halves at once
-// (WalkLine): below it the division that starts the second half costs more
-// than the overlap saves.
+// Clipped lines (WalkLine, for DrawLine) of at least twice this many steps
+// are walked as two halves at once: below it the division that starts the
+// second half costs more than the overlap saves. Lines inside the buffer
+// need no division to start from both ends (WalkBothEnds), and always do.
 inline constexpr int kSplitWalkAt = 16;
 
 // The step type of lines under 2^30 steps: a machine word.
@@ -100,9 +114,8 @@ inline bool BeyondOneEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
            (y0 >= height && y1 >= height);
 }
 
-// `Int` must hold the differences of the coordinates: int64_t for any line,
-// int32_t where both ends lie inside the buffer. When |dx| equals |dy|, x
-// is the long axis.
+// `Int` must hold the differences of the coordinates (int64_t does for any
+// line). When |dx| equals |dy|, x is the long axis.
 template <typename Int>
 OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int height,
                              std::ptrdiff_t pitch) {
@@ -114,6 +127,39 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
     return WalkingOrder(y0, y1, x0, x1, dy, dx, height, width, pitch, 1);
 }
 
+// The step of the rule for one line: the remainder r in [0, n) becomes the
+// next step's, and the result is the words from this step's pixel to the
+// next. The carry is computed, not branched on: on most lines it comes at
+// no pattern a predictor could learn, and a mispredicted branch every few
+// pixels would cost several times the store. The next remainder is the
+// smaller, as unsigned numbers, of r + d - n (when that is negative it is
+// huge) and r + d; the step moves along the short axis as well where
+// r + d - n >= 0. `Step` must hold r + d < 2n.
+template <typename Step>
+class StepRule {
+  public:
+    StepRule(Step n, Step d, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep)
+        : d_(d), carryAt_(d - n), diagonalStep_(majorStep + minorStep), minorStep_(minorStep) {}
+
+    std::ptrdiff_t Advance(Step& r) const {
+        using Unsigned = std::make_unsigned_t<Step>;
+        const Step carried = r + carryAt_;
+        const Step kept = r + d_;
+        r = static_cast<Step>(
+            std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
+        // All ones where the step does not carry (carried < 0), else 0.
+        const auto stays =
+            static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
+        return diagonalStep_ - (minorStep_ & stays);
+    }
+
+  private:
+    Step d_;
+    Step carryAt_;
+    std::ptrdiff_t diagonalStep_;
+    std::ptrdiff_t minorStep_;
+};
+
 // Walks steps first to last of a line of n steps. `offset` is the word
 // offset of step `first`, `remainder` the remainder of N(first) / n, in
 // [0, n), and `d` = minorTo - minorFrom. plot(offset, i) is called for
@@ -121,13 +167,6 @@ OrientedLine<Int> OrientLine(Int x0, Int y0, Int x1, Int y1, Int width, Int heig
 // `Step` is ShortStep when n < 2^30, so that remainder + d < 2n fits in
 // a machine word: the loop then runs in single registers on 32-bit targets
 // too, and needs no widening on 64-bit ones.
-//
-// The carry is computed, not branched on: on most lines it comes at no
-// pattern a predictor could learn, and a mispredicted branch every few
-// pixels would cost several times the store. The next remainder is the
-// smaller, as unsigned numbers, of r + d - n (when that is negative it is
-// huge) and r + d; the step moves along the short axis as well where
-// r + d - n >= 0.
 //
 // Each step waits for the previous step's remainder, so a long line is
 // walked as two halves at once: the second half starts from the quotient
@@ -138,19 +177,10 @@ template <typename Step, typename Plot>
 inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdiff_t minorStep,
                      Step first, Step last, Step n, Step d, Step remainder, bool reversed,
                      Plot& plot) {
-    using Unsigned = std::make_unsigned_t<Step>;
-    const Step carryAt = d - n;
-    const std::ptrdiff_t diagonalStep = majorStep + minorStep;
+    const StepRule<Step> rule(n, d, majorStep, minorStep);
     const auto step = [&](std::ptrdiff_t& at, Step& r, Step i) {
         plot(at, reversed ? n - i : i);
-        const Step carried = r + carryAt;
-        const Step kept = r + d;
-        r = static_cast<Step>(
-            std::min(static_cast<Unsigned>(carried), static_cast<Unsigned>(kept)));
-        // All ones where the step does not carry (carried < 0), else 0.
-        const auto stays =
-            static_cast<std::ptrdiff_t>(carried >> std::numeric_limits<Step>::digits);
-        at += diagonalStep - (minorStep & stays);
+        at += rule.Advance(r);
     };
     Step i = first;
     {
@@ -174,6 +204,73 @@ inline void WalkLine(std::ptrdiff_t offset, std::ptrdiff_t majorStep, std::ptrdi
     }
     for (; i <= last; ++i) {
         step(offset, remainder, i);
+    }
+}
+
+// A line with both ends inside the buffer, set up to be walked from both
+// ends (WalkBothEnds). The strides are those of the walk from (x0, y0); the
+// walk from (x1, y1) moves by their negations.
+struct InsideLine {
+    ShortStep n;                 // steps: max(|x1 - x0|, |y1 - y0|)
+    ShortStep d;                 // min(|x1 - x0|, |y1 - y0|)
+    ShortStep remainder;         // at (x0, y0): 0 (r) or n - 1 (s)
+    std::ptrdiff_t majorStep;    // words per step from (x0, y0)
+    std::ptrdiff_t minorStep;    // words per carry from (x0, y0)
+    std::ptrdiff_t startOffset;  // of (x0, y0)
+    std::ptrdiff_t endOffset;    // of (x1, y1)
+};
+
+// Every choice is made with masks rather than branches (GCC turns the
+// equivalent conditional expressions into branches): which axis is long and
+// which way each one runs come at no pattern a predictor could learn
+// either. x is the long axis when |dx| == |dy|, as for OrientLine. The walk
+// from (x0, y0) counts in r where its short coordinate grows (or stays), in
+// s where it falls; the walk from (x1, y1) the other way round.
+inline InsideLine OrientInside(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                               std::ptrdiff_t pitch) {
+    constexpr int kSignShift = std::numeric_limits<ShortStep>::digits;
+    const ShortStep sx = ShortStep{x1} - x0;
+    const ShortStep sy = ShortStep{y1} - y0;
+    // All ones where the difference is negative, else 0.
+    const ShortStep xFalls = sx >> kSignShift;
+    const ShortStep yFalls = sy >> kSignShift;
+    const ShortStep dx = (sx ^ xFalls) - xFalls;
+    const ShortStep dy = (sy ^ yFalls) - yFalls;
+    const std::ptrdiff_t xStep = 1 | xFalls;
+    const std::ptrdiff_t yStep = (pitch ^ yFalls) - yFalls;
+    // All ones where x is the long axis (dx >= dy); both are below 2^30.
+    const ShortStep xLong = (dy - dx - 1) >> kSignShift;
+    const ShortStep n = dy ^ ((dx ^ dy) & xLong);
+    const ShortStep minorFalls = xFalls ^ ((xFalls ^ yFalls) & xLong);
+    return {.n = n,
+            .d = dx ^ ((dx ^ dy) & xLong),
+            .remainder = (n - 1) & minorFalls,
+            .majorStep = yStep ^ ((xStep ^ yStep) & xLong),
+            .minorStep = xStep ^ ((xStep ^ yStep) & xLong),
+            .startOffset = std::ptrdiff_t{x0} + std::ptrdiff_t{y0} * pitch,
+            .endOffset = std::ptrdiff_t{x1} + std::ptrdiff_t{y1} * pitch};
+}
+
+// Walks a line with both ends inside the buffer from both ends at once, by
+// the one rule (StepRule), and calls plot(offset) for every step. The two
+// walks take n / 2 + 1 steps each and so cover all n + 1: where n is even
+// they meet on the middle step and both plot it, which only matters to a
+// plot that does not write the same thing twice; the frame's lines store
+// one colour. No division, and no step left over to branch on.
+template <typename Plot>
+inline void WalkBothEnds(const InsideLine& line, Plot& plot) {
+    const StepRule<ShortStep> rule(line.n, line.d, line.majorStep, line.minorStep);
+    std::ptrdiff_t fromStart = line.startOffset;
+    std::ptrdiff_t fromEnd = line.endOffset;
+    ShortStep startRemainder = line.remainder;
+    ShortStep endRemainder = line.n - 1 - line.remainder;
+    plot(fromStart);
+    plot(fromEnd);
+    for (ShortStep k = line.n >> 1; k > 0; --k) {
+        fromStart += rule.Advance(startRemainder);
+        fromEnd -= rule.Advance(endRemainder);
+        plot(fromStart);
+        plot(fromEnd);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/raster.h"
 #include "tests/render/line_cases.h"
 #include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_raster.h"
@@ -74,6 +75,54 @@ TEST_P(FrameLinesTest, WritesTheReferencePixels) {
     }
     EXPECT_EQ(actual.CountFenceDamage(), 0u);
 }
+
+// Where the walks from the two ends meet: every line of up to 9 steps in
+// every direction (n = 0 to 9, odd and even, steep, shallow and diagonal,
+// the short coordinate growing and falling) from origins at the corners and
+// in the middle, kept only where the far end lies inside too. Each line is
+// drawn in its own colour, by the shortcut and by DrawLine into two buffers,
+// and both are compared with the literal rule after every line.
+class FrameLinesMeetingTest : public ::testing::TestWithParam<BufferShape> {};
+
+TEST_P(FrameLinesMeetingTest, EveryShortLineWritesTheReferencePixels) {
+    const BufferShape shape = GetParam();
+    const std::int32_t w = shape.width - 1;
+    const std::int32_t h = shape.height - 1;
+    const FencedBuffer shortcut(shape.width, shape.height, shape.pitch, 0x01010101u);
+    const FencedBuffer drawLine(shape.width, shape.height, shape.pitch, 0x01010101u);
+    const FencedBuffer expected(shape.width, shape.height, shape.pitch, 0x01010101u);
+    const FrameLines draw(shortcut.pixels(), shape.width, shape.height, shape.pitch);
+    std::uint32_t colour = 0x20000000u;
+    const Line origins[] = {
+        {0, 0, 0, 0}, {w, 0, 0, 0}, {0, h, 0, 0}, {w, h, 0, 0}, {w / 2, h / 2, 0, 0}};
+    for (const Line& origin : origins) {
+        for (std::int32_t dy = -9; dy <= 9; ++dy) {
+            for (std::int32_t dx = -9; dx <= 9; ++dx) {
+                const Line l{origin.x0, origin.y0, origin.x0 + dx, origin.y0 + dy};
+                if (l.x1 < 0 || l.x1 > w || l.y1 < 0 || l.y1 > h) {
+                    continue;
+                }
+                ++colour;
+                draw(l.x0, l.y0, l.x1, l.y1, colour);
+                DrawLine(drawLine.pixels(), shape.width, shape.height, shape.pitch, l.x0, l.y0,
+                         l.x1, l.y1, colour);
+                reference::DrawLine(expected.pixels(), shape.width, shape.height, shape.pitch, l.x0,
+                                    l.y0, l.x1, l.y1, colour);
+                ASSERT_EQ(shortcut.Pixels(), expected.Pixels()) << l;
+                ASSERT_EQ(drawLine.Pixels(), expected.Pixels()) << l;
+            }
+        }
+    }
+    EXPECT_EQ(shortcut.CountFenceDamage(), 0u);
+    EXPECT_EQ(drawLine.CountFenceDamage(), 0u);
+}
+
+// Buffers larger than the lines, padded and bottom-up, and as narrow as
+// one row or column.
+INSTANTIATE_TEST_SUITE_P(Shapes, FrameLinesMeetingTest,
+                         ::testing::Values(BufferShape{23, 21, 23}, BufferShape{23, 21, 29},
+                                           BufferShape{23, 21, -26}, BufferShape{12, 1, 12},
+                                           BufferShape{1, 12, -1}));
 
 std::vector<BufferShape> Shapes() {
     std::vector<BufferShape> shapes = testing::AwkwardBufferShapes();
