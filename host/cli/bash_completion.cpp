@@ -8,7 +8,8 @@ namespace {
 
 // What follows an option on the command line, as completion sees it.
 struct ValueKind {
-    enum Kind { None, Numbers, Choices, Files } kind = None;
+    // Typed: a value with nothing to offer (a number, a size, a colour).
+    enum Kind { None, Typed, Choices, Files } kind = None;
     std::string choices;  // space-separated, for Choices
 };
 
@@ -29,11 +30,12 @@ ValueKind KindOf(const CLI::Option& option) {
         }
         return {ValueKind::Choices, choices};
     }
-    if (type.rfind("INT", 0) == 0 || type.rfind("UINT", 0) == 0 || type.rfind("FLOAT", 0) == 0 ||
-        type.rfind("NUMBER", 0) == 0 || type.rfind("RATE", 0) == 0) {
-        return {ValueKind::Numbers, {}};
+    // CLI11 names a plain string value TEXT; every other value has a type
+    // name of its own (INT, FLOAT, RATE, WxH, COLOUR, ...) and is no path.
+    if (type == "TEXT" || type.rfind("FILE", 0) == 0) {
+        return {ValueKind::Files, {}};
     }
-    return {ValueKind::Files, {}};
+    return {ValueKind::Typed, {}};
 }
 
 std::vector<std::string> NamesOf(const CLI::Option& option) {
@@ -59,7 +61,7 @@ std::string Joined(const std::vector<std::string>& words, const std::string& sep
 struct ValueArms {
     std::map<std::string, std::vector<std::string>> choices;  // choice list -> patterns
     std::vector<std::string> files;
-    std::vector<std::string> numbers;
+    std::vector<std::string> typed;
 };
 
 // The visible options of a command (hidden ones have an empty group).
@@ -93,8 +95,8 @@ std::string BashCompletionScript(const CLI::App& app) {
                     case ValueKind::Files:
                         values.files.push_back(pattern);
                         break;
-                    case ValueKind::Numbers:
-                        values.numbers.push_back(pattern);
+                    case ValueKind::Typed:
+                        values.typed.push_back(pattern);
                         break;
                     case ValueKind::None:
                         break;
@@ -149,9 +151,9 @@ std::string BashCompletionScript(const CLI::App& app) {
                   ")\n            compopt -o filenames 2>/dev/null\n"
                   "            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n";
     }
-    if (!values.numbers.empty()) {
+    if (!values.typed.empty()) {
         script +=
-            "        " + Joined(values.numbers, "|") + ")\n            COMPREPLY=(); return ;;\n";
+            "        " + Joined(values.typed, "|") + ")\n            COMPREPLY=(); return ;;\n";
     }
     script +=
         "    esac\n"

@@ -71,6 +71,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                        "INI file handed to the module's OpenSettings (default: none, so the "
                        "module's defaults apply)");
     command.add_option("--size", options.size, "Frame size WIDTHxHEIGHT, both even")
+        ->type_name("WxH")
         ->capture_default_str();
     command
         .add_option("--fps", options.framesPerSecond,
@@ -85,9 +86,11 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
         ->type_name("RATE")
         ->transform(RateIn())
         ->capture_default_str();
-    command.add_option("--background", options.background,
-                       "Background colour, 0xAARRGGBB or #RRGGBB (default: black; transparent "
-                       "black with --transparent)");
+    command
+        .add_option("--background", options.background,
+                    "Background colour, 0xAARRGGBB or #RRGGBB (default: black; transparent "
+                    "black with --transparent)")
+        ->type_name("COLOUR");
     command.add_flag("--transparent", options.transparent,
                      "Keep the alpha channel: transparent background, alpha as drawn");
     command.add_flag("-q,--quiet", options.quiet, "No progress line");

@@ -2,7 +2,7 @@
 # The bash completion that the build installs: it is the program's own
 # `--bash-completion` output, and in a real bash it completes commands,
 # every option that each command's --help shows, the values of options
-# with a fixed set, and file names.
+# with a fixed set, and file names where the value is one.
 #
 #   bash_completion_test.sh MORVANE COMPLETION_FILE
 set -euo pipefail
@@ -43,6 +43,9 @@ expect "--spectrum" snapshot --spectrum db --spectr
 expect "ultrafast" render --preset u
 expect "" render --fps ""
 expect "" snapshot --at ""
+# A size or a colour is not a file name.
+expect "" render --size ""
+expect "" play --background ""
 expect "clips settings.ini song.flac" render -o ""
 expect "settings.ini song.flac" render --settings s
 expect "song.flac" snapshot song
