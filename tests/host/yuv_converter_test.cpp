@@ -293,13 +293,16 @@ struct FrameCase {
     std::vector<std::uint32_t> (*make)(FrameSize);
 };
 
-// Even sides, as small as a chroma sample's pair, and widths that leave a
-// partial vector at the end of each row.
-constexpr FrameCase kFrameCases[] = {{"Random2x2", {2, 2}, RandomWords},
-                                     {"Random34x6", {34, 6}, RandomWords},
-                                     {"Random130x10", {130, 10}, RandomWords},
-                                     {"Module98x42", {98, 42}, ModuleStrokes},
-                                     {"Module320x180", {320, 180}, ModuleStrokes}};
+// Odd and even sides, single rows and columns, and widths that leave a
+// partial vector at the end of each row. The host's videos have even sides;
+// the converter takes any.
+constexpr FrameCase kFrameCases[] = {
+    {"Random1x1", {1, 1}, RandomWords},           {"Random1x6", {1, 6}, RandomWords},
+    {"Random5x1", {5, 1}, RandomWords},           {"Random2x2", {2, 2}, RandomWords},
+    {"Random7x5", {7, 5}, RandomWords},           {"Random34x6", {34, 6}, RandomWords},
+    {"Random61x33", {61, 33}, RandomWords},       {"Random130x10", {130, 10}, RandomWords},
+    {"Module97x41", {97, 41}, ModuleStrokes},     {"Module98x42", {98, 42}, ModuleStrokes},
+    {"Module320x180", {320, 180}, ModuleStrokes}, {"Module321x181", {321, 181}, ModuleStrokes}};
 
 using ConvertedCase = std::tuple<FrameCase, YuvMatrix, Chroma>;
 
