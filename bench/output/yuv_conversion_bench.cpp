@@ -5,22 +5,20 @@
 //                the chroma;
 //   Libyuv601    libyuv's ARGBToI420, the host's conversion before: SIMD,
 //                but BT.601 only, the wrong matrix for HD (the speed floor);
-//   Converter    the host's YuvConverter (libyuv splits, zimg converts), BT.709,
-//                4:2:0 and 4:4:4.
+//   Converter    the host's YuvConverter (fixed-point integers, vectorised),
+//                BT.709, 4:2:0 and 4:4:4.
 // Time per iteration is the time per frame. Each benchmark reports, as the
 // counter "off", how many of its luma samples differ by more than 1 from
 // Plain's (the chroma filters differ by design: Plain and libyuv average
-// 2x2 blocks, zimg filters bilinearly around the left column of each pair).
+// 2x2 blocks, the converter filters bilinearly around the left column of
+// each pair).
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_from_argb.h>
-#include <libyuv/planar_functions.h>
-#include <zimg.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <random>
 #include <span>
 #include <vector>
@@ -139,111 +137,6 @@ void Converter(benchmark::State& state, Chroma chroma) {
     state.counters["off"] = Off(planes, Plain(pixels, size), size);
 }
 
-// The host's converter before: libyuv splits the words into planes, zimg
-// applies the matrix and filters the chroma in single-precision floating
-// point.
-class ZimgConverter {
-  public:
-    ZimgConverter(FrameSize size, Chroma chroma)
-        : size_(size),
-          half_(chroma == Chroma::Half),
-          rgb_(Aligned(Stride(size.width) * Height() * 3)),
-          yuv_(Aligned(Stride(size.width) * Height() * 3)) {
-        zimg_image_format rgb;
-        zimg_image_format_default(&rgb, ZIMG_API_VERSION);
-        rgb.width = static_cast<unsigned>(size.width);
-        rgb.height = static_cast<unsigned>(size.height);
-        rgb.pixel_type = ZIMG_PIXEL_BYTE;
-        rgb.color_family = ZIMG_COLOR_RGB;
-        rgb.matrix_coefficients = ZIMG_MATRIX_RGB;
-        rgb.pixel_range = ZIMG_RANGE_FULL;
-        rgb.transfer_characteristics = ZIMG_TRANSFER_BT709;
-        rgb.color_primaries = ZIMG_PRIMARIES_BT709;
-        zimg_image_format yuv = rgb;
-        yuv.color_family = ZIMG_COLOR_YUV;
-        yuv.matrix_coefficients = ZIMG_MATRIX_BT709;
-        yuv.pixel_range = ZIMG_RANGE_LIMITED;
-        yuv.subsample_w = yuv.subsample_h = half_ ? 1 : 0;
-        yuv.chroma_location = ZIMG_CHROMA_LEFT;
-        zimg_graph_builder_params params;
-        zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
-        params.resample_filter_uv = ZIMG_RESIZE_BILINEAR;
-        params.dither_type = ZIMG_DITHER_NONE;
-        graph_ = zimg_filter_graph_build(&rgb, &yuv, &params);
-        std::size_t bytes = 0;
-        zimg_filter_graph_get_tmp_size(graph_, &bytes);
-        scratch_ = Aligned(bytes);
-    }
-    ~ZimgConverter() { zimg_filter_graph_free(graph_); }
-    ZimgConverter(const ZimgConverter&) = delete;
-    ZimgConverter& operator=(const ZimgConverter&) = delete;
-
-    std::span<const std::uint8_t> Convert(std::span<const std::uint32_t> pixels) {
-        const std::size_t stride = Stride(size_.width);
-        const std::size_t plane = stride * Height();
-        std::uint8_t* rgb = rgb_.get();
-        libyuv::SplitARGBPlane(reinterpret_cast<const std::uint8_t*>(pixels.data()),
-                               size_.width * 4, rgb, static_cast<int>(stride), rgb + plane,
-                               static_cast<int>(stride), rgb + 2 * plane, static_cast<int>(stride),
-                               nullptr, 0, size_.width, size_.height);
-        zimg_image_buffer_const source{};
-        source.version = ZIMG_API_VERSION;
-        zimg_image_buffer target{};
-        target.version = ZIMG_API_VERSION;
-        for (std::size_t p = 0; p < 3; ++p) {
-            source.plane[p] = {rgb + p * plane, static_cast<std::ptrdiff_t>(stride),
-                               ZIMG_BUFFER_MAX};
-            target.plane[p] = {yuv_.get() + p * plane, static_cast<std::ptrdiff_t>(stride),
-                               ZIMG_BUFFER_MAX};
-        }
-        zimg_filter_graph_process(graph_, &source, &target, scratch_.get(), nullptr, nullptr,
-                                  nullptr, nullptr);
-        // Rows are packed at widths of a multiple of 64, as here: only the
-        // planes' order is the pipe's.
-        return {yuv_.get(), plane * 3};
-    }
-
-  private:
-    struct Free {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
-    };
-    using Bytes = std::unique_ptr<std::uint8_t, Free>;
-    static std::size_t Stride(std::int32_t width) {
-        return (static_cast<std::size_t>(width) + 63) / 64 * 64;
-    }
-    static Bytes Aligned(std::size_t bytes) {
-        return Bytes(static_cast<std::uint8_t*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64)));
-    }
-    std::size_t Height() const { return static_cast<std::size_t>(size_.height); }
-
-    FrameSize size_;
-    bool half_;
-    Bytes rgb_;
-    Bytes yuv_;
-    Bytes scratch_;
-    zimg_filter_graph* graph_ = nullptr;
-};
-
-void Zimg(benchmark::State& state, Chroma chroma) {
-    const FrameSize size = SizeOf(state);
-    const std::vector<std::uint32_t> pixels = Frame(size);
-    ZimgConverter converter(size, chroma);
-    std::span<const std::uint8_t> planes;
-    for (auto _ : state) {
-        planes = converter.Convert(pixels);
-        benchmark::DoNotOptimize(planes.data());
-    }
-    state.counters["off"] = Off(planes, Plain(pixels, size), size);
-}
-
-void BM_Zimg420(benchmark::State& state) {
-    Zimg(state, Chroma::Half);
-}
-
-void BM_Zimg444(benchmark::State& state) {
-    Zimg(state, Chroma::Full);
-}
-
 void BM_Converter420(benchmark::State& state) {
     Converter(state, Chroma::Half);
 }
@@ -258,8 +151,6 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_Plain)->Apply(Sizes);
 BENCHMARK(BM_Libyuv601)->Apply(Sizes);
-BENCHMARK(BM_Zimg420)->Apply(Sizes);
-BENCHMARK(BM_Zimg444)->Apply(Sizes);
 BENCHMARK(BM_Converter420)->Apply(Sizes);
 BENCHMARK(BM_Converter444)->Apply(Sizes);
 
