@@ -38,10 +38,13 @@
 # fastest time kept: on a shared machine other work lands on the pinned
 # cores now and then, and only ever makes a run slower.
 #
+# HOST_ONLY=1 measures the host's own cost alone, REPEAT times, and
+# prints each run: for comparing two builds of the host.
+#
 # Usage: bench/host/render_speed.sh [BUILD_DIR]   (default build/release)
 # Environment: CORES (taskset list, default 0,1), PRESET (veryfast), CRF (19),
 #              REPEAT (3), SIZES ("1920x1080 1280x720"), SECONDS_OF_AUDIO (60),
-#              INPUTS ("music demo recording"), SKIP_BGRA_FLOOR=1,
+#              INPUTS ("music demo recording"), SKIP_BGRA_FLOOR=1, HOST_ONLY=1,
 #              WORK (scratch folder; needs about 45 GB for a minute's 1080p
 #              BGRA floor, default a new folder under /var/tmp).
 set -euo pipefail
@@ -109,6 +112,13 @@ morvane_render() { # audio output size format preset crf [options]
     --preset "$5" --crf "$6" --quiet "${@:7}"
 }
 
+# The host alone: its frames drawn, converted and piped to the stand-in,
+# which drops them; prints the CPU seconds.
+host_run() { # audio size
+  MORVANE_BENCH_RAW=/dev/null PATH="$fake_bin:$PATH" cpu_seconds_of pinned \
+    "$morvane" render "$1" -o "$work/raw.mp4" --size "$2" --fps $fps --quiet --segments 1
+}
+
 showwaves() { # audio output size resample(yes|no) preset crf
   # One sample a column at the frame rate: fps x width samples a second.
   local before=""
@@ -137,15 +147,24 @@ for size in $sizes; do
     # Keeps the smaller of the time so far and a new one.
     record() { took[$1]=$(least "${took[$1]:-1e30}" "$2"); }
 
+    if [ "${HOST_ONLY:-0}" = 1 ]; then
+      frames=$(( $(ffprobe -v error -show_entries format=duration -of csv=p=0 "file:$audio" |
+        awk '{ printf "%d", $1 * 1000 }') * fps / 1000 ))
+      runs=""
+      for ((round = 1; round <= repeat; round++)); do
+        runs+=" $(ratio "$(host_run "$audio" "$size")" "$frames" 5 | awk '{ printf "%.2f", $1 * 1000 }')"
+      done
+      echo "# $size $input: host CPU ms a frame, each run:$runs (about $frames frames;" \
+        "load average $(cut -d' ' -f1-3 /proc/loadavg))"
+      continue
+    fi
     formats="yuv420p"
     [ "${SKIP_BGRA_FLOOR:-0}" = 1 ] || formats="yuv420p bgra"
     for format in $formats; do
       MORVANE_BENCH_RAW="$work/frames.$format" PATH="$fake_bin:$PATH" "$morvane" render "$audio" \
         -o "$work/raw.mp4" --size "$size" --fps $fps --quiet --pipe-format "$format" --segments 1
     done
-    # The host alone: its frames drawn, converted and piped, then dropped.
-    host_cpu=$(MORVANE_BENCH_RAW=/dev/null PATH="$fake_bin:$PATH" cpu_seconds_of pinned \
-      "$morvane" render "$audio" -o "$work/raw.mp4" --size "$size" --fps $fps --quiet --segments 1)
+    host_cpu=$(host_run "$audio" "$size")
     encoder_cpu=$(cpu_seconds_of floor yuv420p "$size" "$work/floor_yuv420p.mp4")
 
     for ((round = 1; round <= repeat; round++)); do

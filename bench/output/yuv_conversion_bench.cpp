@@ -5,12 +5,13 @@
 //                the chroma;
 //   Libyuv601    libyuv's ARGBToI420, the host's conversion before: SIMD,
 //                but BT.601 only, the wrong matrix for HD (the speed floor);
-//   Converter    the host's YuvConverter (libyuv splits, zimg converts), BT.709,
-//                4:2:0 and 4:4:4.
+//   Converter    the host's YuvConverter (fixed-point integers, vectorised),
+//                BT.709, 4:2:0 and 4:4:4.
 // Time per iteration is the time per frame. Each benchmark reports, as the
 // counter "off", how many of its luma samples differ by more than 1 from
 // Plain's (the chroma filters differ by design: Plain and libyuv average
-// 2x2 blocks, zimg filters bilinearly around the left column of each pair).
+// 2x2 blocks, the converter filters bilinearly around the left column of
+// each pair).
 #include <benchmark/benchmark.h>
 #include <libyuv/convert_from_argb.h>
 

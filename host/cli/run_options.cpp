@@ -210,10 +210,13 @@ FrameTiming TimingOf(const RunOptions& options) {
     return FrameTiming(FramesPerSecondOf(options), CallRateOf(options), kAnalysisRate);
 }
 
-FrameCanvas CanvasOf(const RunOptions& options) {
+FrameCanvas CanvasOf(const RunOptions& options, bool outputsReadAlpha) {
     const FrameSize size = FrameSizeOf(options);
-    return FrameCanvas(size.width, size.height, BackgroundOf(options),
-                       options.transparent ? AlphaMode::Keep : AlphaMode::ForceOpaque);
+    AlphaMode alpha = outputsReadAlpha ? AlphaMode::ForceOpaque : AlphaMode::Unread;
+    if (options.transparent) {
+        alpha = AlphaMode::Keep;
+    }
+    return FrameCanvas(size.width, size.height, BackgroundOf(options), alpha);
 }
 
 ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {

@@ -86,8 +86,9 @@ FrameRate FramesPerSecondOf(const RunOptions& options);
 FrameRate CallRateOf(const RunOptions& options);
 // When the run's frames and calls stand, at the analysis rate.
 FrameTiming TimingOf(const RunOptions& options);
-// The canvas of a run: its size, background and alpha mode.
-FrameCanvas CanvasOf(const RunOptions& options);
+// The canvas of a run: its size, background and alpha mode. outputsReadAlpha
+// false: the outputs of an opaque run drop alpha (AlphaMode::Unread).
+FrameCanvas CanvasOf(const RunOptions& options, bool outputsReadAlpha = true);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
 // How the module's process is run: the call limit.
 ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options);

@@ -13,7 +13,9 @@
 // ball colour is 0x80505050) that mean nothing on an opaque video, so in the
 // default opaque mode FinishFrame() sets every alpha byte to 0xFF; in the
 // transparent mode the alpha bytes are kept as the module and the
-// background left them.
+// background left them. An opaque run whose outputs read no alpha (the
+// host's Y'CbCr planes, an RGB PNG) leaves them as drawn too, and saves
+// that pass over every frame.
 #ifndef MORVANE_HOST_FRAME_FRAME_CANVAS_H
 #define MORVANE_HOST_FRAME_FRAME_CANVAS_H
 
@@ -37,6 +39,7 @@ struct FrameSize {
 enum class AlphaMode {
     ForceOpaque,  // alpha ignored: written as 0xFF
     Keep,         // transparent output: alpha as drawn
+    Unread,       // opaque output that drops alpha: left as drawn
 };
 
 class FrameCanvas {

@@ -1,68 +1,271 @@
 #include "host/output/yuv_converter.h"
 
-#include <libyuv/planar_functions.h>
-#include <zimg.h>
-
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
-#include <string>
+
+#include "numeric/truncate.h"
 
 namespace morvane::host {
 namespace {
 
-// zimg's alignment for addresses and strides: 32 bytes on x86, 64 where it
-// uses AVX-512.
-constexpr std::size_t kAlignment = 64;
+// The limited range: Y in 219 levels from 16, Cb and Cr in 224 around 128.
+constexpr std::int32_t kLumaZero = 16;
+constexpr double kLumaLevels = 219;
+constexpr std::int32_t kChromaZero = 128;
+constexpr double kChromaLevels = 224;
+constexpr double kFullScale = 255;
 
-std::size_t RoundUp(std::size_t bytes) {
-    return (bytes + kAlignment - 1) / kAlignment * kAlignment;
+// The weights' fraction bits, and the bits half chroma's twelve taps add
+// (their weights, 1 2 1 times 1 3 3 1, add up to 32).
+constexpr int kWeightBits = 16;
+constexpr int kFilterBits = 5;
+constexpr int kPixelShift = kWeightBits;
+constexpr int kFilteredShift = kWeightBits + kFilterBits;
+
+struct LumaCoefficients {
+    double kr;
+    double kb;
+};
+
+LumaCoefficients CoefficientsOf(YuvMatrix matrix) {
+    return matrix == YuvMatrix::Bt709 ? LumaCoefficients{0.2126, 0.0722}
+                                      : LumaCoefficients{0.299, 0.114};
 }
 
-[[noreturn]] void FailZimg(const std::string& what) {
-    char message[200] = {};
-    zimg_get_last_error(message, sizeof(message));
-    throw std::runtime_error("zimg cannot " + what + ": " + message);
+std::int32_t Fixed(double weight) {
+    const double scaled = std::ldexp(weight, kWeightBits);
+    return TruncateToInt32(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
 }
 
-zimg_filter_graph* BuildGraph(FrameSize size, YuvMatrix matrix, Chroma chroma) {
-    zimg_image_format rgb;
-    zimg_image_format_default(&rgb, ZIMG_API_VERSION);
-    rgb.width = static_cast<unsigned>(size.width);
-    rgb.height = static_cast<unsigned>(size.height);
-    rgb.pixel_type = ZIMG_PIXEL_BYTE;
-    rgb.color_family = ZIMG_COLOR_RGB;
-    rgb.matrix_coefficients = ZIMG_MATRIX_RGB;
-    rgb.pixel_range = ZIMG_RANGE_FULL;
-    // The same primaries and transfer on both sides: zimg applies the matrix
-    // alone, on the gamma-encoded values, as every player undoes it.
-    rgb.transfer_characteristics = ZIMG_TRANSFER_BT709;
-    rgb.color_primaries = ZIMG_PRIMARIES_BT709;
+// The weights for sums shifted down by `shift` bits: kWeightBits are the
+// weights' own, the rest those of the filter's taps, so only the offset
+// differs.
+MatrixWeights WeightsOf(YuvMatrix matrix, int shift) {
+    const auto [kr, kb] = CoefficientsOf(matrix);
+    const auto offset = [shift](std::int32_t zero) {
+        return (zero << shift) + (std::int32_t{1} << (shift - 1));
+    };
+    MatrixWeights weights;
+    // Y = kr R + (1 - kr - kb) G + kb B; G's weight takes what rounding left
+    // of the whole, so that a grey comes out exact.
+    const double lumaScale = kLumaLevels / kFullScale;
+    weights.y.r = Fixed(lumaScale * kr);
+    weights.y.b = Fixed(lumaScale * kb);
+    weights.y.g = Fixed(lumaScale) - weights.y.r - weights.y.b;
+    weights.y.offset = offset(kLumaZero);
+    // Cb = (B - Y) / (2 (1 - kb)) and Cr = (R - Y) / (2 (1 - kr)): weights
+    // that add up to 0, G's again taking the rest.
+    const double cbScale = kChromaLevels / kFullScale / (2 * (1 - kb));
+    weights.cb.r = Fixed(-cbScale * kr);
+    weights.cb.b = Fixed(cbScale * (1 - kb));
+    weights.cb.g = -weights.cb.r - weights.cb.b;
+    weights.cb.offset = offset(kChromaZero);
+    const double crScale = kChromaLevels / kFullScale / (2 * (1 - kr));
+    weights.cr.r = Fixed(crScale * (1 - kr));
+    weights.cr.b = Fixed(-crScale * kb);
+    weights.cr.g = -weights.cr.r - weights.cr.b;
+    weights.cr.offset = offset(kChromaZero);
+    return weights;
+}
 
-    zimg_image_format yuv = rgb;
-    yuv.color_family = ZIMG_COLOR_YUV;
-    yuv.matrix_coefficients = matrix == YuvMatrix::Bt709 ? ZIMG_MATRIX_BT709 : ZIMG_MATRIX_ST170_M;
-    yuv.pixel_range = ZIMG_RANGE_LIMITED;
-    yuv.subsample_w = yuv.subsample_h = chroma == Chroma::Half ? 1 : 0;
-    yuv.chroma_location = ZIMG_CHROMA_LEFT;
+// Where each channel's byte lies in a 0xAARRGGBB word.
+constexpr unsigned kRedShift = 16;
+constexpr unsigned kGreenShift = 8;
+constexpr unsigned kBlueShift = 0;
 
-    zimg_graph_builder_params params;
-    zimg_graph_builder_params_default(&params, ZIMG_API_VERSION);
-    params.resample_filter_uv = ZIMG_RESIZE_BILINEAR;
-    params.dither_type = ZIMG_DITHER_NONE;  // round: the same frame gives the same bytes
-    zimg_filter_graph* graph = zimg_filter_graph_build(&rgb, &yuv, &params);
-    if (graph == nullptr) {
-        FailZimg("build the colour conversion");
+constexpr std::int32_t Channel(std::uint32_t pixel, unsigned shift) {
+    return static_cast<std::int32_t>((pixel >> shift) & 0xFFu);
+}
+constexpr std::int32_t Red(std::uint32_t pixel) {
+    return Channel(pixel, kRedShift);
+}
+constexpr std::int32_t Green(std::uint32_t pixel) {
+    return Channel(pixel, kGreenShift);
+}
+constexpr std::int32_t Blue(std::uint32_t pixel) {
+    return Channel(pixel, kBlueShift);
+}
+
+// The row loops below are inlined into the frame loops, which on x86 are
+// compiled once for AVX2 and once for any processor, the one to run chosen
+// when the program starts: each runs on vectors as wide as the processor
+// has.
+#if defined(__x86_64__) || defined(__i386__)
+#define MORVANE_VECTOR_CLONES [[gnu::target_clones("avx2", "default")]]
+#else
+#define MORVANE_VECTOR_CLONES
+#endif
+template <int kShift>
+[[gnu::always_inline]] inline std::uint8_t Sample(const SampleWeights& w, std::int32_t r,
+                                                  std::int32_t g, std::int32_t b) {
+    return static_cast<std::uint8_t>((w.r * r + w.g * g + w.b * b + w.offset) >> kShift);
+}
+
+// Cb or Cr, whose weights add up to 0: w.r (R - G) + w.b (B - G), the same
+// sum with two products instead of three.
+template <int kShift>
+[[gnu::always_inline]] inline std::uint8_t ChromaSample(const SampleWeights& w, std::int32_t r,
+                                                        std::int32_t g, std::int32_t b) {
+    return static_cast<std::uint8_t>((w.r * (r - g) + w.b * (b - g) + w.offset) >> kShift);
+}
+
+[[gnu::always_inline]] inline void LumaRow(const std::uint32_t* pixels, std::size_t width,
+                                           SampleWeights y, std::uint8_t* out) {
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
+        out[x] = Sample<kPixelShift>(y, Red(p), Green(p), Blue(p));
     }
-    return graph;
 }
 
-std::size_t ScratchBytes(const zimg_filter_graph* graph) {
-    std::size_t bytes = 0;
-    if (zimg_filter_graph_get_tmp_size(graph, &bytes) != ZIMG_ERROR_SUCCESS) {
-        FailZimg("size its scratch buffer");
+[[gnu::always_inline]] inline void FullChromaRow(const std::uint32_t* pixels, std::size_t width,
+                                                 SampleWeights cbWeights, SampleWeights crWeights,
+                                                 std::uint8_t* cb, std::uint8_t* cr) {
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::uint32_t p = pixels[x];
+        cb[x] = ChromaSample<kPixelShift>(cbWeights, Red(p), Green(p), Blue(p));
+        cr[x] = ChromaSample<kPixelShift>(crWeights, Red(p), Green(p), Blue(p));
     }
-    return bytes;
+}
+
+// Half chroma's sums take a pair of columns at once: the pair's two words
+// as one 64-bit number (column 2k in the low half), red and blue, or green,
+// masked out into 16-bit fields. The filter's twelve taps add up to 32 x 255
+// at most, so no field carries into the next and one addition makes four
+// sums.
+using Pair = std::uint64_t;
+constexpr Pair kRedBlueFields = 0x00FF00FF00FF00FFu;
+constexpr Pair kGreenFields = 0x000000FF000000FFu;
+static_assert(std::endian::native == std::endian::little, "a pair's first word is its low half");
+
+constexpr Pair RedBlue(Pair pair) {
+    return pair & kRedBlueFields;
+}
+constexpr Pair GreenAlone(Pair pair) {
+    return (pair >> kGreenShift) & kGreenFields;
+}
+
+// The sums of the four rows of a chroma row, weighted 1, 3, 3, 1, column by
+// column, red and blue side by side in one word, green in one of its own,
+// and split by the columns' parity so that the horizontal taps read them
+// in order: even[k] is column 2k, odd[k] column 2k - 1, odd[0] column 0
+// again, and for an odd width odd[chromaWidth] the last column again: the
+// frame's edge columns repeated.
+struct ColumnSums {
+    std::uint32_t* evenRedBlue;
+    std::uint32_t* oddRedBlue;
+    std::uint32_t* evenGreen;
+    std::uint32_t* oddGreen;
+};
+
+struct FourRows {
+    const std::uint32_t* above;
+    const std::uint32_t* top;
+    const std::uint32_t* bottom;
+    const std::uint32_t* below;
+};
+
+// Columns 2k and 2k + 1 of a row.
+[[gnu::always_inline]] inline Pair PairAt(const std::uint32_t* row, std::size_t k) {
+    Pair pair = 0;
+    std::memcpy(&pair, row + 2 * k, sizeof(pair));
+    return pair;
+}
+
+template <Pair (*kPart)(Pair)>
+[[gnu::always_inline]] inline Pair Vertical(const FourRows& rows, std::size_t k) {
+    return kPart(PairAt(rows.above, k)) +
+           3 * (kPart(PairAt(rows.top, k)) + kPart(PairAt(rows.bottom, k))) +
+           kPart(PairAt(rows.below, k));
+}
+
+// One part of the words (red and blue, or green): a loop per part keeps the
+// stores few enough for the compiler to vectorise it.
+template <Pair (*kPart)(Pair)>
+[[gnu::always_inline]] inline void SumColumnsOf(const FourRows& rows, std::size_t width,
+                                                std::uint32_t* even, std::uint32_t* odd) {
+    const std::size_t pairs = width / 2;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const Pair sums = Vertical<kPart>(rows, k);
+        even[k] = static_cast<std::uint32_t>(sums);
+        odd[k + 1] = static_cast<std::uint32_t>(sums >> 32);
+    }
+    if (width % 2 != 0) {
+        // The last column alone, in the low half of a pair.
+        const std::size_t last = width - 1;
+        const FourRows column{rows.above + last, rows.top + last, rows.bottom + last,
+                              rows.below + last};
+        const auto part = [&](const std::uint32_t* row) { return kPart(*row); };
+        even[pairs] = static_cast<std::uint32_t>(
+            part(column.above) + 3 * (part(column.top) + part(column.bottom)) + part(column.below));
+        odd[pairs + 1] = even[pairs];
+    }
+    odd[0] = even[0];
+}
+
+// Sample k from columns 2k - 1, 2k and 2k + 1 weighted 1, 2, 1.
+[[gnu::always_inline]] inline void HalfChromaRow(const ColumnSums& sums, std::size_t chromaWidth,
+                                                 SampleWeights cbWeights, SampleWeights crWeights,
+                                                 std::uint8_t* cb, std::uint8_t* cr) {
+    // Local copies: stores to the planes could otherwise change them.
+    const auto [evenRedBlue, oddRedBlue, evenGreen, oddGreen] = sums;
+    for (std::size_t k = 0; k < chromaWidth; ++k) {
+        const std::uint32_t redBlue = oddRedBlue[k] + 2 * evenRedBlue[k] + oddRedBlue[k + 1];
+        const auto r = static_cast<std::int32_t>(redBlue >> 16);
+        const auto b = static_cast<std::int32_t>(redBlue & 0xFFFFu);
+        const auto g = static_cast<std::int32_t>(oddGreen[k] + 2 * evenGreen[k] + oddGreen[k + 1]);
+        cb[k] = ChromaSample<kFilteredShift>(cbWeights, r, g, b);
+        cr[k] = ChromaSample<kFilteredShift>(crWeights, r, g, b);
+    }
+}
+
+struct PlanePointers {
+    std::uint8_t* y;
+    std::uint8_t* cb;
+    std::uint8_t* cr;
+};
+
+MORVANE_VECTOR_CLONES void ConvertFull(const std::uint32_t* pixels, std::size_t width,
+                                       std::size_t height, const MatrixWeights& weights,
+                                       PlanePointers out) {
+    for (std::size_t row = 0; row < height; ++row) {
+        const std::uint32_t* line = pixels + row * width;
+        LumaRow(line, width, weights.y, out.y + row * width);
+        FullChromaRow(line, width, weights.cb, weights.cr, out.cb + row * width,
+                      out.cr + row * width);
+    }
+}
+
+// Chroma row j filters rows 2j-1 to 2j+2 and lies beside luma rows 2j and
+// 2j+1: one pass over the frame, each row read while it is in the cache.
+MORVANE_VECTOR_CLONES void ConvertHalf(const std::uint32_t* pixels, std::size_t width,
+                                       std::size_t height, const MatrixWeights& pixel,
+                                       const MatrixWeights& filtered, const ColumnSums& sums,
+                                       PlanePointers out) {
+    const std::size_t chromaWidth = (width + 1) / 2;
+    const std::size_t chromaHeight = (height + 1) / 2;
+    const auto row = [&](std::size_t index) {
+        return pixels + std::min(index, height - 1) * width;
+    };
+    for (std::size_t j = 0; j < chromaHeight; ++j) {
+        const std::size_t top = 2 * j;
+        for (std::size_t luma = top; luma < std::min(top + 2, height); ++luma) {
+            LumaRow(row(luma), width, pixel.y, out.y + luma * width);
+        }
+        const FourRows rows{row(top == 0 ? 0 : top - 1), row(top), row(top + 1), row(top + 2)};
+        SumColumnsOf<RedBlue>(rows, width, sums.evenRedBlue, sums.oddRedBlue);
+        SumColumnsOf<GreenAlone>(rows, width, sums.evenGreen, sums.oddGreen);
+        HalfChromaRow(sums, chromaWidth, filtered.cb, filtered.cr, out.cb + j * chromaWidth,
+                      out.cr + j * chromaWidth);
+    }
+}
+
+// Each of ColumnSums' arrays: a sum for each pair of columns, and two more
+// for the edges.
+std::size_t ColumnSumsLength(std::int32_t width) {
+    return static_cast<std::size_t>(width) / 2 + 2;
 }
 
 std::size_t ChromaSide(std::int32_t side, Chroma chroma) {
@@ -72,98 +275,34 @@ std::size_t ChromaSide(std::int32_t side, Chroma chroma) {
 
 }  // namespace
 
-void YuvConverter::GraphDeleter::operator()(zimg_filter_graph* graph) const {
-    zimg_filter_graph_free(graph);
-}
-
-YuvConverter::AlignedBytes::AlignedBytes(std::size_t size)
-    : storage_(std::make_unique<std::uint8_t[]>(size + kAlignment)) {
-    void* start = storage_.get();
-    std::size_t space = size + kAlignment;
-    data_ = static_cast<std::uint8_t*>(std::align(kAlignment, size, start, space));
-}
-
-YuvConverter::Planes YuvConverter::LayOut(std::size_t width, std::size_t height,
-                                          std::size_t chromaWidth, std::size_t chromaHeight) {
-    Planes planes;
-    std::size_t offset = 0;
-    for (std::size_t p = 0; p < planes.size(); ++p) {
-        const bool luma = p == 0;
-        planes[p].width = luma ? width : chromaWidth;
-        planes[p].height = luma ? height : chromaHeight;
-        planes[p].stride = RoundUp(planes[p].width);
-        planes[p].offset = offset;
-        offset += planes[p].stride * planes[p].height;
-    }
-    return planes;
-}
-
-std::size_t YuvConverter::BytesOf(const Planes& planes) {
-    return planes.back().offset + planes.back().stride * planes.back().height;
-}
-
 YuvConverter::YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma)
     : size_(size),
-      input_(LayOut(static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height),
-                    static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height))),
-      output_(LayOut(static_cast<std::size_t>(size.width), static_cast<std::size_t>(size.height),
-                     ChromaSide(size.width, chroma), ChromaSide(size.height, chroma))),
-      graph_(BuildGraph(size, matrix, chroma)),
-      rgb_(BytesOf(input_)),
-      yuv_(BytesOf(output_)),
-      scratch_(ScratchBytes(graph_.get())) {}
+      chroma_(chroma),
+      pixel_(WeightsOf(matrix, kPixelShift)),
+      filtered_(WeightsOf(matrix, kFilteredShift)),
+      planes_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) +
+              2 * ChromaSide(size.width, chroma) * ChromaSide(size.height, chroma)),
+      columnSums_(chroma == Chroma::Half ? 4 * ColumnSumsLength(size.width) : 0) {}
 
 std::span<const std::uint8_t> YuvConverter::Convert(std::span<const std::uint32_t> pixels) {
-    if (pixels.size() !=
-        static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height)) {
+    const auto width = static_cast<std::size_t>(size_.width);
+    const auto height = static_cast<std::size_t>(size_.height);
+    if (pixels.size() != width * height) {
         throw std::invalid_argument("frame size differs from the converter's");
     }
-    const auto plane = [](const AlignedBytes& bytes, const Plane& p) {
-        return bytes.data() + p.offset;
-    };
-    const auto stride = [](const Plane& p) { return static_cast<int>(p.stride); };
-    libyuv::SplitARGBPlane(reinterpret_cast<const std::uint8_t*>(pixels.data()), size_.width * 4,
-                           plane(rgb_, input_[0]), stride(input_[0]), plane(rgb_, input_[1]),
-                           stride(input_[1]), plane(rgb_, input_[2]), stride(input_[2]), nullptr, 0,
-                           size_.width, size_.height);
-
-    zimg_image_buffer_const source{};
-    source.version = ZIMG_API_VERSION;
-    zimg_image_buffer target{};
-    target.version = ZIMG_API_VERSION;
-    for (std::size_t p = 0; p < 3; ++p) {
-        source.plane[p] = {plane(rgb_, input_[p]), static_cast<std::ptrdiff_t>(input_[p].stride),
-                           ZIMG_BUFFER_MAX};
-        target.plane[p] = {plane(yuv_, output_[p]), static_cast<std::ptrdiff_t>(output_[p].stride),
-                           ZIMG_BUFFER_MAX};
+    const std::size_t chromaBytes =
+        ChromaSide(size_.width, chroma_) * ChromaSide(size_.height, chroma_);
+    const PlanePointers out{planes_.data(), planes_.data() + width * height,
+                            planes_.data() + width * height + chromaBytes};
+    if (chroma_ == Chroma::Full) {
+        ConvertFull(pixels.data(), width, height, pixel_, out);
+    } else {
+        std::uint32_t* sums = columnSums_.data();
+        const std::size_t length = ColumnSumsLength(size_.width);
+        ConvertHalf(pixels.data(), width, height, pixel_, filtered_,
+                    ColumnSums{sums, sums + length, sums + 2 * length, sums + 3 * length}, out);
     }
-    if (zimg_filter_graph_process(graph_.get(), &source, &target, scratch_.data(), nullptr, nullptr,
-                                  nullptr, nullptr) != ZIMG_ERROR_SUCCESS) {
-        FailZimg("convert a frame");
-    }
-    Pack();
-    std::size_t packed = 0;
-    for (const Plane& p : output_) {
-        packed += p.width * p.height;
-    }
-    return {yuv_.data(), packed};
-}
-
-void YuvConverter::Pack() {
-    // Every row moves to an address at or below its own, and past the rows
-    // already moved, so one pass in order never overwrites a row not yet
-    // moved. At widths that are multiples of the alignment (1280, 1920) no
-    // row moves.
-    std::uint8_t* packed = yuv_.data();
-    for (const Plane& p : output_) {
-        for (std::size_t row = 0; row < p.height; ++row) {
-            const std::uint8_t* from = yuv_.data() + p.offset + row * p.stride;
-            if (packed != from) {
-                std::memmove(packed, from, p.width);
-            }
-            packed += p.width;
-        }
-    }
+    return planes_;
 }
 
 }  // namespace morvane::host

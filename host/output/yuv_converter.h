@@ -1,76 +1,71 @@
 // Converting the canvas's words into the Y'CbCr planes of a yuv420p or
 // yuv444p pipe, with the matrix the video is tagged with (video_colour.h):
-// limited range, chroma at half resolution (4:2:0, each sample sited at the
-// left of its pair of columns and between its two rows, as MPEG-2 and H.264
-// expect) or at full resolution (4:4:4).
+// limited range, chroma at half resolution (4:2:0) or at full resolution
+// (4:4:4). Alpha is dropped: these pipes feed only opaque video.
 //
-// libyuv splits the words into R, G and B planes; zimg applies the matrix and
-// filters the chroma (bilinear). Alpha is dropped: these pipes feed only
-// opaque video.
+// Half chroma is sited as MPEG-2 and H.264 expect, at the left column of
+// each pair and between its two rows, and filtered bilinearly around that
+// site: columns 2k-1, 2k, 2k+1 weighted 1/4, 1/2, 1/4, rows 2j-1 to 2j+2
+// weighted 1/8, 3/8, 3/8, 1/8, the frame's edge pixels repeated beyond it.
+//
+// The arithmetic is fixed-point integer, so that the compiler runs the
+// loops on whole vectors of pixels (AVX2 where the processor has it, chosen
+// when the program starts). A sample is a weighted sum of R, G and B, the
+// weights being the matrix's coefficients scaled to the limited range and
+// to 2^16, rounded: every sample is within 1/64 of a level of the exact
+// value before its own rounding, so within 1 of the correctly rounded value,
+// and most are that value. Y's weights add up to 219/255 of 2^16 and Cb's
+// and Cr's to 0, so black, white and the greys are exact (Cb and Cr 128).
+// The chroma filter's weights are applied to R, G and B before the matrix,
+// which is linear: the same value, one matrix product per sample.
 #ifndef MORVANE_HOST_OUTPUT_YUV_CONVERTER_H
 #define MORVANE_HOST_OUTPUT_YUV_CONVERTER_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+#include <vector>
 
 #include "host/frame/frame_canvas.h"
 #include "host/output/video_colour.h"
 #include "host/output/video_formats.h"
 
-struct zimg_filter_graph;
-
 namespace morvane::host {
+
+// One sample's weights of a pixel's R, G and B, and what is added to the
+// weighted sum before it is shifted down: the level of zero (16 for Y, 128
+// for Cb and Cr) and one half, so that the shift rounds.
+struct SampleWeights {
+    std::int32_t r = 0;
+    std::int32_t g = 0;
+    std::int32_t b = 0;
+    std::int32_t offset = 0;
+};
+
+struct MatrixWeights {
+    SampleWeights y;
+    SampleWeights cb;
+    SampleWeights cr;
+};
 
 class YuvConverter {
   public:
-    // Throws std::runtime_error when zimg cannot build the conversion.
     YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma);
 
     // The Y, Cb and Cr planes of one frame of the converter's size (0xAARRGGBB
     // words, rows packed), each plane's rows packed and the planes back to
     // back, as ffmpeg's rawvideo reads them. Valid until the next call.
+    // Allocates nothing.
     std::span<const std::uint8_t> Convert(std::span<const std::uint32_t> pixels);
 
   private:
-    struct GraphDeleter {
-        void operator()(zimg_filter_graph* graph) const;
-    };
-    // Bytes whose address is a multiple of the alignment zimg needs.
-    class AlignedBytes {
-      public:
-        explicit AlignedBytes(std::size_t size);
-        std::uint8_t* data() const { return data_; }
-
-      private:
-        std::unique_ptr<std::uint8_t[]> storage_;
-        std::uint8_t* data_ = nullptr;
-    };
-    // One plane in a buffer that zimg reads or writes: its rows start at
-    // multiples of that alignment too.
-    struct Plane {
-        std::size_t offset = 0;
-        std::size_t stride = 0;
-        std::size_t width = 0;
-        std::size_t height = 0;
-    };
-    using Planes = std::array<Plane, 3>;
-
-    static Planes LayOut(std::size_t width, std::size_t height, std::size_t chromaWidth,
-                         std::size_t chromaHeight);
-    static std::size_t BytesOf(const Planes& planes);
-    // Moves the rows of yuv_ together: the pipe's planes have no padding.
-    void Pack();
-
     FrameSize size_;
-    Planes input_;   // R, G, B
-    Planes output_;  // Y, Cb, Cr
-    std::unique_ptr<zimg_filter_graph, GraphDeleter> graph_;
-    AlignedBytes rgb_;
-    AlignedBytes yuv_;
-    AlignedBytes scratch_;
+    Chroma chroma_;
+    MatrixWeights pixel_;     // of one pixel's R, G and B
+    MatrixWeights filtered_;  // of the sums of half chroma's filter
+    std::vector<std::uint8_t> planes_;
+    // Half chroma: the sums of one chroma row's four rows, column by column.
+    std::vector<std::uint32_t> columnSums_;
 };
 
 }  // namespace morvane::host

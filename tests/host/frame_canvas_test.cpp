@@ -43,12 +43,16 @@ TEST(FrameCanvas, OpaqueModeSetsOnlyTheAlphaByte) {
     EXPECT_EQ(canvas.pixels()[1 + 6], 0xFF505050u);
 }
 
-TEST(FrameCanvas, TransparentModeKeepsAlphaAsDrawn) {
-    FrameCanvas canvas(6, 4, 0x00000000u, AlphaMode::Keep);
-    DrawDiagonal(canvas, 0x80505050u);
-    canvas.FinishFrame();
-    EXPECT_EQ(canvas.pixels()[0], 0x80505050u);
-    EXPECT_EQ(canvas.pixels()[1], 0x00000000u);
+// Transparent output keeps alpha; an opaque output that drops it has no
+// pass to set it.
+TEST(FrameCanvas, TransparentAndUnreadModesKeepAlphaAsDrawn) {
+    for (const AlphaMode mode : {AlphaMode::Keep, AlphaMode::Unread}) {
+        FrameCanvas canvas(6, 4, 0x00000000u, mode);
+        DrawDiagonal(canvas, 0x80505050u);
+        canvas.FinishFrame();
+        EXPECT_EQ(canvas.pixels()[0], 0x80505050u);
+        EXPECT_EQ(canvas.pixels()[1], 0x00000000u);
+    }
 }
 
 TEST(FrameCanvas, RejectsSizesOutOfRange) {

@@ -47,7 +47,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for needed in ffmpeg libc6 libstdc++6 libsndfile1 libspng0 libsdl2-2.0-0 libyuv0 libzimg2; do
+for needed in ffmpeg libc6 libstdc++6 libsndfile1 libspng0 libsdl2-2.0-0 libyuv0; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 [ -n "$(field Description)" ] || fail "no Description"
