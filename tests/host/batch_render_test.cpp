@@ -11,6 +11,7 @@
 
 #include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/video_module.h"
 
 namespace morvane::host {
 namespace {
@@ -20,17 +21,10 @@ using morvane::testing::Lines;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::VideoModule;
 
 constexpr int kUsageError = 2;
 constexpr int kInputError = 3;
-
-std::string VideoModule() {
-#ifdef MORVANE_REAL_MODULE
-    return MORVANE_REAL_MODULE;
-#else
-    return std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-#endif
-}
 
 // Each song its own pitch and pulse, so that no two videos are alike.
 void WriteSong(const fs::path& file, double seconds, double pitch) {

@@ -15,6 +15,7 @@
 #include "host/loader/module_loader.h"
 #include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/video_module.h"
 #include "tests/support/fenced_buffer.h"
 
 namespace morvane::host {
@@ -22,19 +23,10 @@ namespace {
 
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
+using morvane::testing::RecordingModule;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
-
-const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-
-// The module the videos are made with: Morvane.svp when it is built.
-std::string VideoModule() {
-#ifdef MORVANE_REAL_MODULE
-    return MORVANE_REAL_MODULE;
-#else
-    return kRecording;
-#endif
-}
+using morvane::testing::VideoModule;
 
 // A chord that swells and changes, so that spectrum and waveform move.
 void WriteMusic(const std::filesystem::path& file, double seconds) {
@@ -201,7 +193,7 @@ TEST_P(EveryContainer, HoldsItsCodecsAndEveryFrame) {
                                           "-o",
                                           video.string(),
                                           "--module",
-                                          kRecording,
+                                          RecordingModule(),
                                           "--size",
                                           "64x64",
                                           "--fps",
@@ -271,7 +263,7 @@ TEST_P(SnapshotEqualsModuleFrame, AfterEveryEarlierFrame) {
 }
 
 std::vector<std::string> SnapshotModules() {
-    std::vector<std::string> modules = {kRecording};
+    std::vector<std::string> modules = {RecordingModule()};
 #ifdef MORVANE_REAL_MODULE
     modules.push_back(MORVANE_REAL_MODULE);
 #endif
@@ -291,15 +283,15 @@ TEST(RenderEndToEnd, FramesAreNumberedAndMatchSnapshots) {
     const std::filesystem::path frames = folder.path() / "frames";
     ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "frames", audio.string(), "-o", frames.string(), "--fps", "10",
-                    "--size", "32x32", "--module", kRecording, "--transparent"});
+                    "--size", "32x32", "--module", RecordingModule(), "--transparent"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(
         ScratchFolder::Entries(frames),
         (std::vector<std::string>{"frame-000000.png", "frame-000001.png", "frame-000002.png"}));
     const std::filesystem::path png = folder.path() / "snap.png";
-    result =
-        RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.2", "-o", png.string(),
-                    "--fps", "10", "--size", "32x32", "--module", kRecording, "--transparent"});
+    result = RunProgram({MORVANE_PROGRAM, "snapshot", audio.string(), "--at", "0.2", "-o",
+                         png.string(), "--fps", "10", "--size", "32x32", "--module",
+                         RecordingModule(), "--transparent"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const Image fromFrames = ReadPng(frames / "frame-000002.png");
     EXPECT_EQ(fromFrames.rgba, ReadPng(png).rgba);

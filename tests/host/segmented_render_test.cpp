@@ -18,6 +18,7 @@
 
 #include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/video_module.h"
 
 namespace morvane::host {
 namespace {
@@ -30,16 +31,9 @@ using morvane::testing::ProgramResult;
 using morvane::testing::RunningProgram;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::VideoModule;
 
 constexpr int kOutputError = 5;
-
-std::string VideoModule() {
-#ifdef MORVANE_REAL_MODULE
-    return MORVANE_REAL_MODULE;
-#else
-    return std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-#endif
-}
 
 // A tone that swells and glides, so that the ball turns unevenly and the
 // curves move: a frame in the wrong state would show.
