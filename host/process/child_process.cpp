@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/mman.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +23,19 @@ extern char** environ;
 
 namespace morvane::host {
 namespace {
+
+// pidfd_open through the system call itself: glibc's <sys/pidfd.h> lacks
+// extern "C" in some point releases (Debian 12 before 2.36-9+deb12u15,
+// Debian 13), where C++ code that calls the wrapper fails to link. The
+// descriptor closes on exec, as the wrapper's does.
+int OpenProcessDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0U));
+#else
+    errno = ENOSYS;
+    return -1;
+#endif
+}
 
 // strerror without its shared buffer.
 std::string ErrnoText(int error) {
@@ -236,7 +249,7 @@ ChildProcess::ChildProcess(const ChildCommand& command,
     // Readable once the child has ended, so that Wait can wait on it the way
     // Read and Write wait on the pipes. Without it (a kernel before 5.3)
     // Wait blocks in waitpid.
-    exited_ = FileDescriptor(::pidfd_open(pid_, 0));
+    exited_ = FileDescriptor(OpenProcessDescriptor(pid_));
 }
 
 ChildProcess::~ChildProcess() {
