@@ -21,7 +21,9 @@ set(allowed_module render geometry abi ini)
 set(allowed_host abi numeric ini)
 # The page's WebAssembly glue: the contract, and the host's frame analysis.
 set(allowed_web abi numeric ini host)
-set(layers abi numeric ini geometry render module host web)
+# The GStreamer plugin: a host, on the host's libraries.
+set(allowed_gstreamer abi numeric ini host)
+set(layers abi numeric ini geometry render module host web gstreamer)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout_check: pass -DSOURCE_DIR=<project root>")
