@@ -422,22 +422,27 @@ void CopyCanvas(const host::FrameCanvas& canvas, GstVideoFrame* video) {
 }
 
 // The base class's render: the frame handed over, drawn by the module.
+//
+// It never returns FALSE: the base class (1.22) then leaves a lock of its
+// own held, and a later stop aborts. A module that fails posts its error
+// and leaves the frame as the base class cleared it; the chain function
+// then ends the stream with GST_FLOW_ERROR.
 gboolean Render(GstAudioVisualizer* scope, GstBuffer*, GstVideoFrame* video) {
     GstMorvane* self = GST_MORVANE(scope);
     State& state = *self->state;
     state.rendered = true;
-    if (state.failed || !state.frames || !state.canvas) {
-        return FALSE;
+    if (state.failed) {
+        return TRUE;
     }
     const std::optional<std::filesystem::path> settings = CurrentSettings(self);
     std::vector<std::string> lines;
-    const bool drawn = RunOnModule(self, [&] {
+    RunOnModule(self, [&] {
         lines = state.module->Poll(settings);
         state.frames->Draw(state.module->process(), *state.canvas);
         CopyCanvas(*state.canvas, video);
     });
     PostWarnings(self, lines);
-    return drawn ? TRUE : FALSE;
+    return TRUE;
 }
 
 // Where the audio of a buffer stands when the stream has jumped: its stream

@@ -39,6 +39,13 @@ morvane_target_warnings(morvane_host_test_support)
 add_library(morvane_host_test_bounded STATIC ${CMAKE_CURRENT_LIST_DIR}/support/bounded_run.cpp)
 target_link_libraries(morvane_host_test_bounded PUBLIC morvane_host_test_support GTest::gtest)
 morvane_target_warnings(morvane_host_test_bounded)
+# Reading back the PNGs the program writes.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
+add_library(morvane_host_test_png STATIC ${CMAKE_CURRENT_LIST_DIR}/support/png_image.cpp)
+target_link_libraries(morvane_host_test_png
+  PUBLIC morvane_host_test_support GTest::gtest PRIVATE PkgConfig::MORVANE_TEST_SPNG)
+morvane_target_warnings(morvane_host_test_png)
 # The test tone of the suites that run the program on a real file.
 add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test_tone.cpp)
 target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
@@ -93,11 +100,8 @@ morvane_host_test(mp4_boxes_test LIBRARIES morvane_output morvane_host_test_supp
 morvane_host_test(matroska_elements_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(cli_errors_test LIBRARIES morvane_output morvane_host_test_tone)
 morvane_host_test(cli_outputs_test LIBRARIES morvane_host_test_tone)
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(MORVANE_TEST_SPNG REQUIRED IMPORTED_TARGET spng)
 morvane_host_test(render_end_to_end_test
-  LIBRARIES morvane_frames morvane_output morvane_host_test_support morvane_test_support
-            PkgConfig::MORVANE_TEST_SPNG)
+  LIBRARIES morvane_frames morvane_output morvane_host_test_png morvane_test_support)
 morvane_host_test(video_colour_end_to_end_test LIBRARIES morvane_host_test_tone)
 morvane_host_test(segmented_render_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(batch_render_test LIBRARIES morvane_output morvane_host_test_support)
