@@ -113,6 +113,14 @@ bool Pipeline::AwaitEnd() {
     return ended_ && errors_.empty();
 }
 
+GstStateChangeReturn Pipeline::Stop() {
+    // Through READY, whose result may be that of a start that failed:
+    // going to NULL flushes the bus.
+    SetState(GST_STATE_READY);
+    Drain(0);
+    return SetState(GST_STATE_NULL);
+}
+
 bool Pipeline::AwaitFrames(std::size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + kPipelineWait;
     for (;;) {

@@ -71,6 +71,9 @@ class Pipeline {
     // Waits for the end of the stream or the first error; true at the end
     // of the stream. Warnings on the way are kept.
     bool AwaitEnd();
+    // Sets the pipeline to READY, keeps the messages posted meanwhile, and
+    // then to NULL; the result of going to NULL.
+    GstStateChangeReturn Stop();
     // Waits until the appsink holds at least count frames (false when the
     // stream ends or fails first).
     bool AwaitFrames(std::size_t count);
