@@ -113,6 +113,15 @@ bool Pipeline::AwaitEnd() {
     return ended_ && errors_.empty();
 }
 
+bool Pipeline::Seek(double seconds) {
+    ended_ = false;
+    const auto position = static_cast<gint64>(seconds * GST_SECOND);
+    return gst_element_seek_simple(
+               pipeline_, GST_FORMAT_TIME,
+               static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), position) &&
+           AwaitState() == GST_STATE_CHANGE_SUCCESS;
+}
+
 GstStateChangeReturn Pipeline::Stop() {
     // Through READY, whose result may be that of a start that failed:
     // going to NULL flushes the bus.

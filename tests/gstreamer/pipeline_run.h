@@ -69,8 +69,12 @@ class Pipeline {
     GstStateChangeReturn AwaitState();
 
     // Waits for the end of the stream or the first error; true at the end
-    // of the stream. Warnings on the way are kept.
+    // of the stream. Warnings on the way are kept. After a seek that
+    // plays the stream again, the next end is waited for.
     bool AwaitEnd();
+    // A flushing, accurate seek to `seconds` in the paused pipeline, waited
+    // for; true when it is done.
+    bool Seek(double seconds);
     // Sets the pipeline to READY, keeps the messages posted meanwhile, and
     // then to NULL; the result of going to NULL.
     GstStateChangeReturn Stop();
