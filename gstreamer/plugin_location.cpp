@@ -34,9 +34,11 @@ std::filesystem::path FirstExisting(const std::vector<std::filesystem::path>& pl
 
 void SetPluginFile(const std::filesystem::path& file) {
     const std::lock_guard<std::mutex> lock(folderMutex);
+    // Its real place, as the host takes its own from /proc/self/exe: the
+    // folder it lies in, whatever link or relative path it was loaded by.
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    pluginFolder = (error ? file : absolute).parent_path();
+    const std::filesystem::path real = std::filesystem::weakly_canonical(file, error);
+    pluginFolder = (error ? file : real).parent_path();
 }
 
 std::filesystem::path DefaultModule() {

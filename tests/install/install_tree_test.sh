@@ -3,17 +3,21 @@
 # whole prefix somewhere else, and runs the installed program from an empty
 # folder: it must find its module relative to itself, with nothing of the
 # build tree in reach. The GStreamer plugin likewise finds its module and
-# its module's program from the moved prefix (run by GStreamer's own tools
-# unless RUN_GSTREAMER is 0: they cannot load a sanitized build's plugin).
+# its module's program from the moved prefix, run by GStreamer's own tools
+# unless RUN_GSTREAMER is 0 (they cannot load a sanitized build's plugin);
+# "none" for a build without the plugin.
 #
-#   install_tree_test.sh BUILD_DIR MODULE_DIR PLUGIN_DIR PROGRAM_DIR RUN_GSTREAMER
+#   install_tree_test.sh BUILD_DIR MODULE_DIR RUN_GSTREAMER [PLUGIN_DIR PROGRAM_DIR]
 #   (the folders relative to the prefix)
 set -euo pipefail
 build=$1
 module_dir=$2
-plugin_dir=$3
-program_dir=$4
-run_gstreamer=$5
+run_gstreamer=$3
+plugin_files=()
+if [ "$run_gstreamer" != none ]; then
+  plugin_files=("$4/libgstmorvane.so" "$5/morvane-module-process")
+  plugin_dir=$4
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -22,8 +26,7 @@ fail() { echo "install_tree_test: $*" >&2; exit 1; }
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/morvane >"$work/install.log" \
   || { cat "$work/install.log"; fail "cmake --install failed"; }
 staged="$work/stage/opt/morvane"
-for file in bin/morvane "$module_dir/Morvane.svp" "$plugin_dir/libgstmorvane.so" \
-    "$program_dir/morvane-module-process" share/man/man1/morvane.1.gz \
+for file in bin/morvane "$module_dir/Morvane.svp" "${plugin_files[@]}" share/man/man1/morvane.1.gz \
     share/bash-completion/completions/morvane share/doc/morvane/README.md \
     share/doc/morvane/LICENSE share/doc/morvane/morvane-sample.ini share/doc/morvane/docs/host.md; do
   [ -f "$staged/$file" ] || fail "$file was not installed"
@@ -32,12 +35,12 @@ done
 [ ! -e "$staged/share/doc/morvane/copyright" ] || fail "a plain install carries the package's copyright file"
 # Nothing but what the list above and the guide account for.
 unexpected=$(cd "$staged" && find . -type f ! -path './share/doc/morvane/docs/*' | sort | grep -vxF \
-  -e ./bin/morvane -e "./$module_dir/Morvane.svp" -e "./$plugin_dir/libgstmorvane.so" \
-  -e "./$program_dir/morvane-module-process" -e ./share/man/man1/morvane.1.gz \
+  -e ./bin/morvane -e "./$module_dir/Morvane.svp" "${plugin_files[@]/#/-e./}" \
+  -e ./share/man/man1/morvane.1.gz \
   -e ./share/bash-completion/completions/morvane -e ./share/doc/morvane/README.md \
   -e ./share/doc/morvane/LICENSE -e ./share/doc/morvane/morvane-sample.ini || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-for binary in bin/morvane "$plugin_dir/libgstmorvane.so" "$program_dir/morvane-module-process"; do
+for binary in bin/morvane "${plugin_files[@]}"; do
   if readelf -d "$staged/$binary" | grep -E 'RPATH|RUNPATH'; then
     fail "the installed $binary keeps a library search path"
   fi
