@@ -523,7 +523,7 @@ GstFlowReturn Chain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
         gst_buffer_unref(buffer);
         return negotiated != GST_FLOW_OK ? negotiated : GST_FLOW_NOT_NEGOTIATED;
     }
-    if (state.resync || GST_BUFFER_IS_DISCONT(buffer)) {
+    if (state.resync || GST_BUFFER_IS_DISCONT(buffer) != FALSE) {
         Resync(state, buffer);
     }
     GstMapInfo map;

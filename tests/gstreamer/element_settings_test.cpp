@@ -64,6 +64,16 @@ void PushAudio(GstElement* source, std::int64_t& sample, int frames) {
     ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(source), buffer), GST_FLOW_OK);
 }
 
+// The real module over audio the test pushes (appsrc "audio"), with the
+// settings file.
+std::string PushedAudioPipeline(const std::filesystem::path& settings) {
+    return "appsrc name=audio format=time caps=audio/x-raw,format=F32LE,layout=interleaved,"
+           "rate=44100,channels=2 ! morvane name=morvane module=" +
+           LaunchQuoted(MORVANE_REAL_MODULE) + " settings=" + LaunchQuoted(settings.string()) +
+           " ! video/x-raw,width=96,height=72,framerate=" + std::to_string(kFramesPerSecond) +
+           "/1 ! appsink name=frames";
+}
+
 TEST(ElementSettings, ChangesAreSeenAtTheNextFrame) {
     ScratchFolder scratch;
     const std::filesystem::path first = scratch.path() / "first.ini";
@@ -71,12 +81,7 @@ TEST(ElementSettings, ChangesAreSeenAtTheNextFrame) {
     // A key the module does not know: a warning at the start.
     WriteSettings(first, "StretchBall=1\n");
     WriteSettings(second, "BallColour=0xFF00FF00\n");
-    Pipeline pipeline(
-        "appsrc name=audio format=time caps=audio/x-raw,format=F32LE,"
-        "layout=interleaved,rate=44100,channels=2 ! morvane name=morvane module=" +
-        LaunchQuoted(MORVANE_REAL_MODULE) + " settings=" + LaunchQuoted(first.string()) +
-        " ! video/x-raw,width=96,height=72,framerate=" + std::to_string(kFramesPerSecond) +
-        "/1 ! appsink name=frames");
+    Pipeline pipeline(PushedAudioPipeline(first));
     GstElement* source = pipeline.element("audio");
     ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     std::int64_t sample = 0;
@@ -116,12 +121,7 @@ TEST(ElementSettings, AFileTheModuleCannotReadKeepsTheSettings) {
     ScratchFolder scratch;
     const std::filesystem::path file = scratch.path() / "my.ini";
     WriteSettings(file, "BallColour=0xFFFF0000\n");
-    Pipeline pipeline(
-        "appsrc name=audio format=time caps=audio/x-raw,format=F32LE,"
-        "layout=interleaved,rate=44100,channels=2 ! morvane module=" +
-        LaunchQuoted(MORVANE_REAL_MODULE) + " settings=" + LaunchQuoted(file.string()) +
-        " ! video/x-raw,width=96,height=72,framerate=" + std::to_string(kFramesPerSecond) +
-        "/1 ! appsink name=frames");
+    Pipeline pipeline(PushedAudioPipeline(file));
     GstElement* source = pipeline.element("audio");
     ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
     std::int64_t sample = 0;

@@ -22,7 +22,8 @@ ProgramOptions BuildFolderPlugin(const ScratchFolder& scratch) {
 
 TEST(PluginTools, GstInspectShowsTheElementWithItsPadsAndProperties) {
     ScratchFolder scratch;
-    const ProgramResult run = RunProgram({MORVANE_GST_INSPECT, "morvane"}, BuildFolderPlugin(scratch));
+    const ProgramResult run =
+        RunProgram({MORVANE_GST_INSPECT, "morvane"}, BuildFolderPlugin(scratch));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     for (const std::string shown : {
              "Klass                    Visualization",
@@ -44,7 +45,8 @@ TEST(PluginTools, GstInspectShowsTheElementWithItsPadsAndProperties) {
              "  background          : ",
              "  module-time-limit   : ",
          }) {
-        EXPECT_NE(run.out.find(shown), std::string::npos) << "no \"" << shown << "\" in\n" << run.out;
+        EXPECT_NE(run.out.find(shown), std::string::npos) << "no \"" << shown << "\" in\n"
+                                                          << run.out;
     }
     // The default module is the one beside the plugin in a build folder.
     EXPECT_NE(run.out.find(std::string("Default: \"") + MORVANE_GST_PLUGIN_DIR + "/Morvane.svp\""),
