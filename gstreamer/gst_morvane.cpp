@@ -460,7 +460,10 @@ void Resync(State& state, GstBuffer* buffer) {
     }
     const guint64 startTime = gst_segment_to_stream_time(&segment, GST_FORMAT_TIME, segment.start);
     const std::int64_t start = startTime == GST_CLOCK_TIME_NONE ? 0 : SamplesOf(startTime);
-    if (state.resync || position != state.frames->end()) {
+    // Audio that goes on where the last ended (a segment sent again, a
+    // DISCONT flag on a stream without a gap) is no jump: the calls go on
+    // as they would have.
+    if (position != state.frames->end()) {
         state.frames->Restart(position, start);
     }
     state.resync = false;
