@@ -2,8 +2,8 @@
 #include <system_error>
 #include <utility>
 
+#include "analysis/demo_song.h"
 #include "host/audio/decoders.h"
-#include "host/audio/demo_song.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"

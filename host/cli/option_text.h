@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 
 namespace morvane::host {
@@ -45,7 +45,7 @@ std::string DescribeRange(const NumberRange& range);
 std::optional<double> CheckNumber(std::string_view text, const NumberRange& range,
                                   std::string* why);
 
-// The rate in `text` (host/audio/frame_rate.h: "30", "29.97",
+// The rate in `text` (analysis/frame_rate.h: "30", "29.97",
 // "30000/1001") when it is one from 1 to maxPerSecond a second; otherwise
 // nullopt and *why says what is wrong: "'abc' is not a rate (write 30,
 // 29.97 or 30000/1001)", "'300' is out of range: give a rate from 1 to

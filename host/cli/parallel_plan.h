@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 
 namespace morvane::host {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 #include "host/cli/option_text.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_timing.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/audio/audio_stream.h"
 #include "host/audio/streamed_audio.h"
 #include "host/cli/host_error.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "host/audio/demo_song.h"
+#include "analysis/demo_song.h"
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
 #include "host/cli/run_setup.h"

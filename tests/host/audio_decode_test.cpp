@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
-#include "host/audio/frame_analysis.h"
 #include "numeric/truncate.h"
 
 extern char** environ;

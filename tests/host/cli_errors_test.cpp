@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/output/image_formats.h"
 #include "host/output/video_formats.h"
 #include "host/output/wav_writer.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/output/wav_writer.h"
 #include "host/settings/settings_diagnosis.h"
 #include "host/settings/settings_template.h"

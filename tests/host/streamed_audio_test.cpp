@@ -10,10 +10,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
+#include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
 #include "host/audio/decoders.h"
-#include "host/audio/frame_analysis.h"
 
 namespace morvane::host {
 namespace {

@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/audio/audio_clip.h"
-#include "host/audio/demo_song.h"
+#include "analysis/audio_clip.h"
+#include "analysis/demo_song.h"
 #include "host/output/wav_writer.h"
 #include "tests/player/player_run.h"
 
@@ -123,7 +123,7 @@ class PlayCommand : public ::testing::Test {
         server_ = new XvfbServer(640, 480);
         folder_ = new std::filesystem::path(MakeTemporaryFolder());
         // Eight seconds of the demo piece: long enough to seek 5 s forward.
-        host::AudioClip clip = host::SynthesizeDemoSong();
+        morvane::AudioClip clip = morvane::SynthesizeDemoSong();
         clip.left.resize(8 * 44100);
         clip.right.resize(8 * 44100);
         host::WriteWav(clip, *folder_ / "song.wav");

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 namespace morvane::host {
 namespace {

@@ -18,10 +18,12 @@ set(allowed_ini "")
 set(allowed_geometry numeric)
 set(allowed_render geometry numeric abi)
 set(allowed_module render geometry abi ini)
-set(allowed_host abi numeric ini)
-# The page's WebAssembly glue: the contract, and the host's frame analysis.
-set(allowed_web abi numeric ini host)
-set(layers abi numeric ini geometry render module host web)
+set(allowed_analysis abi numeric)
+set(allowed_host analysis abi numeric ini)
+# The page's WebAssembly glue: the contract, the frame analysis, the INI
+# reader of its settings panel.
+set(allowed_web analysis abi numeric ini)
+set(layers abi numeric ini geometry render module analysis host web)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout_check: pass -DSOURCE_DIR=<project root>")

@@ -1,7 +1,7 @@
 // FrameData from an AudioClip: positions, time stamps, waveform bytes and
 // spectrum bytes. docs/host-contract.md states the same rules for users of
 // the host; docs/audio-analysis.md shows how the spectrum scale was chosen.
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 #include <algorithm>
 #include <array>
@@ -9,12 +9,12 @@
 #include <complex>
 #include <limits>
 
-#include "host/audio/frame_rounding.h"
-#include "host/audio/portable_fft.h"
+#include "analysis/frame_rounding.h"
+#include "analysis/portable_fft.h"
 #include "numeric/portable_math.h"
 #include "numeric/truncate.h"
 
-namespace morvane::host {
+namespace morvane {
 
 namespace {
 
@@ -202,4 +202,4 @@ void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameD
     state_->Analyse(window, sampleRate > 0 ? sampleRate : kAnalysisRate, &kWindows, 0, parts, out);
 }
 
-}  // namespace morvane::host
+}  // namespace morvane

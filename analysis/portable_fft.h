@@ -16,8 +16,8 @@
 //
 // Only transform() may be used: transform_real() computes one more factor
 // with the C library's exp on every call.
-#ifndef MORVANE_HOST_AUDIO_PORTABLE_FFT_H
-#define MORVANE_HOST_AUDIO_PORTABLE_FFT_H
+#ifndef MORVANE_ANALYSIS_PORTABLE_FFT_H
+#define MORVANE_ANALYSIS_PORTABLE_FFT_H
 
 #include <kissfft.hh>
 
@@ -53,10 +53,10 @@ inline kissfft<double>::kissfft(const std::size_t nfft, const bool inverse)
     } while (n > 1);
 }
 
-namespace morvane::host {
+namespace morvane {
 
 using PortableFft = kissfft<double>;
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_PORTABLE_FFT_H
+#endif  // MORVANE_ANALYSIS_PORTABLE_FFT_H

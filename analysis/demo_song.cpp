@@ -12,7 +12,7 @@
 // hi-hats alternate left and right, the arpeggio pans slowly across. The
 // noise comes from a fixed-seed generator, so every run gives the same
 // samples.
-#include "host/audio/demo_song.h"
+#include "analysis/demo_song.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@
 
 #include "numeric/truncate.h"
 
-namespace morvane::host {
+namespace morvane {
 
 namespace {
 
@@ -241,4 +241,4 @@ AudioClip SynthesizeDemoSong() {
     return clip;
 }
 
-}  // namespace morvane::host
+}  // namespace morvane

@@ -9,10 +9,10 @@
 #include <tuple>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/audio_clip.h"
+#include "analysis/frame_analysis.h"
 
-namespace morvane::host {
+namespace morvane {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -324,4 +324,4 @@ TEST(FrameAnalyser, WritesEveryByteOfTheRecord) {
 }
 
 }  // namespace
-}  // namespace morvane::host
+}  // namespace morvane

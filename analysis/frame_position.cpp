@@ -1,5 +1,5 @@
 // Frame positions: frame n of a run at F frames per second stands at sample
-// round(n * rate / F) (host/audio/frame_rate.h), and how rates are written.
+// round(n * rate / F) (analysis/frame_rate.h), and how rates are written.
 // Kept apart from the analysis itself, which the web page also compiles, to
 // WebAssembly without exceptions.
 #include <charconv>
@@ -9,12 +9,12 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "host/audio/frame_analysis.h"
-#include "host/audio/frame_rate.h"
-#include "host/audio/frame_rounding.h"
+#include "analysis/frame_analysis.h"
+#include "analysis/frame_rate.h"
+#include "analysis/frame_rounding.h"
 #include "numeric/truncate.h"
 
-namespace morvane::host {
+namespace morvane {
 
 namespace {
 
@@ -156,4 +156,4 @@ std::int64_t FramePosition(std::int64_t frameIndex, double framesPerSecond, int 
                         static_cast<long double>(framesPerSecond));
 }
 
-}  // namespace morvane::host
+}  // namespace morvane

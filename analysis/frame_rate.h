@@ -1,14 +1,14 @@
 // Rates of frames and of module calls as exact fractions of whole numbers:
 // 60, 25, 30000/1001 (what video calls 29.97).
-#ifndef MORVANE_HOST_AUDIO_FRAME_RATE_H
-#define MORVANE_HOST_AUDIO_FRAME_RATE_H
+#ifndef MORVANE_ANALYSIS_FRAME_RATE_H
+#define MORVANE_ANALYSIS_FRAME_RATE_H
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace morvane::host {
+namespace morvane {
 
 // numerator / denominator per second, both positive and without a common
 // factor.
@@ -50,6 +50,6 @@ std::string FrameRateText(FrameRate rate);
 // that is not positive.
 std::int64_t FramePosition(std::int64_t frameIndex, FrameRate rate, int sampleRate);
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_FRAME_RATE_H
+#endif  // MORVANE_ANALYSIS_FRAME_RATE_H

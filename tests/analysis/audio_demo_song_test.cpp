@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "numeric/truncate.h"
 
-namespace morvane::host {
+namespace morvane {
 namespace {
 
 double Rms(const std::vector<float>& samples, double fromSeconds, double toSeconds) {
@@ -99,4 +99,4 @@ TEST(DemoSong, LoudPassagesRaiseTheBandSums) {
 }
 
 }  // namespace
-}  // namespace morvane::host
+}  // namespace morvane

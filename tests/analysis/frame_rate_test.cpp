@@ -1,4 +1,4 @@
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
-namespace morvane::host {
+namespace morvane {
 namespace {
 
 struct RateCase {
@@ -66,4 +66,4 @@ TEST(FramePositionOfARate, IsExactForFractions) {
 }
 
 }  // namespace
-}  // namespace morvane::host
+}  // namespace morvane

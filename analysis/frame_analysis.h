@@ -14,28 +14,29 @@
 //   stored modulo 2^32.
 // - Waveform byte of a sample x: v = floor(x * 128 + 0.5), the nearest
 //   integer with halves rounded up (47.5 gives 48, -47.5 gives -47),
-//   clamped to -128..127 (NaN is 0); TwosComplement stores v's bit pattern (v & 0xFF), Offset
-//   stores v + 128.
+//   clamped to -128..127 (NaN is 0). TwosComplement stores v's bit pattern
+//   (v & 0xFF), Offset stores v + 128.
 // - Spectrum: the same 512 samples times a periodic Hann window, a real FFT
-//   (kissfft.hh in double precision, host/audio/portable_fft.h), bins 0 to 255 (bin k is k * rate /
-//   512 Hz). Each bin's magnitude m = 2|X_k| / sum(window) is 1.0 for a full-scale sine centred on
-//   the bin; m is multiplied by AnalysisOptions::gain and then Linear:   byte = round(m *
-//   kLinearSpectrumScale), clamped to 0..255; Decibels: a = m / 4 (|X_k| / N, the browser
-//   analyser's measure),
-//             averaged over frames as s = 0.8 * s_prev + 0.2 * a,
-//             byte = floor(255 * (20 log10 s + 100) / 70), clamped.
-#ifndef MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H
-#define MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H
+//   (kissfft.hh in double precision, analysis/portable_fft.h), bins 0 to 255
+//   (bin k is k * rate / 512 Hz). Each bin's magnitude m = 2|X_k| /
+//   sum(window) is 1.0 for a full-scale sine centred on the bin; m is
+//   multiplied by AnalysisOptions::gain and then mapped:
+//     Linear:   byte = round(m * kLinearSpectrumScale), clamped to 0..255;
+//     Decibels: a = m / 4 (|X_k| / N, the browser analyser's measure),
+//               averaged over frames as s = 0.8 * s_prev + 0.2 * a,
+//               byte = floor(255 * (20 log10 s + 100) / 70), clamped.
+#ifndef MORVANE_ANALYSIS_FRAME_ANALYSIS_H
+#define MORVANE_ANALYSIS_FRAME_ANALYSIS_H
 
 #include <array>
 #include <cstdint>
 #include <memory>
 
 #include "abi/module_abi.h"
-#include "host/audio/audio_clip.h"
-#include "host/audio/frame_rate.h"
+#include "analysis/audio_clip.h"
+#include "analysis/frame_rate.h"
 
-namespace morvane::host {
+namespace morvane {
 
 enum class WaveformBytes {
     TwosComplement,  // signed 8-bit value stored in the byte: silence is 0
@@ -118,6 +119,6 @@ class FrameAnalyser {
     std::unique_ptr<State> state_;
 };
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_FRAME_ANALYSIS_H
+#endif  // MORVANE_ANALYSIS_FRAME_ANALYSIS_H

@@ -1,12 +1,12 @@
 // Decoded audio as the host analyses it: two channels of float samples in
 // [-1, 1] at one fixed analysis rate, whatever the source file held.
-#ifndef MORVANE_HOST_AUDIO_AUDIO_CLIP_H
-#define MORVANE_HOST_AUDIO_AUDIO_CLIP_H
+#ifndef MORVANE_ANALYSIS_AUDIO_CLIP_H
+#define MORVANE_ANALYSIS_AUDIO_CLIP_H
 
 #include <cstdint>
 #include <vector>
 
-namespace morvane::host {
+namespace morvane {
 
 // Every clip is resampled to this rate before analysis, so that a song
 // looks the same whether its file is 44.1, 48 or 96 kHz.
@@ -21,6 +21,6 @@ struct AudioClip {
     double seconds() const { return static_cast<double>(left.size()) / sampleRate; }
 };
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_AUDIO_CLIP_H
+#endif  // MORVANE_ANALYSIS_AUDIO_CLIP_H

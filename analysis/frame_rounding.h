@@ -1,10 +1,10 @@
 // The integer rounding shared by the frame positions and the time stamps.
-#ifndef MORVANE_HOST_AUDIO_FRAME_ROUNDING_H
-#define MORVANE_HOST_AUDIO_FRAME_ROUNDING_H
+#ifndef MORVANE_ANALYSIS_FRAME_ROUNDING_H
+#define MORVANE_ANALYSIS_FRAME_ROUNDING_H
 
 #include <cstdint>
 
-namespace morvane::host {
+namespace morvane {
 
 // Rounds a non-negative quotient num / den (den > 0) to the nearest integer,
 // halves upwards, in integer arithmetic.
@@ -12,6 +12,6 @@ constexpr std::int64_t RoundedQuotient(std::int64_t num, std::int64_t den) {
     return (num / den) + ((num % den) * 2 >= den ? 1 : 0);
 }
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_FRAME_ROUNDING_H
+#endif  // MORVANE_ANALYSIS_FRAME_ROUNDING_H
