@@ -1,5 +1,5 @@
 // Where morvane looks for its module when --module is not given.
-#include "host/cli/module_location.h"
+#include "host/run/module_location.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The command line's value parsers: numbers, frame sizes, colours.
-#include "host/cli/option_text.h"
+#include "host/run/option_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // How a render is split over cores: segments that adjoin and cover every
 // frame, one a job but none shorter than the shortest worth its start, and
 // the songs of a batch with their share of the jobs.
-#include "host/cli/parallel_plan.h"
+#include "host/run/parallel_plan.h"
 
 #include <gtest/gtest.h>
 

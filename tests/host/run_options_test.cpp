@@ -1,8 +1,8 @@
-#include "host/cli/run_options.h"
+#include "host/run/run_options.h"
 
 #include <gtest/gtest.h>
 
-#include "host/cli/host_error.h"
+#include "host/process/host_error.h"
 
 namespace morvane::host {
 namespace {
