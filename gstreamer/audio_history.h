@@ -5,7 +5,7 @@
 // the stream does (a seek, a gap): Restart(position) says where the next
 // samples stand. A window reads the 512 samples of each channel that end at
 // its position, as the host's analysis takes them
-// (host/audio/frame_analysis.h); samples before the restart read as
+// (analysis/frame_analysis.h); samples before the restart read as
 // silence, as those before the start of a file do. Only the samples a
 // window may still ask for are kept: DropBefore releases the older ones, so
 // the memory stays the same however long the stream runs.
@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 namespace morvane::gstreamer {
 
@@ -36,7 +36,7 @@ class AudioHistory {
 
     // The window that ends at position, which must be at most end(). Throws
     // std::logic_error for a window reaching before the samples kept.
-    void Window(std::int64_t position, host::AnalysisWindow& out) const;
+    void Window(std::int64_t position, AnalysisWindow& out) const;
 
     // No window will reach before position any more.
     void DropBefore(std::int64_t position);

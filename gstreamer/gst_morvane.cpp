@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/audio_clip.h"
+#include "analysis/frame_analysis.h"
 #include "gstreamer/element_module.h"
 #include "gstreamer/module_thread.h"
 #include "gstreamer/plugin_location.h"
 #include "gstreamer/stream_frames.h"
-#include "host/audio/audio_clip.h"
-#include "host/audio/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/frame/frame_timing.h"
@@ -54,8 +54,8 @@ namespace {
 struct Properties {
     std::filesystem::path module;
     std::optional<std::filesystem::path> settings;
-    host::FrameRate rate = host::kDefaultCallRate;
-    host::AnalysisOptions analysis;
+    morvane::FrameRate rate = host::kDefaultCallRate;
+    morvane::AnalysisOptions analysis;
     std::uint32_t background = 0xFF000000u;  // opaque black, the host's default
     double timeLimitSeconds = std::chrono::duration<double>(host::kDefaultCallLimit).count();
 };
@@ -116,8 +116,9 @@ constexpr double kMinTimeLimitSeconds = 0.001;
 // "signed" and "offset", "linear" and "db": the host's option values.
 GType WaveformBytesType() {
     static const GEnumValue values[] = {
-        {static_cast<gint>(host::WaveformBytes::TwosComplement), "Signed: silence is 0", "signed"},
-        {static_cast<gint>(host::WaveformBytes::Offset), "Offset: silence is 128", "offset"},
+        {static_cast<gint>(morvane::WaveformBytes::TwosComplement), "Signed: silence is 0",
+         "signed"},
+        {static_cast<gint>(morvane::WaveformBytes::Offset), "Offset: silence is 128", "offset"},
         {0, nullptr, nullptr},
     };
     static const GType type = g_enum_register_static("GstMorvaneWaveformBytes", values);
@@ -126,9 +127,9 @@ GType WaveformBytesType() {
 
 GType SpectrumType() {
     static const GEnumValue values[] = {
-        {static_cast<gint>(host::SpectrumMapping::Linear), "Linear: magnitude times gain",
+        {static_cast<gint>(morvane::SpectrumMapping::Linear), "Linear: magnitude times gain",
          "linear"},
-        {static_cast<gint>(host::SpectrumMapping::Decibels),
+        {static_cast<gint>(morvane::SpectrumMapping::Decibels),
          "Decibels: -100..-30 dB, smoothing 0.8", "db"},
         {0, nullptr, nullptr},
     };
@@ -163,16 +164,16 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
             break;
         }
         case kPropertyRate:
-            properties.rate = host::FrameRate(gst_value_get_fraction_numerator(value),
-                                              gst_value_get_fraction_denominator(value));
+            properties.rate = morvane::FrameRate(gst_value_get_fraction_numerator(value),
+                                                 gst_value_get_fraction_denominator(value));
             break;
         case kPropertyWaveformBytes:
             properties.analysis.waveform =
-                static_cast<host::WaveformBytes>(g_value_get_enum(value));
+                static_cast<morvane::WaveformBytes>(g_value_get_enum(value));
             break;
         case kPropertySpectrum:
             properties.analysis.spectrum =
-                static_cast<host::SpectrumMapping>(g_value_get_enum(value));
+                static_cast<morvane::SpectrumMapping>(g_value_get_enum(value));
             break;
         case kPropertyGain:
             properties.analysis.gain = g_value_get_double(value);
@@ -364,12 +365,12 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 // Samples at the analysis rate from stream time, to the nearest.
 std::int64_t SamplesOf(GstClockTime streamTime) {
     return static_cast<std::int64_t>(
-        gst_util_uint64_scale_round(streamTime, host::kAnalysisRate, GST_SECOND));
+        gst_util_uint64_scale_round(streamTime, morvane::kAnalysisRate, GST_SECOND));
 }
 
 // The stream time of frame n.
 GstClockTime FrameTime(const host::FrameTiming& timing, std::int64_t frame) {
-    const host::FrameRate rate = timing.frames();
+    const morvane::FrameRate rate = timing.frames();
     return gst_util_uint64_scale(static_cast<guint64>(frame),
                                  GST_SECOND * static_cast<guint64>(rate.denominator),
                                  static_cast<guint64>(rate.numerator));
@@ -385,7 +386,7 @@ gboolean Setup(GstAudioVisualizer* scope) {
     if (GST_VIDEO_INFO_WIDTH(&video) <= 0 || GST_VIDEO_INFO_FPS_N(&video) <= 0) {
         return TRUE;  // the output is not negotiated yet
     }
-    const host::FrameRate rate(GST_VIDEO_INFO_FPS_N(&video), GST_VIDEO_INFO_FPS_D(&video));
+    const morvane::FrameRate rate(GST_VIDEO_INFO_FPS_N(&video), GST_VIDEO_INFO_FPS_D(&video));
     if (!state.frames) {
         state.frames.emplace(rate, state.running.rate, state.running.analysis);
     } else if (!(state.frames->timing().frames() == rate)) {
@@ -572,7 +573,7 @@ void Finalize(GObject* object) {
 GstPadTemplate* SinkTemplate() {
     GstCaps* caps = gst_caps_new_simple(
         "audio/x-raw", "format", G_TYPE_STRING, gst_audio_format_to_string(kSampleFormat), "layout",
-        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, host::kAnalysisRate, "channels",
+        G_TYPE_STRING, "interleaved", "rate", G_TYPE_INT, morvane::kAnalysisRate, "channels",
         G_TYPE_INT, kChannels, nullptr);
     GstPadTemplate* pad = gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps);
     gst_caps_unref(caps);
@@ -634,7 +635,7 @@ void InstallProperties(GObjectClass* object) {
     g_object_class_install_property(
         object, kPropertyGain,
         g_param_spec_double("gain", "Gain", "Factor on the spectrum magnitudes", 0.0,
-                            host::kMaxGain, defaults.analysis.gain, kReady));
+                            morvane::kMaxGain, defaults.analysis.gain, kReady));
     g_object_class_install_property(
         object, kPropertyBackground,
         g_param_spec_uint("background", "Background", "Background colour, 0xAARRGGBB", 0,

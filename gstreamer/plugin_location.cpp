@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "host/cli/module_location.h"
+#include "host/run/module_location.h"
 
 namespace morvane::gstreamer {
 namespace {

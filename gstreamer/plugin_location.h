@@ -5,7 +5,7 @@
 //     MORVANE_MODULE names, else Morvane.svp beside the plugin (the layout
 //     of a build folder), else in the installed module folder found from
 //     the plugin's folder, as the host finds it from its own
-//     (host/cli/module_location.h).
+//     (host/run/module_location.h).
 //   - The program that runs the module in a process of its own
 //     (host/isolation/module_runner.h): morvane-module-process beside the
 //     plugin, else in the installed program folder found from the plugin's.

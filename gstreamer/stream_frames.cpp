@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 
 namespace morvane::gstreamer {
 
-StreamFrames::StreamFrames(host::FrameRate frames, host::FrameRate calls,
-                           const host::AnalysisOptions& analysis)
-    : timing_(frames, calls, host::kAnalysisRate), analyser_(analysis) {}
+StreamFrames::StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis)
+    : timing_(frames, calls, kAnalysisRate), analyser_(analysis) {}
 
 void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     audio_.Restart(position);
@@ -16,7 +15,7 @@ void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     nextCall_ = timing_.CallOfFrame(next_);
 }
 
-void StreamFrames::SetFrameRate(host::FrameRate frames) {
+void StreamFrames::SetFrameRate(FrameRate frames) {
     const std::int64_t position = timing_.SamplesForFrame(next_) - 1;
     timing_ = host::FrameTiming(frames, timing_.calls(), timing_.sampleRate());
     next_ = FirstFrameAt(position);
@@ -54,7 +53,7 @@ void StreamFrames::CatchUp(host::ModuleProcess& module, std::int64_t call) {
 void StreamFrames::Call(host::ModuleProcess& module, std::int64_t call, host::FrameCanvas* canvas) {
     audio_.Window(timing_.CallPosition(call), window_);
     analyser_.Analyse(window_, timing_.sampleRate(), frameData_,
-                      canvas != nullptr ? host::FrameParts::Whole : host::FrameParts::Unseen);
+                      canvas != nullptr ? FrameParts::Whole : FrameParts::Unseen);
     if (canvas != nullptr) {
         canvas->Clear();
         module.Render(canvas->shared(), frameData_, next_);

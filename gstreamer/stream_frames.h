@@ -1,6 +1,6 @@
 // The frames of a stream that an element is given a buffer at a time, and
 // the module calls that draw them: the host's call clock and frame
-// analysis (host/frame/frame_timing.h, host/audio/frame_analysis.h) over
+// analysis (host/frame/frame_timing.h, analysis/frame_analysis.h) over
 // audio that is pushed rather than decoded on demand.
 //
 // Frame n stands at sample round(n * rate / F) of the stream and is due as
@@ -24,9 +24,9 @@
 #include <span>
 
 #include "abi/module_abi.h"
+#include "analysis/frame_analysis.h"
+#include "analysis/frame_rate.h"
 #include "gstreamer/audio_history.h"
-#include "host/audio/frame_analysis.h"
-#include "host/audio/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
@@ -36,8 +36,7 @@ namespace morvane::gstreamer {
 class StreamFrames {
   public:
     // The stream starts at position 0 until Restart says otherwise.
-    StreamFrames(host::FrameRate frames, host::FrameRate calls,
-                 const host::AnalysisOptions& analysis);
+    StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis);
 
     const host::FrameTiming& timing() const { return timing_; }
     // Sample positions of the audio given.
@@ -51,7 +50,7 @@ class StreamFrames {
 
     // A new frame rate: frames go on from the first at or after the time of
     // the next one.
-    void SetFrameRate(host::FrameRate frames);
+    void SetFrameRate(FrameRate frames);
 
     // The next frame when the audio given holds it.
     std::optional<std::int64_t> Due() const;
@@ -79,9 +78,9 @@ class StreamFrames {
     void Forget();
 
     host::FrameTiming timing_;
-    host::FrameAnalyser analyser_;
+    FrameAnalyser analyser_;
     AudioHistory audio_;
-    host::AnalysisWindow window_;
+    AnalysisWindow window_;
     FrameData frameData_{};
     std::int64_t next_ = 0;      // the next frame
     std::int64_t nextCall_ = 0;  // the first call not made

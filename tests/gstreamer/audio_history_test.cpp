@@ -26,7 +26,7 @@ TEST(AudioHistory, WindowIsTheSamplesEndingAtItsPosition) {
     AudioHistory history;
     history.Append(Ramp(0, 300));
     history.Append(Ramp(300, 700));
-    host::AnalysisWindow window;
+    AnalysisWindow window;
     history.Window(1000, window);
     EXPECT_EQ(window.position, 1000);
     for (std::int64_t i = 0; i < kWindow; ++i) {
@@ -45,7 +45,7 @@ TEST(AudioHistory, BeforeTheStartIsSilence) {
         history.Append(Ramp(start, 100));
         EXPECT_EQ(history.start(), start);
         EXPECT_EQ(history.end(), start + 100);
-        host::AnalysisWindow window;
+        AnalysisWindow window;
         history.Window(start + 100, window);
         for (std::int64_t i = 0; i < kWindow; ++i) {
             const std::int64_t at = start + 100 - kWindow + i;
@@ -61,7 +61,7 @@ TEST(AudioHistory, RestartForgetsTheSamplesBefore) {
     history.Append(Ramp(0, 2000));
     history.Restart(500);
     history.Append(Ramp(9000, 600));  // other audio now stands at 500
-    host::AnalysisWindow window;
+    AnalysisWindow window;
     history.Window(1100, window);
     EXPECT_EQ(window.left[0], 9000.0F + (1100 - kWindow - 500));
     history.Window(600, window);
@@ -76,7 +76,7 @@ TEST(AudioHistory, DroppedSamplesCannotBeReadAndFreeTheirMemory) {
         history.DropBefore(history.end() - kWindow);
         EXPECT_LE(history.held(), 1000 + kWindow);
     }
-    host::AnalysisWindow window;
+    AnalysisWindow window;
     history.Window(history.end(), window);
     EXPECT_EQ(window.left[0], static_cast<float>(history.end() - kWindow));
     EXPECT_THROW(history.Window(history.end() - 1, window), std::logic_error);

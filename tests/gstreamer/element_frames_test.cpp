@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
-#include "host/audio/demo_song.h"
+#include "analysis/audio_clip.h"
+#include "analysis/demo_song.h"
 #include "host/output/wav_writer.h"
 #include "tests/gstreamer/pipeline_run.h"
 #include "tests/host/support/png_image.h"
@@ -24,11 +24,11 @@ namespace {
 // A few seconds of the demo piece with every instrument playing, so that
 // spectrum and waveform move, as a 16-bit WAV: what both read.
 void WriteSong(const std::filesystem::path& file, double seconds) {
-    const host::AudioClip song = host::SynthesizeDemoSong();
+    const AudioClip song = SynthesizeDemoSong();
     constexpr double kFrom = 10.0;
     const auto from = static_cast<std::ptrdiff_t>(kFrom * song.sampleRate);
     const auto count = static_cast<std::ptrdiff_t>(seconds * song.sampleRate);
-    host::AudioClip clip;
+    AudioClip clip;
     clip.left.assign(song.left.begin() + from, song.left.begin() + from + count);
     clip.right.assign(song.right.begin() + from, song.right.begin() + from + count);
     host::WriteWav(clip, file);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "tests/gstreamer/pipeline_run.h"
 #include "tests/host/support/program_run.h"
 
@@ -19,7 +19,7 @@ namespace morvane::testing {
 namespace {
 
 constexpr int kFramesPerSecond = 30;
-constexpr int kSamplesPerFrame = host::kAnalysisRate / kFramesPerSecond;
+constexpr int kSamplesPerFrame = kAnalysisRate / kFramesPerSecond;
 // Colours no default of the module draws, in a frame whose alpha is unread.
 constexpr std::uint32_t kRed = 0xFF0000;
 constexpr std::uint32_t kGreen = 0x00FF00;
@@ -51,7 +51,7 @@ void PushAudio(GstElement* source, std::int64_t& sample, int frames) {
     ASSERT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_WRITE));
     auto* samples = reinterpret_cast<float*>(map.data);
     for (std::int64_t i = 0; i < count; ++i) {
-        const double t = static_cast<double>(sample + i) / host::kAnalysisRate;
+        const double t = static_cast<double>(sample + i) / kAnalysisRate;
         const auto value = static_cast<float>(0.4 * std::sin(2 * 3.141592653589793 * 220 * t) +
                                               0.3 * std::sin(2 * 3.141592653589793 * 1870 * t));
         samples[2 * i] = value;
@@ -59,7 +59,7 @@ void PushAudio(GstElement* source, std::int64_t& sample, int frames) {
     }
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) =
-        gst_util_uint64_scale(static_cast<guint64>(sample), GST_SECOND, host::kAnalysisRate);
+        gst_util_uint64_scale(static_cast<guint64>(sample), GST_SECOND, kAnalysisRate);
     sample += count;
     ASSERT_EQ(gst_app_src_push_buffer(GST_APP_SRC(source), buffer), GST_FLOW_OK);
 }
