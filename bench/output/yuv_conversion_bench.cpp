@@ -6,7 +6,9 @@
 //   Libyuv601    libyuv's ARGBToI420, the host's conversion before: SIMD,
 //                but BT.601 only, the wrong matrix for HD (the speed floor);
 //   Converter    the host's YuvConverter (fixed-point integers, vectorised),
-//                BT.709, 4:2:0 and 4:4:4.
+//                BT.709, 4:2:0 and 4:4:4, in each form of its row stages
+//                this processor runs (portable, avx2, avx512; the host runs
+//                the last).
 // Time per iteration is the time per frame. Each benchmark reports, as the
 // counter "off", how many of its luma samples differ by more than 1 from
 // Plain's (the chroma filters differ by design: Plain and libyuv average
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/output/yuv_converter.h"
@@ -125,10 +128,10 @@ void BM_Libyuv601(benchmark::State& state) {
     state.counters["off"] = Off(planes, Plain(pixels, size), size);
 }
 
-void Converter(benchmark::State& state, Chroma chroma) {
+void Converter(benchmark::State& state, Chroma chroma, const host::RowKernels& rows) {
     const FrameSize size = SizeOf(state);
     const std::vector<std::uint32_t> pixels = Frame(size);
-    YuvConverter converter(size, YuvMatrix::Bt709, chroma);
+    YuvConverter converter(size, YuvMatrix::Bt709, chroma, rows);
     std::span<const std::uint8_t> planes;
     for (auto _ : state) {
         planes = converter.Convert(pixels);
@@ -137,22 +140,26 @@ void Converter(benchmark::State& state, Chroma chroma) {
     state.counters["off"] = Off(planes, Plain(pixels, size), size);
 }
 
-void BM_Converter420(benchmark::State& state) {
-    Converter(state, Chroma::Half);
-}
-
-void BM_Converter444(benchmark::State& state) {
-    Converter(state, Chroma::Full);
-}
-
 void Sizes(benchmark::internal::Benchmark* benchmark) {
     benchmark->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Plain)->Apply(Sizes);
 BENCHMARK(BM_Libyuv601)->Apply(Sizes);
-BENCHMARK(BM_Converter420)->Apply(Sizes);
-BENCHMARK(BM_Converter444)->Apply(Sizes);
+
+// One benchmark per chroma and form: BM_Converter420/avx2/1920/1080.
+const bool kConvertersRegistered = [] {
+    for (const Chroma chroma : host::kChromas) {
+        for (const host::RowKernels* rows : host::RunnableRowKernels()) {
+            const std::string name = std::string("BM_Converter") +
+                                     (chroma == Chroma::Half ? "420/" : "444/") + rows->name;
+            benchmark::RegisterBenchmark(name.c_str(), [chroma, rows](benchmark::State& state) {
+                Converter(state, chroma, *rows);
+            })->Apply(Sizes);
+        }
+    }
+    return true;
+}();
 
 }  // namespace
 }  // namespace morvane::bench

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -351,6 +352,52 @@ INSTANTIATE_TEST_SUITE_P(Frames, ConvertedFrames,
                                             ::testing::Values(YuvMatrix::Bt601, YuvMatrix::Bt709),
                                             ::testing::ValuesIn(kChromas)),
                          ConvertedCaseName);
+
+// Every form of the row stages the processor runs gives the portable
+// form's bytes, on widths around each vector's multiples (a row's last
+// columns go to the portable stages) and on frames of random words, where
+// every lane of every stage differs from its neighbours.
+TEST(YuvConverter, EveryFormGivesThePortableBytes) {
+    const std::span<const RowKernels* const> forms = RunnableRowKernels();
+    if (forms.size() < 2) {
+        GTEST_SKIP() << "this processor runs the portable form only";
+    }
+    for (const std::int32_t width :
+         {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255}) {
+        for (const std::int32_t height : {1, 2, 3, 6, 7}) {
+            const FrameSize size{width, height};
+            const std::vector<std::uint32_t> pixels = RandomWords(size);
+            for (const YuvMatrix matrix : {YuvMatrix::Bt601, YuvMatrix::Bt709}) {
+                for (const Chroma chroma : kChromas) {
+                    YuvConverter portable(size, matrix, chroma, kPortableRows);
+                    const std::span<const std::uint8_t> want = portable.Convert(pixels);
+                    for (const RowKernels* form : forms.subspan(1)) {
+                        YuvConverter converter(size, matrix, chroma, *form);
+                        const std::span<const std::uint8_t> got = converter.Convert(pixels);
+                        ASSERT_TRUE(std::equal(got.begin(), got.end(), want.begin(), want.end()))
+                            << form->name << " " << width << "x" << height
+                            << (chroma == Chroma::Half ? " 420" : " 444");
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The planes go into the caller's buffer as into the converter's own.
+TEST(YuvConverter, ConvertsIntoTheCallersBuffer) {
+    const FrameSize size{61, 33};
+    const std::vector<std::uint32_t> pixels = ModuleStrokes(size);
+    for (const Chroma chroma : kChromas) {
+        YuvConverter converter(size, YuvMatrix::Bt709, chroma);
+        std::vector<std::uint8_t> planes(converter.planeBytes());
+        converter.Convert(pixels, planes);
+        const std::span<const std::uint8_t> own = converter.Convert(pixels);
+        EXPECT_TRUE(std::equal(planes.begin(), planes.end(), own.begin(), own.end()));
+        std::vector<std::uint8_t> tooShort(converter.planeBytes() - 1);
+        EXPECT_THROW(converter.Convert(pixels, tooShort), std::invalid_argument);
+    }
+}
 
 TEST(YuvConverter, RefusesAFrameOfAnotherSize) {
     YuvConverter converter({16, 16}, YuvMatrix::Bt601, Chroma::Half);
