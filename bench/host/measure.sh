@@ -91,3 +91,42 @@ demo_audio() {
     "file:$2"
   rm -rf "$work/demo-video"
 }
+
+# Writes the input NAME, SECONDS long, to the WAV $3: music (synthetic: a
+# bass line, a chord, noise bursts, stereo movement), demo (the demo's sound
+# track, looped to the length) or recording (the first real recording, from
+# 40 s on). Returns 1, saying so, when the recordings are not installed.
+make_input() {
+  case $1 in
+    music)
+      ffmpeg -hide_banner -loglevel error -y \
+        -f lavfi -i "sine=frequency=55:duration=$2:sample_rate=44100" \
+        -f lavfi -i "sine=frequency=220:duration=$2:sample_rate=44100" \
+        -f lavfi -i "sine=frequency=277:duration=$2:sample_rate=44100" \
+        -f lavfi -i "anoisesrc=duration=$2:sample_rate=44100:amplitude=0.3:seed=7" \
+        -filter_complex "[0]volume=0.6,tremolo=f=2:d=0.9[b];[1][2]amix=2,volume=0.5,apulsator=hz=0.25[c];\
+[3]highpass=f=6000,tremolo=f=8:d=1[h];[b][c][h]amix=3:normalize=0,aformat=channel_layouts=stereo[out]" \
+        -map "[out]" -c:a pcm_s16le "file:$3" ;;
+    demo)
+      demo_audio "$morvane" "$work/demo-once.wav"
+      ffmpeg -hide_banner -loglevel error -y -stream_loop -1 -i "file:$work/demo-once.wav" \
+        -t "$2" -c:a pcm_s16le "file:$3" ;;
+    recording)
+      local first
+      first=$(recordings | head -1)
+      [ -n "$first" ] || { echo "no recordings installed; $1 skipped" >&2; return 1; }
+      mix_recording "$first" 40 "$2" "$3" ;;
+    *) echo "unknown input $1" >&2; exit 1 ;;
+  esac
+}
+
+# The machine a figure comes from: "AMD EPYC, 2 of 15 cores (taskset 0,1),
+# load average 12.1 10.3 9.8"; $1 is the taskset list of the run.
+machine_of() {
+  local model
+  model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  echo "$model, $(taskset -c "$1" nproc) of $(nproc) cores (taskset $1), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+}
+
+# The median of the numbers given.
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }

@@ -62,27 +62,7 @@ duration=${SECONDS_OF_AUDIO:-60}
 input_names=${INPUTS:-"music demo recording"}
 inputs=()
 for name in $input_names; do
-  case $name in
-    music)
-      ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "sine=frequency=55:duration=$duration:sample_rate=44100" \
-        -f lavfi -i "sine=frequency=220:duration=$duration:sample_rate=44100" \
-        -f lavfi -i "sine=frequency=277:duration=$duration:sample_rate=44100" \
-        -f lavfi -i "anoisesrc=duration=$duration:sample_rate=44100:amplitude=0.3:seed=7" \
-        -filter_complex "[0]volume=0.6,tremolo=f=2:d=0.9[b];[1][2]amix=2,volume=0.5,apulsator=hz=0.25[c];\
-[3]highpass=f=6000,tremolo=f=8:d=1[h];[b][c][h]amix=3:normalize=0,aformat=channel_layouts=stereo[out]" \
-        -map "[out]" -c:a pcm_s16le "$work/music.wav" ;;
-    demo)
-      # The demo is shorter than a minute: its sound looped to the length.
-      demo_audio "$morvane" "$work/demo-once.wav"
-      ffmpeg -hide_banner -loglevel error -y -stream_loop -1 -i "file:$work/demo-once.wav" \
-        -t "$duration" -c:a pcm_s16le "file:$work/demo.wav" ;;
-    recording)
-      first=$(recordings | head -1)
-      [ -n "$first" ] || { echo "render_speed: no recordings installed; skipped" >&2; continue; }
-      mix_recording "$first" 40 "$duration" "$work/recording.wav" ;;
-    *) echo "render_speed: unknown input $name" >&2; exit 1 ;;
-  esac
+  make_input "$name" "$duration" "$work/$name.wav" || continue
   inputs+=("$name")
 done
 

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "host/output/output_error.h"
@@ -36,9 +38,36 @@ EncoderProcess::EncoderProcess(const std::vector<std::string>& arguments,
       audioOpen_(static_cast<bool>(audio_)) {}
 
 void EncoderProcess::Write(std::span<const std::byte> bytes) {
+    Send(bytes, false);
+}
+
+std::span<std::byte> EncoderProcess::FrameBuffer(std::size_t bytes) {
+    if (!frames_.empty() && frames_.front().size() != bytes) {
+        throw std::invalid_argument("frames of another size");
+    }
+    // The buffer taken is the oldest: the others, written after it, must
+    // fill the pipe, so that the encoder has read all of it.
+    const auto piped = static_cast<std::size_t>(std::max(pipeBytes(), 1));
+    const std::size_t needed = (piped + bytes - 1) / std::max<std::size_t>(bytes, 1) + 1;
+    while (frames_.size() < needed) {
+        // A new buffer goes in as the oldest, the one taken now.
+        frames_.insert(frames_.begin() + static_cast<std::ptrdiff_t>(nextFrame_),
+                       std::vector<std::byte>(bytes));
+    }
+    std::vector<std::byte>& frame = frames_[nextFrame_];
+    nextFrame_ = (nextFrame_ + 1) % frames_.size();
+    return frame;
+}
+
+void EncoderProcess::WriteLent(std::span<const std::byte> frame) {
+    Send(frame, true);
+}
+
+void EncoderProcess::Send(std::span<const std::byte> bytes, bool lend) {
     static constexpr std::array<int, 2> kBoth{STDIN_FILENO, kAudioTrackFd};
     for (;;) {
-        const std::optional<std::size_t> written = child_.WriteSome(STDIN_FILENO, bytes);
+        const std::optional<std::size_t> written =
+            lend ? child_.LendSome(STDIN_FILENO, bytes) : child_.WriteSome(STDIN_FILENO, bytes);
         if (!written) {
             Fail(Wait());
         }

@@ -9,6 +9,12 @@
 // with a status other than 0, is killed, or writes anything to standard
 // error (the program is run so that it logs errors only).
 //
+// Frames that the host makes for the pipe alone (the Y'CbCr planes) go in
+// without a copy: they are made in buffers of the process's own
+// (FrameBuffer), whose pages the pipe takes as they are (WriteLent), and a
+// buffer comes round again only once the pipe's capacity of later frames
+// has followed it in, so the encoder has read it by then.
+//
 // The encoder reads its two inputs in its own order, so neither is written
 // on its own: while a frame waits for room in its pipe, whatever room the
 // audio pipe has is filled from the audio source, and more audio is asked
@@ -55,6 +61,15 @@ class EncoderProcess {
     // away.
     void Write(std::span<const std::byte> bytes);
 
+    // A buffer of `bytes` to make the next frame in and give to WriteLent;
+    // no other buffer this returns shares its memory until the encoder has
+    // read all of it.
+    std::span<std::byte> FrameBuffer(std::size_t bytes);
+
+    // As Write, for the frame FrameBuffer returned last, filled: the pipe
+    // takes its pages instead of a copy.
+    void WriteLent(std::span<const std::byte> frame);
+
     // Closes the program's input, writes the rest of the audio track and
     // waits for the program to finish the file.
     // Throws OutputError unless it exits with status 0 and logged nothing;
@@ -73,6 +88,12 @@ class EncoderProcess {
     // Writes audio until its pipe is full; false once all of it is written
     // and the pipe closed.
     bool FeedAudio();
+    void Send(std::span<const std::byte> bytes, bool lend);
+
+    // FrameBuffer's buffers, taken in turn; declared before the child, so
+    // that they outlive its reading them.
+    std::vector<std::vector<std::byte>> frames_;
+    std::size_t nextFrame_ = 0;
 
     ChildProcess child_;
     std::filesystem::path output_;

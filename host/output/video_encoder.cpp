@@ -127,7 +127,10 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
         process_.Write(std::as_bytes(pixels));
         return;
     }
-    process_.Write(std::as_bytes(converter_->Convert(pixels)));
+    // Made where the pipe takes it from, without a copy.
+    const std::span<std::byte> frame = process_.FrameBuffer(converter_->planeBytes());
+    converter_->Convert(pixels, {reinterpret_cast<std::uint8_t*>(frame.data()), frame.size()});
+    process_.WriteLent(frame);
 }
 
 void VideoEncoder::Finish() {

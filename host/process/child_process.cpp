@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -261,7 +262,8 @@ ChildProcess::~ChildProcess() {
 }
 
 int ChildProcess::pipeBytes(int childFd) const {
-    return EndOf(childFd).bytes;
+    const int bytes = ::fcntl(EndOf(childFd).fd.get(), F_GETPIPE_SZ);
+    return bytes > 0 ? bytes : EndOf(childFd).bytes;
 }
 
 int ChildProcess::hostFd(int childFd) const {
@@ -283,11 +285,32 @@ bool ChildProcess::Write(int childFd, std::span<const std::byte> bytes) {
 }
 
 std::optional<std::size_t> ChildProcess::WriteSome(int childFd, std::span<const std::byte> bytes) {
+    return Transfer(childFd, bytes, [](int fd, std::span<const std::byte> rest) {
+        return ::write(fd, rest.data(), rest.size());
+    });
+}
+
+std::optional<std::size_t> ChildProcess::LendSome(int childFd, std::span<const std::byte> bytes) {
+    return Transfer(childFd, bytes, [](int fd, std::span<const std::byte> rest) {
+        iovec pages{const_cast<std::byte*>(rest.data()), rest.size()};
+        const ssize_t lent = ::vmsplice(fd, &pages, 1, SPLICE_F_NONBLOCK);
+        // A system or filter without vmsplice, or a descriptor it does not
+        // take: the same bytes copied.
+        if (lent < 0 && (errno == ENOSYS || errno == EINVAL || errno == EPERM)) {
+            return ::write(fd, rest.data(), rest.size());
+        }
+        return lent;
+    });
+}
+
+template <class Send>
+std::optional<std::size_t> ChildProcess::Transfer(int childFd, std::span<const std::byte> bytes,
+                                                  Send send) {
     const int fd = EndOf(childFd).fd.get();
     ThrowIfStopRequested();
     std::size_t total = 0;
     while (total < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + total, bytes.size() - total);
+        const ssize_t written = send(fd, bytes.subspan(total));
         if (written > 0) {
             total += static_cast<std::size_t>(written);
         } else if (written < 0 && errno == EAGAIN) {

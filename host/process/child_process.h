@@ -104,7 +104,7 @@ class ChildProcess {
     const std::string& program() const { return program_; }
     // The running child's process id, -1 once it is reaped.
     pid_t pid() const { return pid_; }
-    // Capacity of the pipe of childFd as the system granted it, in bytes.
+    // Capacity of the pipe of childFd as it is now, in bytes.
     int pipeBytes(int childFd) const;
     // The host's end of the pipe of childFd, for a poll that watches
     // several children at once before Read.
@@ -120,6 +120,13 @@ class ChildProcess {
     // child no longer reads it. Throws Interrupted when a stop is
     // requested.
     std::optional<std::size_t> WriteSome(int childFd, std::span<const std::byte> bytes);
+
+    // As WriteSome, but the pipe takes the pages that hold bytes rather
+    // than a copy of them (vmsplice): the child reads the host's memory, so
+    // bytes must stay unchanged until the child has read them, which it has
+    // once the pipe's capacity (pipeBytes) has been written after them.
+    // Copies where the system cannot lend pages.
+    std::optional<std::size_t> LendSome(int childFd, std::span<const std::byte> bytes);
 
     // Waits until the pipe of one of childFds (ToChild) can take bytes or
     // has lost its reader. Throws Interrupted, ChildProcessError.
@@ -165,6 +172,11 @@ class ChildProcess {
         FileDescriptor fd;
         int bytes;
     };
+
+    // WriteSome's loop, each piece sent by send(fd, rest), which returns
+    // what write(2) does.
+    template <class Send>
+    std::optional<std::size_t> Transfer(int childFd, std::span<const std::byte> bytes, Send send);
 
     template <typename Ends>
     static auto& Find(Ends& ends, int childFd);
