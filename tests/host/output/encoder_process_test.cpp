@@ -9,15 +9,21 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/output/output_error.h"
+#include "tests/host/support/program_run.h"
 
 namespace morvane::host {
 namespace {
+
+using morvane::testing::ScratchFolder;
 
 std::vector<std::byte> Bytes(std::size_t count) {
     return std::vector<std::byte>(count, std::byte{7});
@@ -47,6 +53,59 @@ TEST(EncoderProcess, CleanExitAfterReadingEverything) {
     EncoderProcess process({"cat"}, "out.mp4");
     process.Write(Bytes(3 << 20));
     EXPECT_NO_THROW(process.Finish());
+}
+
+// Lent frames: the pipe holds the buffers' own pages, so a buffer must not
+// come round again while the pipe still holds it. Here the reader waits
+// until every frame is in the pipe, and only then reads: each must arrive as
+// it was made, none overwritten by a later one.
+TEST(EncoderProcess, LentFramesArriveAsMadeWhileThePipeHoldsThem) {
+    ScratchFolder folder;
+    const std::filesystem::path go = folder.path() / "go";
+    const std::filesystem::path out = folder.path() / "out";
+    EncoderProcess process(
+        {"sh", "-c", "while [ ! -e \"$0\" ]; do sleep 0.01; done; exec cat > \"$1\"", go, out},
+        "out.mp4");
+    // Frames that are no multiple of a page, few enough that the pipe holds
+    // them all however the pages are cut.
+    constexpr std::size_t kFrameBytes = 100000;
+    const std::size_t frames = static_cast<std::size_t>(process.pipeBytes()) / kFrameBytes / 2;
+    ASSERT_GE(frames, 2u);
+    std::vector<std::byte> want;
+    for (std::size_t frame = 0; frame < frames; ++frame) {
+        const std::span<std::byte> buffer = process.FrameBuffer(kFrameBytes);
+        ASSERT_EQ(buffer.size(), kFrameBytes);
+        std::fill(buffer.begin(), buffer.end(), static_cast<std::byte>(frame + 1));
+        process.WriteLent(buffer);
+        want.insert(want.end(), buffer.begin(), buffer.end());
+    }
+    std::ofstream{go};
+    process.Finish();
+    std::ifstream file(out, std::ios::binary);
+    const std::vector<char> got{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
+                           [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
+}
+
+// Every buffer comes round again only after a pipe's capacity of others.
+TEST(EncoderProcess, FrameBuffersComeRoundAfterAPipesCapacity) {
+    for (const std::size_t bytes : {std::size_t{4096}, std::size_t{100000}, std::size_t{3 << 20}}) {
+        EncoderProcess encoder({"cat"}, "out.mp4");
+        const std::size_t capacity = static_cast<std::size_t>(encoder.pipeBytes());
+        std::vector<const std::byte*> taken;
+        for (int frame = 0; frame < 600; ++frame) {
+            const std::span<std::byte> buffer = encoder.FrameBuffer(bytes);
+            const auto last = std::find(taken.rbegin(), taken.rend(), buffer.data());
+            if (last != taken.rend()) {
+                // The buffers taken since this one was last.
+                const auto between = static_cast<std::size_t>(last - taken.rbegin());
+                ASSERT_GE(between * bytes, capacity) << bytes << " bytes, frame " << frame;
+            }
+            taken.push_back(buffer.data());
+        }
+        encoder.Finish();
+    }
 }
 
 TEST(EncoderProcess, PipeIsEnlarged) {
