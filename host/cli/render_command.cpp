@@ -188,13 +188,15 @@ void AddRenderCommand(CLI::App& app) {
     AddVideoOptions(*command, arguments->video);
     command
         ->add_option("-j,--jobs", arguments->jobs,
-                     "Cores to use (default: all this process may run on): a long H.264 "
-                     "video is split into segments encoded side by side and joined without "
-                     "re-encoding; several inputs are rendered at once")
+                     "Cores to use (default: all this process may run on): on more than " +
+                         std::to_string(kCoresOfOneEncoder) +
+                         ", a long H.264 video is split into segments encoded side by side and "
+                         "joined without re-encoding; several inputs are rendered at once")
         ->transform(NumberIn(kJobsRange));
     command
         ->add_option("--segments", arguments->segments,
-                     "Segments of an H.264 video (default: one a job, each at least " +
+                     "Segments of an H.264 video (default: one a job on more than " +
+                         std::to_string(kCoresOfOneEncoder) + " jobs, each at least " +
                          std::to_string(kMinSegmentSeconds) + " s long; 1: in one piece)")
         ->transform(NumberIn(kJobsRange));
     // Between a parent morvane and its children only.

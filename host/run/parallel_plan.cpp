@@ -22,7 +22,7 @@ SegmentPlan PlanSegments(std::optional<std::int64_t> frames, FrameRate fps, int 
     if (frames && *frames > 1) {
         if (requested > 0) {
             count = std::min<std::int64_t>(requested, *frames);
-        } else {
+        } else if (jobs > kCoresOfOneEncoder) {
             // Frames of kMinSegmentSeconds, rounded up.
             const std::int64_t shortest =
                 (kMinSegmentSeconds * fps.numerator + fps.denominator - 1) / fps.denominator;

@@ -3,11 +3,15 @@
 // and many songs are rendered several at a time.
 //
 // Why segments: libx264 on one stream stops scaling at a few cores (at
-// 1080p `veryfast` about 1.6 times real time however many there are), and
+// 1080p `veryfast` it keeps about six busy however many there are), and
 // the host draws one frame at a time; segments encoded side by side use all
-// of them. Each segment costs a start of its own (a process, the module's
-// calls for every frame before its first on an empty buffer, an encoder),
-// so a short clip is rendered in one piece.
+// of them. On as many cores as one encoder keeps busy they gain nothing
+// that pays: one stream keeps 2, 3 or 4 cores busy already, and segments
+// were at most 1.15 times faster there for as much CPU or more
+// (docs/performance.md, "All cores on one song"), so such a render is in
+// one piece. Each segment also costs a start of its own (a process, the
+// module's calls for every frame before its first on an empty buffer, an
+// encoder), so a short clip is rendered in one piece too.
 #ifndef MORVANE_HOST_RUN_PARALLEL_PLAN_H
 #define MORVANE_HOST_RUN_PARALLEL_PLAN_H
 
@@ -21,6 +25,10 @@ namespace morvane::host {
 
 // Segments are at least this long, unless asked for by count.
 inline constexpr int kMinSegmentSeconds = 10;
+
+// The cores one encoder keeps busy on its own; on no more jobs than these
+// a render is in one piece, unless segments are asked for by count.
+inline constexpr int kCoresOfOneEncoder = 6;
 
 // The cores this process may run on (its CPU affinity, so taskset is
 // honoured), at least 1.
@@ -42,7 +50,8 @@ struct SegmentPlan {
 
 // The segments of a render of `frames` frames (nullopt when the length is
 // not known: one segment) at `fps` on `jobs` of the machine's `cores`:
-// `requested` segments when it is above 0, else one a job as long as each
+// `requested` segments when it is above 0; else one piece on up to
+// kCoresOfOneEncoder jobs, and one segment a job on more, as long as each
 // lasts kMinSegmentSeconds or more.
 SegmentPlan PlanSegments(std::optional<std::int64_t> frames, FrameRate fps, int jobs, int cores,
                          int requested);

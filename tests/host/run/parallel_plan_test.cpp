@@ -1,6 +1,7 @@
 // How a render is split over cores: segments that adjoin and cover every
-// frame, one a job but none shorter than the shortest worth its start, and
-// the songs of a batch with their share of the jobs.
+// frame, one a job on more cores than one encoder keeps busy, none shorter
+// than the shortest worth its start, and the songs of a batch with their
+// share of the jobs.
 #include "host/run/parallel_plan.h"
 
 #include <gtest/gtest.h>
@@ -51,11 +52,20 @@ TEST_P(PlanSegmentsCases, AdjoiningSegmentsThatCoverEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Renders, PlanSegmentsCases,
     ::testing::Values(
+        // The cores and the song's length decide: segments only on more
+        // cores than one encoder keeps busy, each segment 10 s or longer.
         // Ten minutes at 60 fps on 15 cores: one segment a core, one thread each.
         PlanCase{"TenMinutesOnFifteenCores", 36000, 60, 15, 15, 0, 15, 1},
-        // Two cores: two segments.
-        PlanCase{"TenMinutesOnTwoCores", 36000, 60, 2, 2, 0, 2, 1},
-        // 25 s: two segments of at least 10 s, each encoder with half the cores.
+        PlanCase{"TenMinutesOnSevenCores", 36000, 60, 7, 7, 0, 7, 1},
+        // Up to six cores one encoder keeps busy: in one piece, the encoder's own threads.
+        PlanCase{"TenMinutesOnSixCores", 36000, 60, 6, 6, 0, 1, std::nullopt},
+        PlanCase{"TenMinutesOnFourCores", 36000, 60, 4, 4, 0, 1, std::nullopt},
+        PlanCase{"TenMinutesOnThreeCores", 36000, 60, 3, 3, 0, 1, std::nullopt},
+        PlanCase{"TenMinutesOnTwoCores", 36000, 60, 2, 2, 0, 1, std::nullopt},
+        PlanCase{"AnHourOnTwoCores", 216000, 60, 2, 2, 0, 1, std::nullopt},
+        // Four jobs of 15 cores: one piece, its encoder held to the four.
+        PlanCase{"FourJobsOfFifteenCores", 36000, 60, 4, 15, 0, 1, 4},
+        // 25 s on 8 cores: two segments of at least 10 s, each encoder with half the cores.
         PlanCase{"ShortClipFewSegments", 1500, 60, 8, 8, 0, 2, 4},
         // Under twice the shortest segment: in one piece, the encoder's own threads.
         PlanCase{"ClipInOnePiece", 1199, 60, 15, 15, 0, 1, std::nullopt},
@@ -65,8 +75,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"FractionalRate", 600, FrameRate(30000, 1001), 15, 15, 0, 2, 7},
         PlanCase{"FractionalRateJustShort", 599, FrameRate(30000, 1001), 15, 15, 0, 1,
                  std::nullopt},
-        // Asked for by count, however short; never more than the frames.
+        // Asked for by count, however short and few the cores; never more
+        // than the frames.
         PlanCase{"RequestedCount", 90, 30, 2, 15, 3, 3, 1},
+        PlanCase{"RequestedOnTwoCores", 36000, 60, 2, 2, 2, 2, 1},
         PlanCase{"RequestedMoreThanFrames", 2, 30, 4, 4, 5, 2, 2},
         // A length nothing states: in one piece.
         PlanCase{"UnknownLength", std::nullopt, 60, 15, 15, 4, 1, std::nullopt}));
