@@ -2,6 +2,7 @@
 
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -69,6 +70,24 @@ std::span<const float> AudioStream::Next() {
     primed_ = false;
     delivered_ += static_cast<std::int64_t>(output_.size() / 2);
     return output_;
+}
+
+bool AudioStream::SeekTo(std::int64_t frame) {
+    frame = std::max<std::int64_t>(frame, 0);
+    const auto source = static_cast<std::int64_t>(static_cast<double>(frame) / ratio_ + 0.5);
+    if (!decoder_->SeekTo(source)) {
+        return false;
+    }
+    if (resampler_) {
+        src_reset(resampler_.get());
+    }
+    framesIn_ = source;
+    delivered_ = frame;
+    output_.clear();
+    primed_ = false;
+    ended_ = false;
+    earlyEnd_.clear();
+    return true;
 }
 
 StatedLength AudioStream::expected() const {

@@ -43,7 +43,14 @@ class AudioStream {
     // decodes.
     std::span<const float> Next();
 
-    // Frames delivered so far.
+    // Makes `frame` the next one Next gives, without decoding what lies
+    // before, when the decoder can seek (decoders.h); false, and nothing
+    // changed, when it cannot. The samples after a seek are resampled
+    // afresh, so they may differ from those of a decode from the start by
+    // the resampler's rounding.
+    bool SeekTo(std::int64_t frame);
+
+    // Frames delivered so far, or since the frame sought to.
     std::int64_t delivered() const { return delivered_; }
     // Whether Next has nothing more to give.
     bool ended() const { return ended_ && !primed_; }

@@ -25,6 +25,11 @@ class InMemoryDecoder final : public Decoder {
 
     std::string failure() const override { return {}; }
 
+    bool SeekTo(std::int64_t frame) override {
+        next_ = static_cast<std::size_t>(std::clamp<std::int64_t>(frame, 0, clip_.frames()));
+        return true;
+    }
+
   private:
     AudioClip clip_;
     std::size_t next_ = 0;

@@ -39,6 +39,11 @@ class Decoder {
     // Once Read has returned 0: the decoder's reason when an error ended
     // the audio, or empty when it ended cleanly.
     virtual std::string failure() const = 0;
+    // Makes `frame` (at the decoder's rate) the next one Read gives, so
+    // that a player can go anywhere in a song without decoding what lies
+    // before. False when the decoder cannot seek (a stream that is no
+    // file); then it reads on from where it was.
+    virtual bool SeekTo(std::int64_t /*frame*/) { return false; }
 };
 
 // libsndfile (sndfile_decoder.cpp): WAV, FLAC, Ogg Vorbis, Opus and MP3,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -20,13 +22,21 @@ constexpr std::size_t kFrameBytes = 2 * sizeof(float);
 // Longest ffmpeg reason quoted in a message.
 constexpr std::size_t kMaxReason = 160;
 
-ChildProcess StartFfmpeg(const std::string& input) {
+// ffmpeg decoding input from frame `start` (at kAnalysisRate) on: it seeks
+// to the packet before and drops the samples up to the frame.
+std::unique_ptr<ChildProcess> StartFfmpeg(const std::string& input, std::int64_t start = 0) {
     const std::string rate = std::to_string(kAnalysisRate);
-    ChildCommand command{{"ffmpeg", "-nostdin", "-v", "error", "-i", input, "-f", "f32le", "-ac",
-                          "2", "-ar", rate, "-"},
-                         {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
+    std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-v", "error"};
+    if (start > 0) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof(seconds), "%.6f",
+                      static_cast<double>(start) / static_cast<double>(kAnalysisRate));
+        arguments.insert(arguments.end(), {"-ss", seconds});
+    }
+    arguments.insert(arguments.end(), {"-i", input, "-f", "f32le", "-ac", "2", "-ar", rate, "-"});
+    ChildCommand command{arguments, {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
     try {
-        return ChildProcess(command);
+        return std::make_unique<ChildProcess>(command);
     } catch (const ChildProcessError& error) {
         if (error.error() == ENOENT) {
             throw AudioError(
@@ -79,7 +89,7 @@ class FfmpegDecoder final : public Decoder {
             std::copy(carried_.begin(), carried_.end(), bytes.begin());
             carried_.clear();
             while (filled < kFrameBytes) {
-                const std::size_t got = ffmpeg_.Read(STDOUT_FILENO, bytes.subspan(filled));
+                const std::size_t got = ffmpeg_->Read(STDOUT_FILENO, bytes.subspan(filled));
                 if (got == 0) {
                     Finish();
                     return 0;
@@ -98,6 +108,15 @@ class FfmpegDecoder final : public Decoder {
 
     std::string failure() const override { return failure_; }
 
+    // A new ffmpeg from there; the one before is stopped as it is.
+    bool SeekTo(std::int64_t frame) override {
+        ffmpeg_ = StartFfmpeg(input_, frame);
+        carried_.clear();
+        ended_ = false;
+        failure_.clear();
+        return true;
+    }
+
   private:
     // ffmpeg has closed its output: how it ended says whether the file was
     // read to its end. A failure before any sample means the file is not
@@ -105,11 +124,11 @@ class FfmpegDecoder final : public Decoder {
     // stopped.
     void Finish() {
         ended_ = true;
-        const ChildExit exit = ffmpeg_.Wait();
+        const ChildExit exit = ffmpeg_->Wait();
         if (exit.Killed()) {
             throw AudioError(exit.Describe("ffmpeg"));
         }
-        const std::string reason = FfmpegReason(ffmpeg_, input_);
+        const std::string reason = FfmpegReason(*ffmpeg_, input_);
         const std::string quoted = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
         if (!exit.Succeeded() && delivered_ == 0) {
             throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted);
@@ -124,7 +143,7 @@ class FfmpegDecoder final : public Decoder {
     }
 
     std::string input_;
-    ChildProcess ffmpeg_;
+    std::unique_ptr<ChildProcess> ffmpeg_;
     std::vector<std::byte> carried_;  // the start of a frame that arrived in part
     std::size_t delivered_ = 0;       // frames
     bool ended_ = false;

@@ -90,6 +90,11 @@ class SndfileDecoder final : public Decoder {
         return count;
     }
 
+    bool SeekTo(std::int64_t frame) override {
+        const QuietStandardError quiet;
+        return sf_seek(file_.get(), static_cast<sf_count_t>(frame), SEEK_SET) >= 0;
+    }
+
     std::string failure() const override {
         if (sf_error(file_.get()) == SF_ERR_NO_ERROR) {
             return {};

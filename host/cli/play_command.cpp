@@ -6,11 +6,13 @@
 #include <optional>
 
 #include "analysis/demo_song.h"
+#include "host/audio/decoders.h"
 #include "host/cli/command_options.h"
 #include "host/cli/commands.h"
 #include "host/player/audio_output.h"
 #include "host/player/clip_playback.h"
 #include "host/player/live_input.h"
+#include "host/player/played_audio.h"
 #include "host/player/player.h"
 #include "host/player/player_window.h"
 #include "host/player/sdl_session.h"
@@ -72,13 +74,13 @@ std::unique_ptr<FrameSource> OpenLiveInput(const PlayArguments& arguments,
 
 // Without a device the picture still runs, on the player's own clock; the
 // user is told once.
-std::unique_ptr<FrameSource> OpenPlayback(const PlayArguments& arguments, const AudioClip& clip,
+std::unique_ptr<FrameSource> OpenPlayback(const PlayArguments& arguments, PlayedAudio& played,
                                           const SdlSubsystem& audio, bool testing) {
     std::unique_ptr<AudioOutput> sound;
     std::string cause = audio.error();
     if (audio.ok()) {
         try {
-            sound = std::make_unique<AudioOutput>(clip, arguments.latency);
+            sound = std::make_unique<AudioOutput>(played, arguments.latency);
         } catch (const AudioDeviceError& error) {
             cause = error.what();
         }
@@ -91,11 +93,12 @@ std::unique_ptr<FrameSource> OpenPlayback(const PlayArguments& arguments, const 
     }
     std::unique_ptr<PlaybackClock> clock;
     if (testing) {
-        clock = std::make_unique<SteppedClock>(FramesPerSecondOf(arguments.run), clip.sampleRate);
+        clock =
+            std::make_unique<SteppedClock>(FramesPerSecondOf(arguments.run), played.sampleRate());
     } else if (!sound) {
-        clock = std::make_unique<OwnClock>(clip.sampleRate);
+        clock = std::make_unique<OwnClock>(played.sampleRate());
     }
-    return std::make_unique<ClipPlayback>(clip, std::move(sound), std::move(clock));
+    return std::make_unique<ClipPlayback>(played, std::move(sound), std::move(clock));
 }
 
 void RunPlay(const PlayArguments& arguments) {
@@ -122,9 +125,11 @@ void RunPlay(const PlayArguments& arguments) {
         arguments.testFrames > 0 || !arguments.testDump.empty() || !arguments.testEvents.empty();
 
     ModuleProcess module = OpenModule(arguments.run);
-    std::optional<AudioClip> clip;
+    // The song is decoded as it plays: only its first samples now.
+    std::optional<PlayedAudio> played;
     if (!arguments.captureGiven) {
-        clip = arguments.audio.empty() ? SynthesizeDemoSong() : LoadAudio(arguments.audio);
+        played.emplace(arguments.audio.empty() ? AudioStream(ClipDecoder(SynthesizeDemoSong()))
+                                               : OpenAudio(arguments.audio));
     }
 
     SetPlayerHints();
@@ -157,13 +162,20 @@ void RunPlay(const PlayArguments& arguments) {
     const SdlSubsystem audio(SDL_INIT_AUDIO);
     const std::unique_ptr<FrameSource> source =
         arguments.captureGiven ? OpenLiveInput(arguments, audio)
-                               : OpenPlayback(arguments, *clip, audio, testing);
+                               : OpenPlayback(arguments, *played, audio, testing);
     if (arguments.captureGiven) {
         const auto& live = static_cast<const LiveInput&>(*source);
         config.title = name + " - capture: " + live.deviceName();
         window->SetTitle(config.title);
     }
-    RunPlayer(module, *source, *window, config);
+    try {
+        RunPlayer(module, *source, *window, config);
+    } catch (const AudioError& error) {
+        throw HostError(ExitStatus::Input, Subject(arguments.audio), error.what());
+    }
+    if (played && !arguments.audio.empty()) {
+        ReportEarlyEnd(arguments.audio, played->stream());
+    }
     FinishModule(module);
 }
 

@@ -15,15 +15,15 @@ constexpr std::int64_t kChunkSamples = 2048;
 
 }  // namespace
 
-AudioOutput::AudioOutput(const AudioClip& clip, std::int64_t latencyMilliseconds)
-    : clip_(clip),
-      latency_(MillisecondsToSamples(latencyMilliseconds, clip.sampleRate)),
+AudioOutput::AudioOutput(PlayedAudio& audio, std::int64_t latencyMilliseconds)
+    : audio_(audio),
+      latency_(MillisecondsToSamples(latencyMilliseconds, audio.sampleRate())),
       deviceBuffer_(kDeviceBufferSamples) {
     // The sound libraries' own noise about a missing device stays unseen;
     // the failure comes back as SDL's error.
     const QuietStandardError quiet;
     SDL_AudioSpec wanted{};
-    wanted.freq = clip.sampleRate;
+    wanted.freq = audio.sampleRate();
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
     wanted.samples = kDeviceBufferSamples;
@@ -49,13 +49,11 @@ std::int64_t AudioOutput::QueuedSamples() const {
 
 void AudioOutput::Update() {
     std::int64_t queued = QueuedSamples();
-    const std::int64_t end = clip_.frames();
-    while (queued < kQueueAheadSamples && handed_ < end) {
-        const std::int64_t count = std::min(kChunkSamples, end - handed_);
-        for (std::int64_t i = 0; i < count; ++i) {
-            const auto at = static_cast<std::size_t>(handed_ + i);
-            interleaved_[static_cast<std::size_t>(2 * i)] = clip_.left[at];
-            interleaved_[static_cast<std::size_t>(2 * i + 1)] = clip_.right[at];
+    while (queued < kQueueAheadSamples && !handedAll_) {
+        const auto count = static_cast<std::int64_t>(audio_.Read(handed_, interleaved_));
+        if (count == 0) {
+            handedAll_ = true;
+            break;
         }
         if (SDL_QueueAudio(device_, interleaved_.data(),
                            static_cast<std::uint32_t>(count * kBytesPerSample)) != 0) {
@@ -71,7 +69,7 @@ void AudioOutput::Update() {
 }
 
 bool AudioOutput::Drained() const {
-    return handed_ >= clip_.frames() && QueuedSamples() == 0;
+    return handedAll_ && QueuedSamples() == 0;
 }
 
 std::int64_t AudioOutput::Position() const {
@@ -87,7 +85,11 @@ void AudioOutput::SetPaused(bool paused) {
 
 void AudioOutput::SeekTo(std::int64_t position) {
     SDL_ClearQueuedAudio(device_);
-    handed_ = std::clamp<std::int64_t>(position, 0, clip_.frames());
+    handed_ = std::max<std::int64_t>(position, 0);
+    if (audio_.EndsBy(handed_)) {
+        handed_ = *audio_.length();
+    }
+    handedAll_ = false;
     origin_ = handed_;
     Update();
 }

@@ -1,4 +1,4 @@
-// Playing a clip through SDL's audio output, and the audio clock that the
+// Playing a song through SDL's audio output, and the audio clock that the
 // picture follows.
 //
 // Samples are handed over with SDL_QueueAudio, a little ahead of time, from
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/audio_clip.h"
 #include "host/player/playback_clock.h"
+#include "host/player/played_audio.h"
 
 namespace morvane::host {
 
@@ -35,10 +35,10 @@ class AudioDeviceError : public std::runtime_error {
 
 class AudioOutput final : public PlaybackClock {
   public:
-    // Opens the default playback device (stereo float at the clip's rate;
-    // SDL converts to what the device takes), paused. The clip must outlive
-    // the object.
-    AudioOutput(const AudioClip& clip, std::int64_t latencyMilliseconds);
+    // Opens the default playback device (stereo float at the song's rate;
+    // SDL converts to what the device takes), paused. The audio must
+    // outlive the object.
+    AudioOutput(PlayedAudio& audio, std::int64_t latencyMilliseconds);
     ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
@@ -57,11 +57,12 @@ class AudioOutput final : public PlaybackClock {
   private:
     std::int64_t QueuedSamples() const;
 
-    const AudioClip& clip_;
+    PlayedAudio& audio_;
     std::uint32_t device_ = 0;
     std::int64_t latency_;       // samples
     std::int64_t deviceBuffer_;  // samples the device takes at a time
     std::int64_t handed_ = 0;    // index of the next sample to hand over
+    bool handedAll_ = false;     // every sample up to the song's end
     std::int64_t origin_ = 0;    // where playback (re)started
     bool paused_ = false;
     bool started_ = false;

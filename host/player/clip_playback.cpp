@@ -1,13 +1,14 @@
 #include "host/player/clip_playback.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace morvane::host {
 
-ClipPlayback::ClipPlayback(const AudioClip& clip, std::unique_ptr<AudioOutput> sound,
+ClipPlayback::ClipPlayback(PlayedAudio& audio, std::unique_ptr<AudioOutput> sound,
                            std::unique_ptr<PlaybackClock> clock)
-    : clip_(clip), sound_(std::move(sound)), ownClock_(std::move(clock)) {
+    : audio_(audio), sound_(std::move(sound)), ownClock_(std::move(clock)) {
     if (!sound_ && !ownClock_) {
         throw std::invalid_argument("a clip playback needs a clock");
     }
@@ -23,8 +24,12 @@ void ClipPlayback::Update() {
     }
 }
 
+std::int64_t ClipPlayback::Last() const {
+    return audio_.length().value_or(std::numeric_limits<std::int64_t>::max());
+}
+
 std::int64_t ClipPlayback::Position() const {
-    return std::clamp<std::int64_t>(clock().Position(), 0, clip_.frames());
+    return std::clamp<std::int64_t>(clock().Position(), 0, Last());
 }
 
 void ClipPlayback::SetPaused(bool paused) {
@@ -37,7 +42,11 @@ void ClipPlayback::SetPaused(bool paused) {
 }
 
 void ClipPlayback::SeekBy(std::int64_t samples) {
-    const std::int64_t target = std::clamp<std::int64_t>(Position() + samples, 0, clip_.frames());
+    std::int64_t target = std::max<std::int64_t>(Position() + samples, 0);
+    // Past the end: at the end, as soon as the song is known to end there.
+    if (audio_.EndsBy(target)) {
+        target = Last();
+    }
     if (sound_) {
         sound_->SeekTo(target);
     }
@@ -50,7 +59,7 @@ bool ClipPlayback::Finished() const {
     if (!ownClock_) {
         return sound_->Drained();
     }
-    return ownClock_->Position() >= clip_.frames();
+    return audio_.EndsBy(ownClock_->Position());
 }
 
 void ClipPlayback::FramePresented() {

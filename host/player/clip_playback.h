@@ -1,4 +1,5 @@
-// A decoded clip played through the audio output, or shown without sound.
+// A song played through the audio output, or shown without sound, decoded
+// as it plays (played_audio.h).
 //
 // The clock is the audio output itself when there is one; otherwise (no
 // device) the player's own clock; in tests a stepped clock, while the sound,
@@ -17,12 +18,15 @@ namespace morvane::host {
 class ClipPlayback final : public FrameSource {
   public:
     // sound may be null (no device). clock may be null when sound is not:
-    // then the sound is the clock.
-    ClipPlayback(const AudioClip& clip, std::unique_ptr<AudioOutput> sound,
+    // then the sound is the clock. The audio must outlive the object.
+    ClipPlayback(PlayedAudio& audio, std::unique_ptr<AudioOutput> sound,
                  std::unique_ptr<PlaybackClock> clock);
 
     void Update() override;
-    const AudioClip& clip() const override { return clip_; }
+    int sampleRate() const override { return audio_.sampleRate(); }
+    void Window(std::int64_t position, AnalysisWindow& out) override {
+        audio_.Window(position, out);
+    }
     std::int64_t Position() const override;
     void SetPaused(bool paused) override;
     void SeekBy(std::int64_t samples) override;
@@ -31,8 +35,11 @@ class ClipPlayback final : public FrameSource {
 
   private:
     const PlaybackClock& clock() const;
+    // The last sample's position: the song's end once known, else as far
+    // as a position can go.
+    std::int64_t Last() const;
 
-    const AudioClip& clip_;
+    PlayedAudio& audio_;
     std::unique_ptr<AudioOutput> sound_;
     std::unique_ptr<PlaybackClock> ownClock_;
 };

@@ -1,4 +1,4 @@
-// Where the player's audio comes from: a clip being played, or live input.
+// Where the player's audio comes from: a song being played, or live input.
 // The player asks it once a frame for its clock (Elapsed), and its module
 // calls (analysis/module_calls.h) ask it for the samples each one analyses.
 #ifndef MORVANE_HOST_PLAYER_FRAME_SOURCE_H
@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "analysis/audio_clip.h"
 #include "analysis/frame_analysis.h"
 #include "analysis/module_calls.h"
 
@@ -16,18 +15,15 @@ class FrameSource : public CallAudio {
   public:
     // Once a frame, before the position is read: feeds or drains the device.
     virtual void Update() = 0;
-    // The audio and the position being heard in it.
-    virtual const AudioClip& clip() const = 0;
+    // The rate of the audio's samples, and the position being heard in it.
+    virtual int sampleRate() const = 0;
     virtual std::int64_t Position() const = 0;
     // Samples played (or captured) since the start: the clock that the
     // module's calls are due by.
     virtual std::int64_t Elapsed() const { return Position(); }
-    // Each call is analysed at its own position in clip(). Live input,
-    // whose clip holds only the newest samples, analyses them at
-    // Position() on every call instead.
-    void Window(std::int64_t position, AnalysisWindow& out) override {
-        ClipWindow(clip(), position, out);
-    }
+    // Window (CallAudio): each call is analysed at its own position in the
+    // song; live input, which holds only the newest samples, analyses them
+    // on every call instead.
 
     virtual void SetPaused(bool paused) = 0;
     // Moves by this many samples, within the audio; live input cannot.

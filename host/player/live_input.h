@@ -35,7 +35,7 @@ class LiveInput final : public FrameSource {
     LiveInput& operator=(const LiveInput&) = delete;
 
     void Update() override;
-    const AudioClip& clip() const override { return window_; }
+    int sampleRate() const override { return window_.sampleRate; }
     std::int64_t Position() const override { return window_.frames(); }
     std::int64_t Elapsed() const override { return captured_; }
     // The newest samples, whichever call asks.

@@ -23,11 +23,12 @@ namespace {
 struct Controls {
     bool quit = false;
     bool paused = false;
+    bool sought = false;  // a seek since the last pass
 };
 
 void HandleKey(const SDL_KeyboardEvent& key, Controls& controls, FrameSource& source,
                PlayerWindow& window) {
-    const std::int64_t seek = std::int64_t{kSeekSeconds} * source.clip().sampleRate;
+    const std::int64_t seek = std::int64_t{kSeekSeconds} * source.sampleRate();
     switch (key.keysym.sym) {
         case SDLK_ESCAPE:
         case SDLK_q:
@@ -41,9 +42,11 @@ void HandleKey(const SDL_KeyboardEvent& key, Controls& controls, FrameSource& so
             break;
         case SDLK_LEFT:
             source.SeekBy(-seek);
+            controls.sought = true;
             break;
         case SDLK_RIGHT:
             source.SeekBy(seek);
+            controls.sought = true;
             break;
         case SDLK_f:
         case SDLK_F11:
@@ -131,6 +134,13 @@ class PlayerCalls {
     // The call whose picture belongs on screen now. After a seek backwards
     // the calls go on from there: the module cannot be turned back.
     std::int64_t Due(const FrameSource& source) { return calls_.Due(source.Elapsed()); }
+
+    // After a seek, either way: the calls go on from the call of the new
+    // position, none made for the time skipped, so the ball turns on from
+    // where it was (as the page's and the GStreamer element's do).
+    void Sought(const FrameSource& source) {
+        calls_.SkipTo(calls_.clock().CallAt(source.Elapsed()));
+    }
     // Whether the picture on screen is not yet the due call's.
     bool Behind(std::int64_t due) const { return calls_.Behind(due); }
 
@@ -215,6 +225,10 @@ std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow&
         source.Update();
         if (source.Finished()) {
             break;
+        }
+        if (controls.sought) {
+            controls.sought = false;
+            calls.Sought(source);
         }
         if (!window.Shown() && !testing) {
             // Minimised: the sound plays on, but there is nothing to draw,

@@ -14,10 +14,11 @@
 // than the call rate shows each picture until the next is due, and one
 // slower turns the ball as far a second. The frame follows the window's
 // output size. Frames are presented at the display's refresh (vsync), or
-// paced to framesPerSecond when that is set. A seek forwards makes the
-// calls it skips, on the empty buffer, as a render would; the module cannot
-// be turned back, so after a seek backwards the calls go on from there with
-// the ball as it was.
+// paced to framesPerSecond when that is set. A seek, either way, does not
+// turn the ball through the time it skips: the calls go on from the call
+// of the new position with the ball as it was (the module cannot be turned
+// back, and turning it through a skipped hour would take the decoding of
+// that hour), as the page and the GStreamer element do.
 //
 // Keys: Esc or q quit; space pauses and resumes; left and right seek back
 // and forward by kSeekSeconds; f or F11 toggles fullscreen. Closing the

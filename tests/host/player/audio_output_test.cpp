@@ -9,17 +9,20 @@
 #include <SDL.h>
 
 #include <memory>
+#include <utility>
 
+#include "host/audio/decoders.h"
 #include "host/player/sdl_session.h"
 
 namespace morvane::host {
 namespace {
 
-AudioClip Clip(std::int64_t frames) {
+// A song of `frames` samples, played as a file is.
+PlayedAudio Song(std::int64_t frames) {
     AudioClip clip;
     clip.left.assign(static_cast<std::size_t>(frames), 0.25F);
     clip.right.assign(static_cast<std::size_t>(frames), -0.25F);
-    return clip;
+    return PlayedAudio(AudioStream(ClipDecoder(std::move(clip))));
 }
 
 class AudioOutputTest : public ::testing::Test {
@@ -34,8 +37,8 @@ class AudioOutputTest : public ::testing::Test {
 };
 
 TEST_F(AudioOutputTest, NothingHeardBeforeTheDeviceTakesAnything) {
-    const AudioClip clip = Clip(10 * 44100);
-    AudioOutput output(clip, 0);
+    PlayedAudio song = Song(10 * 44100);
+    AudioOutput output(song, 0);
     output.SetPaused(true);
     output.Update();
     // Everything handed over is still queued: the listener hears sample 0.
@@ -46,8 +49,8 @@ TEST_F(AudioOutputTest, NothingHeardBeforeTheDeviceTakesAnything) {
 }
 
 TEST_F(AudioOutputTest, ASeekShowsItsTargetAtOnceAndHoldsItWhilePaused) {
-    const AudioClip clip = Clip(10 * 44100);
-    AudioOutput output(clip, 100);
+    PlayedAudio song = Song(10 * 44100);
+    AudioOutput output(song, 100);
     output.SetPaused(true);
     output.Update();
     output.SeekTo(5 * 44100);
@@ -59,8 +62,8 @@ TEST_F(AudioOutputTest, ASeekShowsItsTargetAtOnceAndHoldsItWhilePaused) {
 }
 
 TEST_F(AudioOutputTest, SeekPastTheEndLeavesNothingToPlay) {
-    const AudioClip clip = Clip(3000);
-    AudioOutput output(clip, 0);
+    PlayedAudio song = Song(3000);
+    AudioOutput output(song, 0);
     output.SetPaused(true);
     output.Update();
     EXPECT_FALSE(output.Drained());

@@ -365,6 +365,29 @@ TEST_F(PlayCommand, KeysPauseAndSeekThroughTheEventQueue) {
     }
 }
 
+// A seek forwards does not turn the ball through the time it skips: the
+// calls go on from the call of the new position with the ball as it was.
+// A snapshot of that position makes every call before it, so its ball has
+// turned further: the frames after the seek are not its frames, while those
+// before it are.
+TEST_F(PlayCommand, ASeekForwardsDoesNotTurnTheBallThroughTheTimeItSkips) {
+    WriteText(run_ / "script.txt", "2 key right\n");
+    const RunResult result =
+        Play({"--test-frames", "4", "--test-events", (run_ / "script.txt").string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(kSeekSamples % kSamplesPerFrame, 0);
+    const std::int64_t skipped = kSeekSamples / kSamplesPerFrame;
+    EXPECT_EQ(DifferingPixels(Dumped(1), Snapshot(1, {})), 0);
+    for (const std::int64_t frame : {2, 3}) {
+        ASSERT_EQ(rows[static_cast<std::size_t>(frame)].position,
+                  (frame + skipped) * kSamplesPerFrame);
+        EXPECT_GT(DifferingPixels(Dumped(frame), Snapshot(frame + skipped, {})), 0)
+            << "frame " << frame;
+    }
+}
+
 // Pause freezes the picture: the module is not called while paused, so
 // the run shows exactly the frames of a run never paused, with the frame
 // before the pause held in between.
