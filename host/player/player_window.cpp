@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "host/player/sdl_session.h"
+#include "host/player/surface_frames.h"
 
 namespace morvane::host {
 
@@ -31,6 +34,13 @@ PlayerWindow::PlayerWindow(const std::string& title, PixelSize size, bool vsync)
     if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.name != nullptr) {
         rendererName_ = info.name;
     }
+    if (RendersOnTheCpu()) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+        surface_ = std::make_unique<SurfaceFrames>(window_);
+        rendererName_ = "window surface";
+        return;
+    }
     // ARGB8888 holds the module's 0xAARRGGBB words as they are. A window
     // whose pixels are RGB888 (X's usual depth 24) holds the same words with
     // the top byte unused; a texture in that format is copied to the window
@@ -49,8 +59,34 @@ PlayerWindow::~PlayerWindow() {
     if (texture_ != nullptr) {
         SDL_DestroyTexture(texture_);
     }
-    SDL_DestroyRenderer(renderer_);
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
     SDL_DestroyWindow(window_);
+}
+
+bool PlayerWindow::RendersOnTheCpu() const {
+    if (rendererName_ == "software") {
+        return true;
+    }
+    if (!rendererName_.starts_with("opengl") || SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    // The renderer's context is current: its driver names itself.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const std::string driver(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (driver.find(cpu) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlayerWindow::SetTitle(const std::string& title) {
@@ -76,6 +112,10 @@ bool PlayerWindow::Shown() const {
 
 PixelSize PlayerWindow::OutputSize() const {
     PixelSize size;
+    if (surface_) {
+        surface_->OutputSize(size.width, size.height);
+        return size;
+    }
     if (SDL_GetRendererOutputSize(renderer_, &size.width, &size.height) != 0) {
         SDL_GetWindowSize(window_, &size.width, &size.height);
     }
@@ -100,6 +140,10 @@ void PlayerWindow::EnsureTexture(PixelSize size) {
 }
 
 FrameBuffer PlayerWindow::BeginFrame(PixelSize size, std::uint32_t background) {
+    if (surface_) {
+        begun_ = surface_->OwnFrame(size.width, size.height, background);
+        return begun_;
+    }
     EnsureTexture(size);
     void* pixels = nullptr;
     int pitch = 0;
@@ -118,6 +162,10 @@ FrameBuffer PlayerWindow::BeginFrame(PixelSize size, std::uint32_t background) {
 }
 
 void PlayerWindow::EndFrame() {
+    if (surface_) {
+        surface_->Show({begun_.Pixels, begun_.Width, begun_.Height, begun_.Pitch});
+        return;
+    }
     if (locked_) {
         SDL_UnlockTexture(texture_);
         locked_ = false;
@@ -126,10 +174,18 @@ void PlayerWindow::EndFrame() {
 }
 
 void PlayerWindow::Redraw() {
+    if (surface_) {
+        surface_->Redraw();
+        return;
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
 }
 
 void PlayerWindow::Draw(const FrameCanvas& canvas) {
+    if (surface_) {
+        surface_->Show({canvas.pixels().data(), canvas.width(), canvas.height(), canvas.width()});
+        return;
+    }
     EnsureTexture(PixelSize{canvas.width(), canvas.height()});
     // One copy straight from the canvas: SDL's software renderer copies it
     // into the texture's surface, an accelerated one uploads it as it is
@@ -142,6 +198,11 @@ void PlayerWindow::Draw(const FrameCanvas& canvas) {
 }
 
 PixelSize PlayerWindow::ReadBack(std::vector<std::uint32_t>& pixels) {
+    if (surface_) {
+        PixelSize size;
+        surface_->ReadBack(pixels, size.width, size.height);
+        return size;
+    }
     const PixelSize size = OutputSize();
     pixels.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0);
     if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
@@ -156,6 +217,10 @@ std::uint32_t PlayerWindow::windowId() const {
 }
 
 void PlayerWindow::Present() {
+    if (surface_) {
+        surface_->Present();
+        return;
+    }
     SDL_RenderPresent(renderer_);
 }
 

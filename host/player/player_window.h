@@ -1,7 +1,10 @@
 // The player's window: an SDL window, a renderer and one streaming texture
 // (ARGB8888: the module's 0xAARRGGBB words as they are; RGB888, the same
 // words with the top byte unused, when the window's pixels are RGB888) that
-// each frame is drawn into and shown from, pixel for pixel.
+// each frame is drawn into and shown from, pixel for pixel. Where the
+// renderer would draw on the CPU (SDL's software renderer, or OpenGL that
+// Mesa runs on the CPU: llvmpipe, softpipe) there is no renderer: frames go
+// straight into the window's surface (surface_frames.h), one copy cheaper.
 //
 // The window is resizable; the frame size follows the renderer's output
 // size (the drawable area in pixels, which differs from the window size on
@@ -14,6 +17,7 @@
 #define MORVANE_HOST_PLAYER_PLAYER_WINDOW_H
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +30,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 
 namespace morvane::host {
+
+class SurfaceFrames;
 
 class DisplayError : public std::runtime_error {
   public:
@@ -66,9 +72,11 @@ class PlayerWindow {
     void Redraw();
 
     // The player's way: uploads a canvas, which the module drew into from
-    // its own process, into the texture and draws it; a canvas of another
-    // size than the output is stretched. The alpha bytes need no pass of
-    // their own: the texture is drawn without blending.
+    // its own process, into the texture and draws it (or copies it into
+    // the window's surface); a canvas of another size than the output is
+    // stretched. The alpha bytes need no pass of their own: nothing is
+    // blended. The canvas must stay as it is until the next Draw or
+    // BeginFrame, for Redraw.
     void Draw(const FrameCanvas& canvas);
     // What Draw left in the renderer's target, read back as 0xAARRGGBB rows
     // (for tests; call before Present).
@@ -81,6 +89,9 @@ class PlayerWindow {
 
   private:
     void EnsureTexture(PixelSize size);
+    // Whether the renderer draws on the CPU, where the window's surface
+    // does as well with one copy less.
+    bool RendersOnTheCpu() const;
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -90,6 +101,8 @@ class PlayerWindow {
     std::uint32_t textureFormat_ = 0;  // an SDL_PixelFormatEnum
     PixelSize windowed_;               // the window's size before fullscreen
     std::string rendererName_;
+    std::unique_ptr<SurfaceFrames> surface_;  // no renderer: frames in the window's surface
+    FrameBuffer begun_{};                     // BeginFrame's, in surface_
 };
 
 }  // namespace morvane::host
