@@ -120,11 +120,13 @@ make_input() {
   esac
 }
 
-# The machine a figure comes from: "AMD EPYC, 2 of 15 cores (taskset 0,1),
-# load average 12.1 10.3 9.8"; $1 is the taskset list of the run.
+# The machine a figure comes from: "AMD EPYC (family 26, model 2), 2 of 15
+# cores (taskset 0,1), load average 12.1 10.3 9.8"; $1 is the taskset list
+# of the run.
 machine_of() {
   local model
-  model=$(awk -F': *' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+  model=$(awk -F': *' '/^model name/ { name = $2 } /^cpu family/ { family = $2 }
+    /^model[ \t]*:/ { number = $2 } END { printf "%s (family %s, model %s)", name, family, number }' /proc/cpuinfo)
   echo "$model, $(taskset -c "$1" nproc) of $(nproc) cores (taskset $1), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 }
 

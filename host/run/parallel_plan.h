@@ -8,7 +8,7 @@
 // of them. On as many cores as one encoder keeps busy they gain nothing
 // that pays: one stream keeps 2, 3 or 4 cores busy already, and segments
 // were at most 1.15 times faster there for as much CPU or more
-// (docs/performance.md, "All cores on one song"), so such a render is in
+// (docs/performance.md, "Segments"), so such a render is in
 // one piece. Each segment also costs a start of its own (a process, the
 // module's calls for every frame before its first on an empty buffer, an
 // encoder), so a short clip is rendered in one piece too.
