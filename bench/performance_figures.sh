@@ -11,8 +11,9 @@
 #               (bench/host/host_and_encoder.sh), on each of HOST_CORE_SETS
 #   segments    a render in one piece against segments
 #               (bench/host/segment_scaling.sh), on each of SEGMENT_CORE_SETS
-#   player      the player's frame (bench/player/player_frame_bench.cpp) and
-#               its CPU while playing (bench/player/cpu_while_playing.sh)
+#   player      the player's start, memory and CPU a frame for a song of 10 s
+#               and of an hour (bench/player/play_figures.sh), and its loop
+#               against the floor (bench/player/player_frame_bench.cpp)
 #   maths       the module's sine, cosine and logarithm beside glibc's and
 #               LLVM libc's (bench/math_figures.py), on one core
 #
@@ -76,11 +77,11 @@ for part in $parts; do
       ;;
     player)
       heading "Player" "$cpu"
+      CPU=$cpu ROUNDS=$rounds WORK="$work/player" bench/player/play_figures.sh "$release_build"
+      echo
       xvfb-run -a -s "-screen 0 1920x1080x24" taskset -c "$cpu" \
         "$bench_build/bench/player/player_frame_bench" --benchmark_repetitions=3 \
         --benchmark_report_aggregates_only=true | awk '/_median/'
-      echo
-      bench/player/cpu_while_playing.sh "$morvane" 1920x1080 60 "$cpu"
       ;;
     maths)
       heading "Maths" "$cpu"

@@ -141,52 +141,50 @@ struct SimdRows {
         PortableColumns(differences, k, chromaWidth, sums);
     }
 
-    static void HalfChroma(const SumRows& rows, std::size_t chromaWidth, const MatrixWeights& w,
-                           std::uint8_t* cb, std::uint8_t* cr) {
+    // Cb and Cr, 4 kWords samples at a time, each vector of pairs made by
+    // pairsAt(its first sample), from sample 0 as far as whole steps go
+    // before `end`; returns where it stopped.
+    template <int kShift, class PairsAt>
+    static std::size_t ChromaSamples(std::size_t end, const MatrixWeights& w, PairsAt pairsAt,
+                                     std::uint8_t* cb, std::uint8_t* cr) {
         const V cbWeights = ChromaWeights(w.cb);
         const V crWeights = ChromaWeights(w.cr);
         const V cbOffset = S::Words(w.cb.offset);
         const V crOffset = S::Words(w.cr.offset);
         const V order = PackOrder();
         std::size_t k = 0;
-        for (; k + 4 * kWords <= chromaWidth; k += 4 * kWords) {
+        for (; k + 4 * kWords <= end; k += 4 * kWords) {
             V cbs[4];
             V crs[4];
             for (std::size_t part = 0; part < 4; ++part) {
-                const std::size_t at = 2 * (k + part * kWords);
-                const V middle = S::AddHalves(S::Load(rows.top + at), S::Load(rows.bottom + at));
-                const V filtered =
-                    S::AddHalves(S::AddHalves(S::Load(rows.above + at), S::Load(rows.below + at)),
-                                 S::AddHalves(middle, S::AddHalves(middle, middle)));
-                cbs[part] = Chroma<kFilteredShift>(filtered, cbWeights, cbOffset);
-                crs[part] = Chroma<kFilteredShift>(filtered, crWeights, crOffset);
+                const V pairs = pairsAt(k + part * kWords);
+                cbs[part] = Chroma<kShift>(pairs, cbWeights, cbOffset);
+                crs[part] = Chroma<kShift>(pairs, crWeights, crOffset);
             }
             S::Store(cb + k, PackBytes(cbs, order));
             S::Store(cr + k, PackBytes(crs, order));
         }
-        PortableHalfChroma(rows, k, chromaWidth, w, cb, cr);
+        return k;
+    }
+
+    static void HalfChroma(const SumRows& rows, std::size_t chromaWidth, const MatrixWeights& w,
+                           std::uint8_t* cb, std::uint8_t* cr) {
+        // Down the rows, 1 3 3 1.
+        const auto filtered = [&rows](std::size_t k) {
+            const std::size_t at = 2 * k;
+            const V middle = S::AddHalves(S::Load(rows.top + at), S::Load(rows.bottom + at));
+            return S::AddHalves(S::AddHalves(S::Load(rows.above + at), S::Load(rows.below + at)),
+                                S::AddHalves(middle, S::AddHalves(middle, middle)));
+        };
+        const std::size_t done = ChromaSamples<kFilteredShift>(chromaWidth, w, filtered, cb, cr);
+        PortableHalfChroma(rows, done, chromaWidth, w, cb, cr);
     }
 
     static void FullChroma(const std::int16_t* differences, std::size_t width,
                            const MatrixWeights& w, std::uint8_t* cb, std::uint8_t* cr) {
-        const V cbWeights = ChromaWeights(w.cb);
-        const V crWeights = ChromaWeights(w.cr);
-        const V cbOffset = S::Words(w.cb.offset);
-        const V crOffset = S::Words(w.cr.offset);
-        const V order = PackOrder();
-        std::size_t x = 0;
-        for (; x + 4 * kWords <= width; x += 4 * kWords) {
-            V cbs[4];
-            V crs[4];
-            for (std::size_t part = 0; part < 4; ++part) {
-                const V pairs = S::Load(differences + 2 * (x + part * kWords));
-                cbs[part] = Chroma<kPixelShift>(pairs, cbWeights, cbOffset);
-                crs[part] = Chroma<kPixelShift>(pairs, crWeights, crOffset);
-            }
-            S::Store(cb + x, PackBytes(cbs, order));
-            S::Store(cr + x, PackBytes(crs, order));
-        }
-        PortableFullChroma(differences, x, width, w, cb, cr);
+        const auto pairs = [differences](std::size_t x) { return S::Load(differences + 2 * x); };
+        const std::size_t done = ChromaSamples<kPixelShift>(width, w, pairs, cb, cr);
+        PortableFullChroma(differences, done, width, w, cb, cr);
     }
 
     static constexpr RowKernels Kernels(const char* name) {
