@@ -83,23 +83,36 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // are exact (23 and 21 significant bits), x - k kStep1 is exact (both are
 // multiples of min(ulp(x), 2^-29), and they differ by fewer than 2^53 of
 // those units), and subtracting k kStep2 is exact as well (the difference
-// is a multiple of min(ulp(x), 2^-51) below 2^-7, again under 2^53 units). What is lost is the
-// rounding of k kStep3 and the rest of pi/256: under |k| 2^-107.9, bounded by |k| 2^-107. Above
-// kCodyWaiteLimit the large-argument reduction is good to 2^-99 |r| + 2^-196, which is below 2^-90
-// |y| for every double (the closest a double comes to a multiple of pi is about 2^-61): inside the
-// margin above.
+// is a multiple of min(ulp(x), 2^-51) below 2^-7, again under 2^53 units).
+// What is lost is the rounding of k kStep3 and the rest of pi/256: under
+// |k| 2^-107.9, bounded by |k| 2^-107. That is far below 2^-64 |y| except
+// where y is tiny: near a multiple of pi/2, where x = k pi/256 + r with
+// A = 0 and |y| about |r|. When the bound leaves the rounding open, the
+// reduction is done again with pi/256 to 160 bits: kStep3 split into two
+// more exact parts, kFineStep3 and kFineStep4 (22 and 24 bits), and
+// kFineStep5, each product subtracted with an exact two-sum. What is lost
+// then is under |k| 2^-155 (the rounding of k kFineStep5 and the rest of
+// pi/256) plus 2^-104 |r| (the additions of the two-sums' errors); the
+// bound used is |k| 2^-150, the relative part lying inside the margin.
+// Above kCodyWaiteLimit the large-argument reduction is good to 2^-99 |r|
+// + 2^-196, which is below 2^-90 |y| for every double (the closest a double
+// comes to a multiple of pi is about 2^-61): inside the margin as well.
 // ---------------------------------------------------------------------------
 
 constexpr double kStepsPerRadian = 0x1.45f306dc9c883p+6;  // 256 / pi
 constexpr double kStep1 = 0x1.921fb40000000p-7;           // pi/256, first 23 bits
 constexpr double kStep2 = 0x1.4442d00000000p-31;          // next 21 bits
 constexpr double kStep3 = 0x1.8469898cc5170p-55;          // the rest, rounded
+constexpr double kFineStep3 = 0x1.8469880000000p-55;      // the next 22 bits
+constexpr double kFineStep4 = 0x1.8cc5160000000p-79;      // the next 24 bits
+constexpr double kFineStep5 = 0x1.01b839a25204ap-103;     // the rest, rounded
 // 1.5 * 2^52: adding it rounds a double below 2^51 to an integer (ties to
 // even), which then sits in the low bits of the sum.
 constexpr double kRoundToInteger = 0x1.8p52;
 // Where k = round(x * 256/pi) stays below 2^29.
 constexpr double kCodyWaiteLimit = 0x1.8p22;
 constexpr double kReductionErrorPerStep = 0x1.0p-107;
+constexpr double kFineReductionErrorPerStep = 0x1.0p-150;
 constexpr double kTrigRelativeError = 0x1.0p-64;
 constexpr std::uint32_t kGridMask = 511;
 constexpr std::uint32_t kQuarterTurnSteps = 128;
@@ -124,36 +137,60 @@ struct GridArgument {
     double error;  // bound on |r - (high + low)|
 };
 
+// The nearest grid point k to x, below kCodyWaiteLimit, with
+// x - k (kStep1 + kStep2), which is exact.
+struct GridPoint {
+    std::uint32_t index;
+    double k;
+    double partial;
+};
+
+[[gnu::always_inline]] inline GridPoint NearestGridPoint(double x) {
+    const double shifted = x * kStepsPerRadian + kRoundToInteger;
+    const double k = shifted - kRoundToInteger;
+    const auto index = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted));
+    return {index & kGridMask, k, (x - k * kStep1) - k * kStep2};  // both exact, see above
+}
+
 [[gnu::always_inline]] inline GridArgument ReduceToGrid(double x) {
-    if (Magnitude(x) < kCodyWaiteLimit) {
-        const double shifted = x * kStepsPerRadian + kRoundToInteger;
-        const double k = shifted - kRoundToInteger;
-        const auto index = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted));
-        const double partial = (x - k * kStep1) - k * kStep2;  // both exact, see above
-        const DoubleDouble r = TwoSum(partial, -(k * kStep3));
-        return {index & kGridMask, r.hi, r.lo, Magnitude(k) * kReductionErrorPerStep};
-    }
+    const GridPoint p = NearestGridPoint(x);
+    const DoubleDouble r = TwoSum(p.partial, -(p.k * kStep3));
+    return {p.index, r.hi, r.lo, Magnitude(p.k) * kReductionErrorPerStep};
+}
+
+[[gnu::noinline]] GridArgument ReduceToGridPrecisely(double x) {
+    const GridPoint p = NearestGridPoint(x);
+    const DoubleDouble first = TwoSum(p.partial, -(p.k * kFineStep3));
+    const DoubleDouble second = TwoSum(first.hi, -(p.k * kFineStep4));
+    const DoubleDouble r = TwoSum(second.hi, (first.lo + second.lo) - p.k * kFineStep5);
+    return {p.index, r.hi, r.lo, Magnitude(p.k) * kFineReductionErrorPerStep};
+}
+
+[[gnu::noinline]] GridArgument ReduceLargeToGrid(double x) {
     const GridReduction reduced = ReduceLargeArgument(x, 7);
     return {reduced.index, reduced.remainder.hi, reduced.remainder.lo, 0.0};
 }
 
 // The parts of r that the sine and the cosine share.
 struct GridRemainder {
-    double upper;      // r.high rounded to 26 bits
-    double lower;      // r.high - upper, 26 bits
-    double high;       // r = high + low
-    double low;        // |low| <= ulp(high) / 2
+    double upper;      // r.high with its 27 lowest significand bits cleared: 26 bits
+    double rest;       // r - upper, rounded: (r.high - upper, exact) + r.low
     double cosMinus1;  // cos r - 1
     double sinMinusR;  // sin r - r
     double error;      // the reduction's error bound
 };
 
+// Clears the 27 lowest significand bits: one logical operation, where
+// Veltkamp's split would take four arithmetic ones.
+constexpr std::uint64_t kUpperHalfMask = ~((std::uint64_t{1} << 27) - 1);
+
 [[gnu::always_inline]] inline GridRemainder Expand(const GridArgument& g) {
-    const DoubleDouble halves = Split(g.high);
+    const double upper =
+        std::bit_cast<double>(std::bit_cast<std::uint64_t>(g.high) & kUpperHalfMask);
     const double r2 = g.high * g.high;
     const double cosMinus1 = r2 * (kCos2 + r2 * (kCos4 + r2 * kCos6));
     const double sinMinusR = (g.high * r2) * (kSin3 + r2 * (kSin5 + r2 * kSin7));
-    return {halves.hi, halves.lo, g.high, g.low, cosMinus1, sinMinusR, g.error};
+    return {upper, (g.high - upper) + g.low, cosMinus1, sinMinusR, g.error};
 }
 
 // A cos r + B sin r for the table points a and b.
@@ -164,9 +201,10 @@ struct GridRemainder {
     const DoubleDouble lead = FastTwoSum(a.head, product);
     const double aValue = a.head + a.tail;
     const double bValue = b.head + b.tail;
-    const double linear = b.tail * r.high + bValue * r.low;
+    // B r - b.head upper = (b.head + b.tail)(r - upper) + b.tail upper.
+    const double linear = bValue * r.rest + b.tail * r.upper;
     const double curved = bValue * r.sinMinusR + aValue * r.cosMinus1;
-    const double early = (lead.lo + a.tail) + (b.head * r.lower + linear);
+    const double early = (lead.lo + a.tail) + linear;
     return Rounded(lead.hi, early, curved, kTrigRelativeError * Magnitude(lead.hi) + r.error);
 }
 
@@ -223,6 +261,12 @@ constexpr double kLog4 = -0.25;
 constexpr double kLog5 = 0.2;
 constexpr double kLog6 = -1.0 / 6.0;
 
+// ln(1 + z) - z for |z| <= 2^-10 (1 + 2^-10).
+[[gnu::always_inline]] inline double LogSeries(double z, double z2) {
+    const double z4 = z2 * z2;
+    return z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * kLog6);
+}
+
 // ln(2^scale * y) for the bits of a normal positive double y.
 [[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
     const std::uint64_t offset = bits - kLogOrigin;
@@ -238,38 +282,116 @@ constexpr double kLog6 = -1.0 / 6.0;
     const double tTail = kd * kLn2Tail + entry.tail;
     const double lead = tHead + zHigh;  // exact
     const double z = zHigh + zLow;
-    const double z2 = z * z;
-    const double z4 = z2 * z2;
-    const double series = z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * kLog6);
-    return Rounded(lead, zLow + tTail, series, kLogError);
+    return Rounded(lead, zLow + tTail, LogSeries(z, z * z), kLogError);
 }
 
-[[gnu::always_inline]] inline FastResult FastSine(double x) {
-    const double size = Magnitude(x);
-    if (size < kSineIsArgument) {
-        return {x, true};
-    }
-    if (!(size < kInfinity)) {
-        return {x, false};
-    }
-    const GridArgument g = ReduceToGrid(x);
+// ---------------------------------------------------------------------------
+// The logarithm near 1.
+//
+// For x in [1 - 2^-10, 1 + 2^-10) the result is small, and the absolute
+// bound above would leave its rounding open more often the closer x is to
+// 1. There f = x - 1 is exact (Sterbenz), and ln x = f + (ln(1 + f) - f),
+// the second part the same series in f, below f^2 / 2 (1 + 2^-9) in
+// magnitude. Its error, relative to f^2 (u = 2^-53): the roundings of f^2,
+// of the first coefficient's sum and of their product, 3u of f^2 / 2, the
+// rest of the series, below 2^-19 of it, and the final sum: 2^-52.0; the
+// terms beyond f^6, |f|^7 / 7 <= 2^-52.8 f^2; the rounding of the series
+// plus the bound in the rounding test: 2^-54. In all 2^-50.9 f^2; the bound
+// used is 2^-50 f^2, so that results are settled up to about one in
+// 2^-3 / |f|, and every result at all near 1 is.
+// ---------------------------------------------------------------------------
+
+constexpr std::uint64_t kNearOneLowBits = std::bit_cast<std::uint64_t>(1.0 - 0x1.0p-10);
+constexpr std::uint64_t kNearOneSpan =
+    std::bit_cast<std::uint64_t>(1.0 + 0x1.0p-10) - kNearOneLowBits;
+constexpr double kNearOneRelativeError = 0x1.0p-50;
+
+[[gnu::always_inline]] inline FastResult LogNearOne(double x) {
+    const double f = x - 1.0;  // exact
+    const double f2 = f * f;
+    return Rounded(f, 0.0, LogSeries(f, f2), kNearOneRelativeError * f2);
+}
+
+// ---------------------------------------------------------------------------
+// Dispatch. Each public function runs its common case inline (an argument
+// of moderate size whose rounding the fast path settles) and hands every
+// other one to a function out of line, which takes the fast path again with
+// all its special cases, the finer reduction and the accurate path. That
+// keeps the common case free of calls, stack frame and cold code.
+// ---------------------------------------------------------------------------
+
+[[gnu::always_inline]] inline FastResult SineFromGrid(const GridArgument& g) {
     return Combine(SinePoint(g.index), SinePoint(g.index + kQuarterTurnSteps), Expand(g));
 }
 
-[[gnu::always_inline]] inline FastResult FastCosine(double x) {
-    const double size = Magnitude(x);
-    if (size < kCosineIsOne) {
-        return {1.0, true};
-    }
-    if (!(size < kInfinity)) {
-        return {x, false};
-    }
-    const GridArgument g = ReduceToGrid(x);
+[[gnu::always_inline]] inline FastResult CosineFromGrid(const GridArgument& g) {
     return Combine(SinePoint(g.index + kQuarterTurnSteps), SinePoint(g.index + kHalfTurnSteps),
                    Expand(g));
 }
 
-[[gnu::always_inline]] inline FastResult FastLog(double x) {
+// Whether the inline path takes x: |x| from kCosineIsOne (for the sine too,
+// so that SineCosine shares the test) up to kCodyWaiteLimit, compared as
+// the unsigned images of the magnitudes' bits (one test for both ends).
+[[gnu::always_inline]] inline bool ModerateAngle(double x) {
+    constexpr std::uint64_t kLowest = std::bit_cast<std::uint64_t>(kCosineIsOne);
+    constexpr std::uint64_t kSpan = std::bit_cast<std::uint64_t>(kCodyWaiteLimit) - kLowest;
+    return std::bit_cast<std::uint64_t>(Magnitude(x)) - kLowest < kSpan;
+}
+
+template <FastResult (*FromGrid)(const GridArgument&)>
+FastResult TrigFastPath(double x) {
+    if (!(Magnitude(x) < kInfinity)) {
+        return {x, false};
+    }
+    if (!(Magnitude(x) < kCodyWaiteLimit)) {
+        return FromGrid(ReduceLargeToGrid(x));
+    }
+    const FastResult fast = FromGrid(ReduceToGrid(x));
+    if (fast.certain) {
+        return fast;
+    }
+    // Most often a result that is tiny next to the reduction's error.
+    return FromGrid(ReduceToGridPrecisely(x));
+}
+
+[[gnu::noinline]] double SineOutOfLine(double x) {
+    const FastResult fast = SineFastPath(x);
+    return fast.certain ? fast.value : AccurateSine(x);
+}
+
+[[gnu::noinline]] double CosineOutOfLine(double x) {
+    const FastResult fast = CosineFastPath(x);
+    return fast.certain ? fast.value : AccurateCosine(x);
+}
+
+[[gnu::noinline]] double LogOutOfLine(double x) {
+    const FastResult fast = LogFastPath(x);
+    return fast.certain ? fast.value : AccurateLog(x);
+}
+
+// Normal, positive and finite, and not near 1.
+[[gnu::always_inline]] inline bool CommonLogArgument(std::uint64_t bits) {
+    return bits - kSmallestNormalBits < kInfinityBits - kSmallestNormalBits &&
+           bits - kNearOneLowBits >= kNearOneSpan;
+}
+
+}  // namespace
+
+FastResult SineFastPath(double x) noexcept {
+    if (Magnitude(x) < kSineIsArgument) {
+        return {x, true};
+    }
+    return TrigFastPath<SineFromGrid>(x);
+}
+
+FastResult CosineFastPath(double x) noexcept {
+    if (Magnitude(x) < kCosineIsOne) {
+        return {1.0, true};
+    }
+    return TrigFastPath<CosineFromGrid>(x);
+}
+
+FastResult LogFastPath(double x) noexcept {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     // Zero, negative, subnormal, infinite and NaN arguments all lie outside
     // [2^-1022, 2^1024) as unsigned bit patterns.
@@ -279,54 +401,60 @@ constexpr double kLog6 = -1.0 / 6.0;
         }
         return LogOfNormal(std::bit_cast<std::uint64_t>(x * kTwoTo54), -54);  // subnormal: exact
     }
+    if (bits - kNearOneLowBits < kNearOneSpan) {
+        return LogNearOne(x);
+    }
     return LogOfNormal(bits, 0);
 }
 
-}  // namespace
-
-FastResult SineFastPath(double x) noexcept {
-    return FastSine(x);
-}
-
-FastResult CosineFastPath(double x) noexcept {
-    return FastCosine(x);
-}
-
-FastResult LogFastPath(double x) noexcept {
-    return FastLog(x);
-}
-
 double Sine(double x) noexcept {
-    const FastResult fast = FastSine(x);
-    return fast.certain ? fast.value : AccurateSine(x);
+    if (ModerateAngle(x)) [[likely]] {
+        const FastResult fast = SineFromGrid(ReduceToGrid(x));
+        if (fast.certain) [[likely]] {
+            return fast.value;
+        }
+    }
+    return SineOutOfLine(x);
 }
 
 double Cosine(double x) noexcept {
-    const FastResult fast = FastCosine(x);
-    return fast.certain ? fast.value : AccurateCosine(x);
+    if (ModerateAngle(x)) [[likely]] {
+        const FastResult fast = CosineFromGrid(ReduceToGrid(x));
+        if (fast.certain) [[likely]] {
+            return fast.value;
+        }
+    }
+    return CosineOutOfLine(x);
 }
 
 void SineCosine(double x, double* sine, double* cosine) noexcept {
-    const double size = Magnitude(x);
-    if (size < kCosineIsOne || !(size < kInfinity)) {
-        *sine = Sine(x);
-        *cosine = Cosine(x);
-        return;
+    if (ModerateAngle(x)) [[likely]] {
+        const GridArgument g = ReduceToGrid(x);
+        const GridRemainder r = Expand(g);
+        const SineEntry& a = SinePoint(g.index);
+        const SineEntry& b = SinePoint(g.index + kQuarterTurnSteps);
+        const SineEntry minusA = {-a.head, -a.tail};
+        const FastResult s = Combine(a, b, r);
+        const FastResult c = Combine(b, minusA, r);
+        if (s.certain && c.certain) [[likely]] {
+            *sine = s.value;
+            *cosine = c.value;
+            return;
+        }
     }
-    const GridArgument g = ReduceToGrid(x);
-    const GridRemainder r = Expand(g);
-    const SineEntry& a = SinePoint(g.index);
-    const SineEntry& b = SinePoint(g.index + kQuarterTurnSteps);
-    const SineEntry minusA = {-a.head, -a.tail};
-    const FastResult s = Combine(a, b, r);
-    const FastResult c = Combine(b, minusA, r);
-    *sine = s.certain ? s.value : AccurateSine(x);
-    *cosine = c.certain ? c.value : AccurateCosine(x);
+    *sine = SineOutOfLine(x);
+    *cosine = CosineOutOfLine(x);
 }
 
 double NaturalLog(double x) noexcept {
-    const FastResult fast = FastLog(x);
-    return fast.certain ? fast.value : AccurateLog(x);
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if (CommonLogArgument(bits)) [[likely]] {
+        const FastResult fast = LogOfNormal(bits, 0);
+        if (fast.certain) [[likely]] {
+            return fast.value;
+        }
+    }
+    return LogOutOfLine(x);
 }
 
 }  // namespace morvane
