@@ -37,8 +37,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // + 2^-53 |early + late +- bound|, which the callers' bounds include.
 [[gnu::always_inline]] inline FastResult Rounded(double lead, double early, double late,
                                                  double bound) {
-    const double above = lead + ((early + bound) + late);
-    const double below = lead + ((early - bound) + late);
+    const double rest = early + late;
+    const double above = lead + (rest + bound);
+    const double below = lead + (rest - bound);
     return {above, above == below};
 }
 
@@ -250,6 +251,7 @@ constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
 constexpr double kLn2Head = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Tail = 0x1.ef35793c76730p-45;
 constexpr double kLogError = 0x1.0p-70;
+constexpr double kQuickLogError = 0x1.0p-61;
 constexpr double kTwoTo54 = 0x1.0p54;
 constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000u;
 constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000u;
@@ -267,8 +269,19 @@ constexpr double kLog6 = -1.0 / 6.0;
     return z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * kLog6);
 }
 
-// ln(2^scale * y) for the bits of a normal positive double y.
-[[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
+// The exact parts of ln(2^scale * y) for the bits of a normal positive
+// double y: lead (exact), early (the heads' tails and mLow c), and m and c
+// for the series.
+struct LogParts {
+    double lead;
+    double early;
+    double zHigh;
+    double zLow;
+    double m;
+    double inverse;
+};
+
+[[gnu::always_inline]] inline LogParts SplitLog(std::uint64_t bits, int scale) {
     const std::uint64_t offset = bits - kLogOrigin;
     const int k = static_cast<int>(static_cast<std::int64_t>(offset) >> 52) + scale;
     const LogEntry& entry = kLogTable[(offset >> kLogIndexShift) & kLogIndexMask];
@@ -280,9 +293,32 @@ constexpr double kLog6 = -1.0 / 6.0;
     const double kd = static_cast<double>(k);
     const double tHead = kd * kLn2Head + entry.head;  // exact
     const double tTail = kd * kLn2Tail + entry.tail;
-    const double lead = tHead + zHigh;  // exact
-    const double z = zHigh + zLow;
-    return Rounded(lead, zLow + tTail, LogSeries(z, z * z), kLogError);
+    return {tHead + zHigh, zLow + tTail, zHigh, zLow, m, entry.inverse};  // the lead is exact
+}
+
+[[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
+    const LogParts p = SplitLog(bits, scale);
+    const double z = p.zHigh + p.zLow;
+    return Rounded(p.lead, p.early, LogSeries(z, z * z), kLogError);
+}
+
+// The first try of the common case: the same reduction with a shorter
+// series, good to 2^-61, which settles all but about one
+// result in 2^8 (|y| >= 1) to 2^11 (|y| >= 8) for a little less work;
+// LogOfNormal decides the others.
+//
+// Error bound (absolute, u = 2^-53): the terms beyond z^5, |z|^6 / 6 /
+// (1 - |z|) <= 2^-62.56; the series is evaluated at z' = RN(m c) - 1, which
+// is within 2^-53 of z (m c lies in [1 - 2^-10, 1 + 2^-10]) and is ready
+// sooner than zHigh + zLow: through the series' slope, below 2^-9.99,
+// 2^-62.99; the series' own roundings and the additions after the lead, as
+// above: under 2^-70.9. In all 2^-61.75; the bound used is 2^-61.
+[[gnu::always_inline]] inline FastResult QuickLogOfNormal(std::uint64_t bits) {
+    const LogParts p = SplitLog(bits, 0);
+    const double z = p.m * p.inverse - 1.0;
+    const double z2 = z * z;
+    const double series = z2 * (kLog2 + z * kLog3) + (z2 * z2) * (kLog4 + z * kLog5);
+    return Rounded(p.lead, p.early, series, kQuickLogError);
 }
 
 // ---------------------------------------------------------------------------
@@ -369,6 +405,22 @@ FastResult TrigFastPath(double x) {
     return fast.certain ? fast.value : AccurateLog(x);
 }
 
+// Beyond kCodyWaiteLimit the sine and the cosine share the costly
+// reduction; any other argument takes them one by one.
+[[gnu::noinline]] void SineCosineOutOfLine(double x, double* sine, double* cosine) {
+    const double size = Magnitude(x);
+    if (size < kCodyWaiteLimit || !(size < kInfinity)) {
+        *sine = SineOutOfLine(x);
+        *cosine = CosineOutOfLine(x);
+        return;
+    }
+    const GridArgument g = ReduceLargeToGrid(x);
+    const FastResult s = SineFromGrid(g);
+    const FastResult c = CosineFromGrid(g);
+    *sine = s.certain ? s.value : AccurateSine(x);
+    *cosine = c.certain ? c.value : AccurateCosine(x);
+}
+
 // Normal, positive and finite, and not near 1.
 [[gnu::always_inline]] inline bool CommonLogArgument(std::uint64_t bits) {
     return bits - kSmallestNormalBits < kInfinityBits - kSmallestNormalBits &&
@@ -442,14 +494,13 @@ void SineCosine(double x, double* sine, double* cosine) noexcept {
             return;
         }
     }
-    *sine = SineOutOfLine(x);
-    *cosine = CosineOutOfLine(x);
+    SineCosineOutOfLine(x, sine, cosine);
 }
 
 double NaturalLog(double x) noexcept {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     if (CommonLogArgument(bits)) [[likely]] {
-        const FastResult fast = LogOfNormal(bits, 0);
+        const FastResult fast = QuickLogOfNormal(bits);
         if (fast.certain) [[likely]] {
             return fast.value;
         }
