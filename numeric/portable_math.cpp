@@ -24,8 +24,10 @@ using math_tables::SineEntry;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // |x| by clearing the sign bit: no branch, which random signs would defeat.
+constexpr std::uint64_t kMagnitudeMask = 0x7fffffffffffffffu;
+
 [[gnu::always_inline]] inline double Magnitude(double x) {
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & 0x7fffffffffffffffu);
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & kMagnitudeMask);
 }
 
 // The result lead + (early + late), rounded, and whether that rounding is
@@ -207,6 +209,50 @@ constexpr std::uint64_t kUpperHalfMask = ~((std::uint64_t{1} << 27) - 1);
     const double curved = bValue * r.sinMinusR + aValue * r.cosMinus1;
     const double early = (lead.lo + a.tail) + linear;
     return Rounded(lead.hi, early, curved, kTrigRelativeError * Magnitude(lead.hi) + r.error);
+}
+
+// Combine for the sine (lane 0: a, b) and the cosine (lane 1: b, -a) at
+// once, in pairs of doubles: each lane is operated on exactly as Combine
+// operates on its doubles, operation for operation (GCC's and Clang's
+// vector extension; SSE2 instructions on x86, two scalar operations where
+// there is no vector unit), so the results are Combine's bit for bit at
+// about the cost of one.
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = std::uint64_t __attribute__((vector_size(16)));
+
+struct PairResult {
+    double sine;
+    double cosine;
+    bool sineCertain;
+    bool cosineCertain;
+};
+
+[[gnu::always_inline]] inline DoublePair Splat(double x) {
+    return DoublePair{x, x};
+}
+
+[[gnu::always_inline]] inline PairResult CombineBoth(const SineEntry& a, const SineEntry& b,
+                                                     const GridRemainder& r) {
+    const DoublePair aHead = {a.head, b.head};
+    const DoublePair aTail = {a.tail, b.tail};
+    const DoublePair bHead = {b.head, -a.head};
+    const DoublePair bTail = {b.tail, -a.tail};
+    const DoublePair product = bHead * Splat(r.upper);
+    const DoublePair leadHi = aHead + product;
+    const DoublePair leadLo = product - (leadHi - aHead);
+    const DoublePair aValue = aHead + aTail;
+    const DoublePair bValue = bHead + bTail;
+    const DoublePair linear = bValue * Splat(r.rest) + bTail * Splat(r.upper);
+    const DoublePair curved = bValue * Splat(r.sinMinusR) + aValue * Splat(r.cosMinus1);
+    const DoublePair early = (leadLo + aTail) + linear;
+    const DoublePair size = std::bit_cast<DoublePair>(std::bit_cast<BitsPair>(leadHi) &
+                                                      BitsPair{kMagnitudeMask, kMagnitudeMask});
+    const DoublePair bound = Splat(kTrigRelativeError) * size + Splat(r.error);
+    const DoublePair rest = early + curved;
+    const DoublePair above = leadHi + (rest + bound);
+    const DoublePair below = leadHi + (rest - bound);
+    const auto same = above == below;
+    return {above[0], above[1], same[0] != 0, same[1] != 0};
 }
 
 [[gnu::always_inline]] inline const SineEntry& SinePoint(std::uint32_t index) {
@@ -405,20 +451,22 @@ FastResult TrigFastPath(double x) {
     return fast.certain ? fast.value : AccurateLog(x);
 }
 
-// Beyond kCodyWaiteLimit the sine and the cosine share the costly
-// reduction; any other argument takes them one by one.
+// The sine and the cosine that the inline path of SineCosine left: from
+// one reduction for both, the finer one below kCodyWaiteLimit (the common
+// one has just left a result open) and the large-argument one above it;
+// the tiny and the non-finite arguments one by one.
 [[gnu::noinline]] void SineCosineOutOfLine(double x, double* sine, double* cosine) {
     const double size = Magnitude(x);
-    if (size < kCodyWaiteLimit || !(size < kInfinity)) {
+    if (size < kCosineIsOne || !(size < kInfinity)) {
         *sine = SineOutOfLine(x);
         *cosine = CosineOutOfLine(x);
         return;
     }
-    const GridArgument g = ReduceLargeToGrid(x);
-    const FastResult s = SineFromGrid(g);
-    const FastResult c = CosineFromGrid(g);
-    *sine = s.certain ? s.value : AccurateSine(x);
-    *cosine = c.certain ? c.value : AccurateCosine(x);
+    const GridArgument g = size < kCodyWaiteLimit ? ReduceToGridPrecisely(x) : ReduceLargeToGrid(x);
+    const PairResult both =
+        CombineBoth(SinePoint(g.index), SinePoint(g.index + kQuarterTurnSteps), Expand(g));
+    *sine = both.sineCertain ? both.sine : AccurateSine(x);
+    *cosine = both.cosineCertain ? both.cosine : AccurateCosine(x);
 }
 
 // Normal, positive and finite, and not near 1.
@@ -482,15 +530,11 @@ double Cosine(double x) noexcept {
 void SineCosine(double x, double* sine, double* cosine) noexcept {
     if (ModerateAngle(x)) [[likely]] {
         const GridArgument g = ReduceToGrid(x);
-        const GridRemainder r = Expand(g);
-        const SineEntry& a = SinePoint(g.index);
-        const SineEntry& b = SinePoint(g.index + kQuarterTurnSteps);
-        const SineEntry minusA = {-a.head, -a.tail};
-        const FastResult s = Combine(a, b, r);
-        const FastResult c = Combine(b, minusA, r);
-        if (s.certain && c.certain) [[likely]] {
-            *sine = s.value;
-            *cosine = c.value;
+        const PairResult both =
+            CombineBoth(SinePoint(g.index), SinePoint(g.index + kQuarterTurnSteps), Expand(g));
+        if (both.sineCertain && both.cosineCertain) [[likely]] {
+            *sine = both.sine;
+            *cosine = both.cosine;
             return;
         }
     }
