@@ -195,6 +195,10 @@ TEST(PortableMathReference, HardestReductionsCorrectlyRounded) {
         CheckTrig(x, tally);
     }
     tally.ExpectClean("NearMultiplesOfHalfPi");
+    // The finer reduction settles the tiny results near k pi/2 that the
+    // common one leaves open.
+    EXPECT_LE(static_cast<double>(tally.fallbacks),
+              kMostFallbacks * static_cast<double>(tally.checked) + 2);
 }
 
 // Arguments whose results lie within 2^-10 ulp of a midpoint between two
@@ -256,18 +260,32 @@ TEST(PortableMathReference, WholeRangeCorrectlyRounded) {
     log.ExpectClean("WholeRangeLog");
 }
 
-// The logarithm near 1, where its result is small and the absolute bound of
-// the fast path gives way to the accurate path. (The doubles right next to
-// 1 are in the hard cases below: their logarithms are too close to a
-// midpoint or a double for the binary128 reference.)
+// The logarithm near 1, where its result is small: inside [1 - 2^-10,
+// 1 + 2^-10) its own series with a bound relative to the result, outside
+// it the common path's absolute bound. (The doubles right next to 1 are in
+// the hard cases below: their logarithms are too close to a midpoint or a
+// double for the binary128 reference.)
 TEST(PortableMathReference, LogarithmsNearOneCorrectlyRounded) {
     Tally tally;
     for (int i = 1; i < 4000; ++i) {
         CheckLog(1.0 + i * 0x1.0p-16, tally);
         CheckLog(1.0 - i * 0x1.0p-17, tally);
         CheckLog(1.0 + i * 0x1.0p-40, tally);
+        CheckLog(1.0 - i * 0x1.0p-41, tally);
+    }
+    for (const double edge : {1.0 - 0x1.0p-10, 1.0 + 0x1.0p-10}) {
+        double below = edge;
+        double above = edge;
+        for (int step = 0; step < 100; ++step) {
+            CheckLog(below, tally);
+            CheckLog(above, tally);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 2.0);
+        }
     }
     tally.ExpectClean("NearOne");
+    EXPECT_LE(static_cast<double>(tally.fallbacks),
+              kMostFallbacks * static_cast<double>(tally.checked) + 2);
 }
 
 // The hard cases computed once at 400 bits (tests/numeric/hard_cases.h):
