@@ -273,8 +273,10 @@ struct PairResult {
 // that mHigh c (41 bits) and mLow c (52 bits) are exact, and so is
 // mHigh c - 1 (Sterbenz), a multiple of 2^-41. k ln 2 - ln c is exact in
 // its head: ln 2 is split with a 42-bit head and -ln c's head is a multiple
-// of 2^-42. The lead, that head plus mHigh c - 1, is a multiple of 2^-42
-// below 2^10 in magnitude, so it too is exact; the heads' tails, mLow c
+// of 2^-42 (the table keeps it less 1, also exact). The lead, that head
+// plus mHigh c - 1, is a multiple of 2^-42 below 2^10 in magnitude, so it
+// too is exact, and so is each partial sum on the way, (k ln 2 head + -ln c
+// head - 1) + mHigh c; the heads' tails, mLow c
 // and ln(1 + z) - z = -z^2/2 + z^3/3 - ... are added in plain double
 // arithmetic.
 //
@@ -334,12 +336,14 @@ struct LogParts {
     const std::uint64_t mBits = bits - (offset & (std::uint64_t{0xfff} << 52));
     const double m = std::bit_cast<double>(mBits);
     const double mHigh = std::bit_cast<double>(mBits & ~kLogLowBits);
-    const double zHigh = mHigh * entry.inverse - 1.0;  // exact
+    const double highProduct = mHigh * entry.inverse;  // exact
     const double zLow = (m - mHigh) * entry.inverse;   // exact
     const double kd = static_cast<double>(k);
-    const double tHead = kd * kLn2Head + entry.head;  // exact
+    // k ln 2 - ln c - 1 + mHigh c: the same exact lead as (k ln 2 - ln c) +
+    // (mHigh c - 1), one subtraction shorter.
+    const double tHeadMinusOne = kd * kLn2Head + entry.headMinusOne;  // exact
     const double tTail = kd * kLn2Tail + entry.tail;
-    return {tHead + zHigh, zLow + tTail, zHigh, zLow, m, entry.inverse};  // the lead is exact
+    return {tHeadMinusOne + highProduct, zLow + tTail, highProduct - 1.0, zLow, m, entry.inverse};
 }
 
 [[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
