@@ -25,18 +25,18 @@ import time
 FUNCTIONS = [("Sin", "Sine"), ("Cos", "Cosine"), ("SinCos", "SineCosine"), ("Log", "NaturalLog")]
 VARIANTS = ["Glibc", "LlvmLibc", "Portable"]
 RANGE_NAMES = {
-    "Small": "small, |x| <= pi/4",
+    "Small": "small, -pi/4 to pi/4",
     "RendererRotation": "renderer: the ball's turn",
     "RendererCurveLatitudes": "renderer: the curves' latitudes (to 4.5e6)",
     "AnalysisTwiddles": "analysis: FFT twiddles, Hann window",
-    "Large": "large, |x| <= 1e6",
+    "Large": "large, -1e6 to 1e6",
     "Huge": "huge, 2^27 to 2^997",
     "NearHalfPiMultiples": "hard: within 8 ulp of k pi/2",
     "RendererSwell": "renderer: the swelling factor",
     "AnalysisSpectrum": "analysis: spectrum magnitudes, 2^-24 to 1",
     "UpTo1000": "(0, 1000]",
     "WholeRange": "2^-1020 to 2^1020",
-    "NearOne": "hard: 1 +- 2^-10 to 1 +- 2^-52",
+    "NearOne": "hard: 1 +- 2^-52 to 1 +- 2^-10",
 }
 
 
@@ -64,15 +64,27 @@ def load_average():
     return "%.1f" % os.getloadavg()[0]
 
 
-def run(bench, cpu, repetitions, min_time):
+# glibc picks its sin, cos and log at start-up by the CPU's features; these
+# tunables make it take its code without fused multiply-adds (and AVX), the
+# same kind of arithmetic the module's build allows.
+NO_FMA = "glibc.cpu.hwcaps=-AVX2,-FMA,-AVX"
+
+
+def run(bench, cpu, repetitions, min_time, only=None, tunables=None):
+    environment = dict(os.environ)
+    if tunables:
+        environment["GLIBC_TUNABLES"] = tunables
     command = ["taskset", "-c", str(cpu), bench,
                f"--benchmark_repetitions={repetitions}",
                "--benchmark_enable_random_interleaving=true",
                "--benchmark_report_aggregates_only=true",
                f"--benchmark_min_time={min_time}",
                "--benchmark_format=json"]
+    if only:
+        command.append(f"--benchmark_filter={only}")
     try:
-        done = subprocess.run(command, capture_output=True, text=True, check=False)
+        done = subprocess.run(command, capture_output=True, text=True, check=False,
+                              env=environment)
     except OSError as error:
         sys.exit(f"math_figures: cannot run {bench}: {error.strerror}")
     if done.returncode != 0:
@@ -100,11 +112,11 @@ def ratio(a, b):
     return "-" if a is None or b is None else "%.2f" % (a / b)
 
 
-def table(figures, function, sets):
-    lines = ["| arguments | glibc | LLVM libc | portable | portable / glibc | "
+def table(figures, no_fma, function, sets):
+    lines = ["| arguments | glibc | glibc, no FMA | LLVM libc | portable | portable / glibc | "
              "glibc | LLVM libc | portable | portable / glibc | fallbacks | "
              "glibc misrounded |",
-             "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
+             "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
     for s in sets:
         row = {}
         for mode in ("Throughput", "Latency"):
@@ -117,9 +129,11 @@ def table(figures, function, sets):
         items = 1 << 14
         fallbacks = portable[1].get("fallbacks") if portable else None
         misrounded = glibc[1].get("differing") if glibc else None
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        plain = no_fma.get(f"{function}/{s}/Glibc/Throughput")
+        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
             RANGE_NAMES.get(s, s),
-            cell(ns[("Glibc", "Throughput")]), cell(ns[("LlvmLibc", "Throughput")]),
+            cell(ns[("Glibc", "Throughput")]), cell(plain[0] if plain else None),
+            cell(ns[("LlvmLibc", "Throughput")]),
             cell(ns[("Portable", "Throughput")]),
             ratio(ns[("Portable", "Throughput")], ns[("Glibc", "Throughput")]),
             cell(ns[("Glibc", "Latency")]), cell(ns[("LlvmLibc", "Latency")]),
@@ -143,6 +157,8 @@ def main():
     before = load_average()
     started = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     report = run(args.bench, args.cpu, args.repetitions, args.min_time)
+    no_fma = medians(run(args.bench, args.cpu, args.repetitions, args.min_time,
+                         only="/Glibc/Throughput", tunables=NO_FMA))
     after = load_average()
     if args.json:
         with open(args.json, "w") as f:
@@ -156,22 +172,24 @@ def main():
           + f". Run {started}, pinned to core {args.cpu}, variants interleaved at random, "
           f"medians of {args.repetitions} repetitions; load average {before} before, "
           f"{after} after.\n")
-    print("Nanoseconds per call; the first four figures are throughput (independent "
+    print("Nanoseconds per call; the first five figures are throughput (independent "
           "calls), the next four latency (each argument depending on the previous "
-          "result). Fallbacks: the portable function's arguments that take the accurate "
-          "path; glibc misrounded: its results that differ from the correctly rounded "
-          "ones.\n")
+          "result). glibc, no FMA: glibc's functions as it runs them on a CPU without "
+          f"fused multiply-adds (GLIBC_TUNABLES={NO_FMA}, a second run of the glibc "
+          "benchmarks). Fallbacks: the portable function's arguments that take the "
+          "accurate path; glibc misrounded: its results that differ from the correctly "
+          "rounded ones.\n")
     for function, title in FUNCTIONS:
         measured = {name.split("/")[1] for name in figures if name.split("/")[0] == function}
         sets = [s for s in RANGE_NAMES if s in measured] + sorted(measured - set(RANGE_NAMES))
         print(f"#### {title}\n")
-        print(table(figures, function, sets))
+        print(table(figures, no_fma, function, sets))
         print()
-    accurate = [(f, figures.get(f"{f}/NearHalfPiMultiples/Accurate/Throughput")
-                 or figures.get(f"{f}/NearOne/Accurate/Throughput")) for f in ("Sin", "Log")]
-    print("The accurate path alone: " + ", ".join(
-        "%s %s ns" % ("sine" if f == "Sin" else "logarithm", cell(a[0]))
-        for f, a in accurate if a) + " a call (throughput, hard arguments).")
+    accurate = [("sine", figures.get("Sin/Small/Accurate/Throughput")),
+                 ("logarithm", figures.get("Log/UpTo1000/Accurate/Throughput"))]
+    print("The accurate path alone (what one fallback costs): " + ", ".join(
+        f"{name} {cell(found[0])} ns" for name, found in accurate if found)
+        + " a call (throughput; small angles, logarithms up to 1000).")
 
 
 if __name__ == "__main__":

@@ -299,7 +299,7 @@ constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
 constexpr double kLn2Head = 0x1.62e42fefa3800p-1;
 constexpr double kLn2Tail = 0x1.ef35793c76730p-45;
 constexpr double kLogError = 0x1.0p-70;
-constexpr double kQuickLogError = 0x1.0p-61;
+constexpr double kQuickLogError = 0x1.6a09e667f3bcdp-63;  // 2^-62.5
 constexpr double kTwoTo54 = 0x1.0p54;
 constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000u;
 constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000u;
@@ -317,9 +317,9 @@ constexpr double kLog6 = -1.0 / 6.0;
     return z2 * (kLog2 + z * kLog3) + z4 * ((kLog4 + z * kLog5) + z2 * kLog6);
 }
 
-// The exact parts of ln(2^scale * y) for the bits of a normal positive
-// double y: lead (exact), early (the heads' tails and mLow c), and m and c
-// for the series.
+// The parts of ln(2^scale * y) for the bits of a normal positive double y:
+// lead (exact), early (the heads' tails and mLow c), z = zHigh + zLow,
+// both exact, and m and c, for the series.
 struct LogParts {
     double lead;
     double early;
@@ -352,22 +352,33 @@ struct LogParts {
     return Rounded(p.lead, p.early, LogSeries(z, z * z), kLogError);
 }
 
-// The first try of the common case: the same reduction with a shorter
-// series, good to 2^-61, which settles all but about one
-// result in 2^8 (|y| >= 1) to 2^11 (|y| >= 8) for a little less work;
-// LogOfNormal decides the others.
+// The first try of the common case: the same reduction with a series one
+// degree shorter, evaluated at z' = RN(m c) - 1, which is ready sooner than
+// zHigh + zLow; good to 2^-62.5, it settles all but about one result in
+// 500 near |y| = 1 and one in 5 000 near |y| = 10 for a little less work,
+// and LogOfNormal decides the others.
 //
-// Error bound (absolute, u = 2^-53): the terms beyond z^5, |z|^6 / 6 /
-// (1 - |z|) <= 2^-62.56; the series is evaluated at z' = RN(m c) - 1, which
-// is within 2^-53 of z (m c lies in [1 - 2^-10, 1 + 2^-10]) and is ready
-// sooner than zHigh + zLow: through the series' slope, below 2^-9.99,
-// 2^-62.99; the series' own roundings and the additions after the lead, as
-// above: under 2^-70.9. In all 2^-61.75; the bound used is 2^-61.
+// The series: Taylor's to z^5 with the z^6 term folded into the z^2 and
+// z^4 coefficients (Chebyshev economisation over |z| <= h = 2^-10
+// (1 + 2^-10), the table's bound): -z^6 / 6 is replaced by
+// -(3/2 h^2 z^4 - 9/16 h^4 z^2) / 6, which leaves
+// -(h^6 / 6) t^2 (t^2 - 3/4)^2 with t = z / h, at most h^6 / 96 = 2^-66.58
+// in magnitude over the interval (and a shade beyond it, where z' may
+// lie); the terms beyond z^6 add under 2^-72.8.
+//
+// Error bound (absolute, u = 2^-53): z' is within 2^-53 of z (m c lies in
+// [1 - 2^-10, 1 + 2^-10]), which the series' slope, below 2^-9.99, turns
+// into 2^-62.99; the two above; the coefficients' own roundings, under
+// 2^-75; the series' roundings and the additions after the lead, as above:
+// under 2^-71. In all 2^-62.86; the bound used is 2^-62.5.
+constexpr double kQuickLog2 = -0x1.ffffffffff9fap-2;  // -1/2 + (3/32) h^4
+constexpr double kQuickLog4 = -0x1.0000100801000p-2;  // -1/4 (1 + h^2)
+
 [[gnu::always_inline]] inline FastResult QuickLogOfNormal(std::uint64_t bits) {
     const LogParts p = SplitLog(bits, 0);
     const double z = p.m * p.inverse - 1.0;
     const double z2 = z * z;
-    const double series = z2 * (kLog2 + z * kLog3) + (z2 * z2) * (kLog4 + z * kLog5);
+    const double series = z2 * (kQuickLog2 + z * kLog3) + (z2 * z2) * (kQuickLog4 + z * kLog5);
     return Rounded(p.lead, p.early, series, kQuickLogError);
 }
 
