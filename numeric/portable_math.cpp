@@ -387,26 +387,47 @@ constexpr double kQuickLog4 = -0x1.0000100801000p-2;  // -1/4 (1 + h^2)
 //
 // For x in [1 - 2^-10, 1 + 2^-10) the result is small, and the absolute
 // bound above would leave its rounding open more often the closer x is to
-// 1. There f = x - 1 is exact (Sterbenz), and ln x = f + (ln(1 + f) - f),
-// the second part the same series in f, below f^2 / 2 (1 + 2^-9) in
-// magnitude. Its error, relative to f^2 (u = 2^-53): the roundings of f^2,
-// of the first coefficient's sum and of their product, 3u of f^2 / 2, the
-// rest of the series, below 2^-19 of it, and the final sum: 2^-52.0; the
-// terms beyond f^6, |f|^7 / 7 <= 2^-52.8 f^2; the rounding of the series
-// plus the bound in the rounding test: 2^-54. In all 2^-50.9 f^2; the bound
-// used is 2^-50 f^2, so that results are settled up to about one in
-// 2^-3 / |f|, and every result at all near 1 is.
+// 1. There f = x - 1 is exact (Sterbenz). With fh the upper 26 bits of f
+// (a mask) and fl = f - fh, fh^2 is exact, and
+//
+//     ln x = (f - fh^2 / 2) - fl (fh + fl / 2) + f^3 (1/3 - f/4 + ... - f^5/8),
+//
+// the first part an exact two-sum (fh^2 / 2 is below 2^-11 |f|), the rest,
+// below 2^-11.5 f^2, in plain double arithmetic.
+//
+// Error bound (u = 2^-53): the cubic part, |f|^3 / 3 (1 + 2^-9) computed to
+// 4.2u (the roundings of f^2, f^3, the series' sum about 1/3 and the
+// product): 2^-62.5 f^2; fl (fh + fl / 2), below 2^-25 f^2, to 2u: 2^-77
+// f^2; the terms beyond f^8, |f|^9 / 9 / (1 - |f|): 2^-73.2 f^2; the sum of
+// the two, 2^-64.6 f^2; the rounding test's additions to the two-sum's low
+// part (below 2^-53 |f|) and the bound: 2 (2^-106 |f| + 2^-64.5 f^2). In all
+// 2^-61.7 f^2 + 2^-105 |f|; the bound used is 2^-61 f^2 + 2^-104 |f|, which
+// leaves open only the logarithms within that of a midpoint: about one in
+// 2^8 / |f| and, of the doubles a few ulp from 1, those whose logarithms lie
+// within 2^-50 ulp of one.
 // ---------------------------------------------------------------------------
 
 constexpr std::uint64_t kNearOneLowBits = std::bit_cast<std::uint64_t>(1.0 - 0x1.0p-10);
 constexpr std::uint64_t kNearOneSpan =
     std::bit_cast<std::uint64_t>(1.0 + 0x1.0p-10) - kNearOneLowBits;
-constexpr double kNearOneRelativeError = 0x1.0p-50;
+constexpr double kNearOneRelativeError = 0x1.0p-61;
+constexpr double kNearOneUlpError = 0x1.0p-104;
+constexpr double kLog7 = 1.0 / 7.0;
+constexpr double kLog8 = -0.125;
 
 [[gnu::always_inline]] inline FastResult LogNearOne(double x) {
     const double f = x - 1.0;  // exact
+    const double fHigh = std::bit_cast<double>(std::bit_cast<std::uint64_t>(f) & kUpperHalfMask);
+    const double fLow = f - fHigh;                                    // exact
+    const DoubleDouble lead = FastTwoSum(f, -0.5 * (fHigh * fHigh));  // both products exact
     const double f2 = f * f;
-    return Rounded(f, 0.0, LogSeries(f, f2), kNearOneRelativeError * f2);
+    const double f4 = f2 * f2;
+    const double cubic =
+        ((kLog3 + f * kLog4) + f2 * (kLog5 + f * kLog6)) + f4 * (kLog7 + f * kLog8);
+    const double late = (f2 * f) * cubic - fLow * (fHigh + 0.5 * fLow);
+    const double size = Magnitude(f);
+    return Rounded(lead.hi, lead.lo, late,
+                   (kNearOneRelativeError * size + kNearOneUlpError) * size);
 }
 
 // ---------------------------------------------------------------------------

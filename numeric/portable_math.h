@@ -37,7 +37,7 @@
 //     f = x - 1 exact and a bound relative to the result.
 // Each fast path carries a proven bound on its error (derived in
 // numeric/portable_math.cpp: 2^-64 of the result for the sine and cosine;
-// 2^-61, then 2^-70, absolute for the logarithm; 2^-50 f^2 near 1) and
+// 2^-62.5, then 2^-70, absolute for the logarithm; 2^-50 f^2 near 1) and
 // returns its result only when every value within that bound rounds to the
 // same double. Otherwise, for about one sine or cosine in 1 200 and under
 // one logarithm in 50 000 (one in 4 000 within 8 ulp of a multiple of
