@@ -72,8 +72,7 @@ inline std::vector<double> Uniform(double low, double high, std::uint64_t seed) 
 }
 
 // 2^e with e uniform in [low, high]; every other value negative if `bothSigns`.
-inline std::vector<double> LogUniform(double low, double high, bool bothSigns,
-                                      std::uint64_t seed) {
+inline std::vector<double> LogUniform(double low, double high, bool bothSigns, std::uint64_t seed) {
     std::vector<double> values = Uniform(low, high, seed);
     for (std::size_t i = 0; i < values.size(); ++i) {
         values[i] = std::exp2(values[i]) * (bothSigns && i % 2 == 1 ? -1.0 : 1.0);
@@ -106,8 +105,8 @@ inline std::vector<double> NearHalfPiMultiples() {
     constexpr int kOffsets = 17;
     const std::size_t multiples = kArgumentsPerSet / kOffsets + 1;
     for (std::size_t n = 0; values.size() < kArgumentsPerSet; ++n) {
-        const double k = std::round(std::exp2(21.0 * static_cast<double>(n % multiples) /
-                                              static_cast<double>(multiples)));
+        const double k = std::round(
+            std::exp2(21.0 * static_cast<double>(n % multiples) / static_cast<double>(multiples)));
         double x = k * 1.5707963267948966 * (n % 2 == 0 ? 1.0 : -1.0);
         for (int step = 0; step < 8; ++step) {
             x = std::nextafter(x, -kInfinity);

@@ -34,14 +34,16 @@
 //   NaturalLog: x = 2^k m, m c = 1 + z with c from a table and |z| < 2^-9.99,
 //     ln x = k ln 2 - ln c + ln(1 + z), the leading part exact; a shorter
 //     series is tried first. For x within 2^-10 of 1, ln(1 + f) with
-//     f = x - 1 exact and a bound relative to the result.
+//     f = x - 1 exact, f - fh^2 / 2 exact (fh the upper half of f), and a
+//     bound relative to the result.
 // Each fast path carries a proven bound on its error (derived in
 // numeric/portable_math.cpp: 2^-64 of the result for the sine and cosine;
-// 2^-62.5, then 2^-70, absolute for the logarithm; 2^-50 f^2 near 1) and
-// returns its result only when every value within that bound rounds to the
-// same double. Otherwise, for about one sine or cosine in 1 200 and under
-// one logarithm in 50 000 (one in 4 000 within 8 ulp of a multiple of
-// pi/2, one logarithm in 170 within 2^-10 of 1), the value is recomputed as a
+// 2^-62.5, then 2^-70, absolute for the logarithm; 2^-61 f^2 + 2^-104 |f|
+// near 1) and returns its result only when every value within that bound
+// rounds to the same double. Otherwise, for about one sine or cosine in
+// 1 200 (one in 4 000 within 8 ulp of a multiple of pi/2) and under one
+// logarithm in 50 000 (near 1, those of the doubles a few ulp from 1 that
+// lie within 2^-50 ulp of a midpoint), the value is recomputed as a
 // double-double Taylor series (about 80 correct bits) and rounded once.
 // Every operation is a double add, subtract, multiply or divide, or an
 // integer operation, in a fixed order (the build forbids fused
