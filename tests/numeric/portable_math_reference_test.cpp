@@ -231,6 +231,27 @@ TEST(PortableMathReference, NearMidpointsCorrectlyRounded) {
     EXPECT_GT(log.fallbacks, 0);
 }
 
+// Logarithms within 2^-8 ulp of a midpoint, where the bounds of the first
+// series (2^-62.5), of the second (2^-70) and of the one near 1 decide: over
+// a wide range, and over [0.5, 4), where the results are small and the
+// absolute bounds leave most open.
+TEST(PortableMathReference, LogarithmsNearMidpointsCorrectlyRounded) {
+    std::mt19937_64 random(20260104);
+    std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+    std::uniform_real_distribution<double> nearOne(0.5, 4.0);
+    Tally tally;
+    for (int i = 0; i < 1 << 20; ++i) {
+        for (const double x : {std::exp2(exponent(random)), nearOne(random)}) {
+            if (DistanceToMidpoint(logq(static_cast<Quad>(x))) < 0x1.0p-8) {
+                CheckLog(x, tally);
+            }
+        }
+    }
+    tally.ExpectClean("NearMidpointLogarithms");
+    EXPECT_GT(tally.checked, 5000);
+    EXPECT_GT(tally.fallbacks, 0);
+}
+
 // Random doubles over the whole range: every exponent equally likely, both
 // signs for the angles, subnormals included for the logarithm.
 TEST(PortableMathReference, WholeRangeCorrectlyRounded) {
