@@ -169,7 +169,7 @@ struct GridPoint {
     return {p.index, r.hi, r.lo, Magnitude(p.k) * kFineReductionErrorPerStep};
 }
 
-[[gnu::noinline]] GridArgument ReduceLargeToGrid(double x) {
+inline GridArgument ReduceLargeToGrid(double x) {
     const GridReduction reduced = ReduceLargeArgument(x, 7);
     return {reduced.index, reduced.remainder.hi, reduced.remainder.lo, 0.0};
 }
