@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "numeric/accurate_math.h"
 #include "numeric/double_double.h"
@@ -30,19 +31,53 @@ constexpr std::uint64_t kMagnitudeMask = 0x7fffffffffffffffu;
     return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & kMagnitudeMask);
 }
 
-// The result lead + (early + late), rounded, and whether that rounding is
-// certain: whether every real number within `bound` of the sum rounds to
-// the same double. Rounding is monotonic, so the two ends of the interval
-// decide. The bound is applied to the early part, which is ready before the
-// polynomial (late), so it costs no time on the critical path; the two
-// roundings of (early +- bound) + late add at most 2^-53 (|early| + bound)
-// + 2^-53 |early + late +- bound|, which the callers' bounds include.
+// One double, or a pair of doubles operated on lane by lane: each lane
+// exactly as a double, operation for operation (GCC's and Clang's vector
+// extension; the two halves of an SSE2 register on x86, two scalar
+// operations where there is no vector unit). SineCosine computes its sine
+// and cosine as the two lanes of one pair, with the very operations that
+// Sine and Cosine apply to one double.
+using DoublePair = double __attribute__((vector_size(16)));
+using BitsPair = std::uint64_t __attribute__((vector_size(16)));
+
+template <typename Number>
+[[gnu::always_inline]] inline Number Broadcast(double x) {
+    if constexpr (std::is_same_v<Number, double>) {
+        return x;
+    } else {
+        return Number{x, x};
+    }
+}
+
+[[gnu::always_inline]] inline DoublePair Magnitude(DoublePair x) {
+    return std::bit_cast<DoublePair>(std::bit_cast<BitsPair>(x) &
+                                     BitsPair{kMagnitudeMask, kMagnitudeMask});
+}
+
+// The two ends of the interval of `bound` around lead + (early + late),
+// rounded: the result is certain when they are the same double. Rounding
+// is monotonic, so the two ends decide. early + late is summed once, before
+// the bound is added on either side (one addition fewer than adding the
+// bound to each); the roundings of that sum and of sum +- bound add at most
+// 2^-53 |early + late| + 2^-53 |early + late +- bound|, which the callers'
+// bounds include.
+template <typename Number>
+struct Ends {
+    Number above;
+    Number below;
+};
+
+template <typename Number>
+[[gnu::always_inline]] inline Ends<Number> RoundedEnds(Number lead, Number early, Number late,
+                                                       Number bound) {
+    const Number rest = early + late;
+    return {lead + (rest + bound), lead + (rest - bound)};
+}
+
 [[gnu::always_inline]] inline FastResult Rounded(double lead, double early, double late,
                                                  double bound) {
-    const double rest = early + late;
-    const double above = lead + (rest + bound);
-    const double below = lead + (rest - bound);
-    return {above, above == below};
+    const Ends<double> ends = RoundedEnds(lead, early, late, bound);
+    return {ends.above, ends.above == ends.below};
 }
 
 // ---------------------------------------------------------------------------
@@ -70,6 +105,9 @@ constexpr std::uint64_t kMagnitudeMask = 0x7fffffffffffffffu;
 //     terms beyond r^6 add r^8 / 8! <= 2^-74.1 |A|.
 //   B (sin r - r): |sin r - r| <= r^3 / 6 <= 2^-24.63 |B|, computed to about
 //     9u: 2^-74.4 |B|; terms beyond r^7 add r^9 / 9! <= 2^-84.6 |B|.
+//   B r - B.head ra, summed as (B.head + B.tail)(r - ra) + B.tail ra with
+//     r - ra (below 2^-25 |r|) and B.head + B.tail each rounded once, and
+//     two products and a sum: under 2^-83 |B|.
 //   The additions of the small terms, those of the rounding test included:
 //     at most 2u times their sum, 2^-67.6 |A| + 2^-76.6 |B|; the table's own
 //     error: 2^-80 (|A| + |B r|).
@@ -196,30 +234,36 @@ constexpr std::uint64_t kUpperHalfMask = ~((std::uint64_t{1} << 27) - 1);
     return {upper, (g.high - upper) + g.low, cosMinus1, sinMinusR, g.error};
 }
 
+// A cos r + B sin r from A and B (head + tail, each a double or a pair).
+template <typename Number>
+[[gnu::always_inline]] inline Ends<Number> CombineEnds(Number aHead, Number aTail, Number bHead,
+                                                       Number bTail, const GridRemainder& r) {
+    const Number upper = Broadcast<Number>(r.upper);
+    const Number product = bHead * upper;  // exact: 27 by 26 bits
+    // Exact two-sum: |A.head| >= |product| unless A.head is 0.
+    const Number leadHi = aHead + product;
+    const Number leadLo = product - (leadHi - aHead);
+    const Number aValue = aHead + aTail;
+    const Number bValue = bHead + bTail;
+    // B r - B.head upper = (B.head + B.tail)(r - upper) + B.tail upper.
+    const Number linear = bValue * Broadcast<Number>(r.rest) + bTail * upper;
+    const Number curved =
+        bValue * Broadcast<Number>(r.sinMinusR) + aValue * Broadcast<Number>(r.cosMinus1);
+    const Number early = (leadLo + aTail) + linear;
+    const Number bound =
+        Broadcast<Number>(kTrigRelativeError) * Magnitude(leadHi) + Broadcast<Number>(r.error);
+    return RoundedEnds(leadHi, early, curved, bound);
+}
+
 // A cos r + B sin r for the table points a and b.
 [[gnu::always_inline]] inline FastResult Combine(const SineEntry& a, const SineEntry& b,
                                                  const GridRemainder& r) {
-    const double product = b.head * r.upper;  // exact: 27 by 26 bits
-    // Exact two-sum: |a.head| >= |product| unless a.head is 0.
-    const DoubleDouble lead = FastTwoSum(a.head, product);
-    const double aValue = a.head + a.tail;
-    const double bValue = b.head + b.tail;
-    // B r - b.head upper = (b.head + b.tail)(r - upper) + b.tail upper.
-    const double linear = bValue * r.rest + b.tail * r.upper;
-    const double curved = bValue * r.sinMinusR + aValue * r.cosMinus1;
-    const double early = (lead.lo + a.tail) + linear;
-    return Rounded(lead.hi, early, curved, kTrigRelativeError * Magnitude(lead.hi) + r.error);
+    const Ends<double> ends = CombineEnds(a.head, a.tail, b.head, b.tail, r);
+    return {ends.above, ends.above == ends.below};
 }
 
 // Combine for the sine (lane 0: a, b) and the cosine (lane 1: b, -a) at
-// once, in pairs of doubles: each lane is operated on exactly as Combine
-// operates on its doubles, operation for operation (GCC's and Clang's
-// vector extension; SSE2 instructions on x86, two scalar operations where
-// there is no vector unit), so the results are Combine's bit for bit at
-// about the cost of one.
-using DoublePair = double __attribute__((vector_size(16)));
-using BitsPair = std::uint64_t __attribute__((vector_size(16)));
-
+// once, for about the cost of one; the results are Combine's bit for bit.
 struct PairResult {
     double sine;
     double cosine;
@@ -227,32 +271,13 @@ struct PairResult {
     bool cosineCertain;
 };
 
-[[gnu::always_inline]] inline DoublePair Splat(double x) {
-    return DoublePair{x, x};
-}
-
 [[gnu::always_inline]] inline PairResult CombineBoth(const SineEntry& a, const SineEntry& b,
                                                      const GridRemainder& r) {
-    const DoublePair aHead = {a.head, b.head};
-    const DoublePair aTail = {a.tail, b.tail};
-    const DoublePair bHead = {b.head, -a.head};
-    const DoublePair bTail = {b.tail, -a.tail};
-    const DoublePair product = bHead * Splat(r.upper);
-    const DoublePair leadHi = aHead + product;
-    const DoublePair leadLo = product - (leadHi - aHead);
-    const DoublePair aValue = aHead + aTail;
-    const DoublePair bValue = bHead + bTail;
-    const DoublePair linear = bValue * Splat(r.rest) + bTail * Splat(r.upper);
-    const DoublePair curved = bValue * Splat(r.sinMinusR) + aValue * Splat(r.cosMinus1);
-    const DoublePair early = (leadLo + aTail) + linear;
-    const DoublePair size = std::bit_cast<DoublePair>(std::bit_cast<BitsPair>(leadHi) &
-                                                      BitsPair{kMagnitudeMask, kMagnitudeMask});
-    const DoublePair bound = Splat(kTrigRelativeError) * size + Splat(r.error);
-    const DoublePair rest = early + curved;
-    const DoublePair above = leadHi + (rest + bound);
-    const DoublePair below = leadHi + (rest - bound);
-    const auto same = above == below;
-    return {above[0], above[1], same[0] != 0, same[1] != 0};
+    const Ends<DoublePair> ends =
+        CombineEnds(DoublePair{a.head, b.head}, DoublePair{a.tail, b.tail},
+                    DoublePair{b.head, -a.head}, DoublePair{b.tail, -a.tail}, r);
+    const auto same = ends.above == ends.below;
+    return {ends.above[0], ends.above[1], same[0] != 0, same[1] != 0};
 }
 
 [[gnu::always_inline]] inline const SineEntry& SinePoint(std::uint32_t index) {
