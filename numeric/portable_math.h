@@ -72,9 +72,10 @@
 // use, in throughput and in latency, and about 2x glibc's within a few ulp
 // of a multiple of pi/2; for |x| <= pi/4 their latency is 1.1x to 1.4x
 // glibc's. NaturalLog takes about 1.15x the time of glibc's log, which
-// uses fused multiply-adds on a CPU that has them, 1.07x glibc's own code
-// without them, as long in latency, and 1.9x near 1. The accurate path
-// alone costs about 130 ns (trigonometry) and 180 ns (logarithm) a call.
+// uses fused multiply-adds on a CPU that has them, 1.0x to 1.07x glibc's
+// own code without them, as long in latency, and 1.8x near 1. The
+// accurate path alone costs about 135 ns (trigonometry) and 190 ns
+// (logarithm) a call.
 #ifndef MORVANE_NUMERIC_PORTABLE_MATH_H
 #define MORVANE_NUMERIC_PORTABLE_MATH_H
 
