@@ -301,9 +301,8 @@ struct PairResult {
 // of 2^-42 (the table keeps it less 1, also exact). The lead, that head
 // plus mHigh c - 1, is a multiple of 2^-42 below 2^10 in magnitude, so it
 // too is exact, and so is each partial sum on the way, (k ln 2 head + -ln c
-// head - 1) + mHigh c; the heads' tails, mLow c
-// and ln(1 + z) - z = -z^2/2 + z^3/3 - ... are added in plain double
-// arithmetic.
+// head - 1) + mHigh c; the heads' tails, mLow c and ln(1 + z) - z =
+// -z^2/2 + z^3/3 - ... are added in plain double arithmetic.
 //
 // Error bound (absolute, u = 2^-53):
 //   the series: z = mHigh c - 1 + mLow c is rounded once (u |z|), and the
@@ -312,9 +311,9 @@ struct PairResult {
 //   the additions after the lead, those of the rounding test included:
 //     2^-74 + 2^-74 + 2^-73.6;
 //   the tails of k ln 2 and -ln c: under 2^-84.
-//   In all, below 2^-70.5; the bound used is 2^-70. An absolute bound makes
-//   results near 0 (x near 1) fall back more often; they are exactly the
-//   ones that need the accurate path.
+//   In all, below 2^-70.5; the bound used is 2^-70. An absolute bound
+//   leaves results near 0 (x near 1) open more often; within 2^-10 of 1
+//   the logarithm takes a path of its own, with a relative bound (below).
 // ---------------------------------------------------------------------------
 
 constexpr std::uint64_t kLogOrigin = 0x3fe6a00000000000u;  // 0.70703125
