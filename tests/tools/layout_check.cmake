@@ -29,7 +29,7 @@ set(allowed_numeric "")
 set(allowed_ini "")
 set(allowed_geometry numeric)
 set(allowed_render geometry numeric abi)
-set(allowed_module render geometry numeric abi ini)
+set(allowed_module render geometry abi ini)
 set(allowed_analysis abi numeric)
 set(allowed_host analysis abi numeric ini)
 # The page's WebAssembly glue: the contract, the frame analysis, the INI
