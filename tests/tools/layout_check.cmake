@@ -35,15 +35,18 @@ set(allowed_host analysis abi numeric ini)
 # The page's WebAssembly glue: the contract, the frame analysis, the INI
 # reader of its settings panel.
 set(allowed_web analysis abi numeric ini)
+# The GStreamer plugin: a host, on the host's parts.
+set(allowed_gstreamer analysis abi numeric ini host)
 # The folders around the product. A tool for module developers stands
 # where a host stands: the contract and the host's libraries, not the
 # module's insides. Nothing uses fuzz/ or bench/, and only they and the
 # tests' own folders use tests/.
 set(allowed_tools abi numeric ini analysis host)
-set(allowed_tests abi numeric ini geometry render module analysis host web tools)
+set(allowed_tests abi numeric ini geometry render module analysis host web gstreamer tools)
 set(allowed_fuzz abi numeric ini geometry render module analysis host web tools tests)
 set(allowed_bench abi numeric ini geometry render module analysis host web tests)
-set(folders abi numeric ini geometry render module analysis host web tools tests fuzz bench)
+set(folders abi numeric ini geometry render module analysis host web gstreamer tools tests fuzz
+  bench)
 
 # folder -> the folders it may link but not include: morvane.wasm is made of
 # the module's objects, which the page reaches through the contract alone.
