@@ -85,11 +85,7 @@ for part in $parts; do
       ;;
     maths)
       heading "Maths" "$cpu"
-      if [ -x bench/math_figures.py ]; then
-        bench/math_figures.py --cpu "$cpu" --repetitions 7
-      else
-        echo "(bench/math_figures.py is not in this tree: no maths figures)"
-      fi
+      bench/math_figures.py --cpu "$cpu" --repetitions 7 --bench "$bench_build/bench/morvane_math_bench"
       ;;
     *) echo "performance_figures: unknown part $part" >&2; exit 2 ;;
   esac

@@ -26,7 +26,10 @@ cpu=${CPU:-12}
 size=${SIZE:-1920x1080}
 rounds=${ROUNDS:-3}
 builds=("$morvane")
-[ -n "${BEFORE:-}" ] && builds+=("$(realpath "$BEFORE")")
+if [ -n "${BEFORE:-}" ]; then
+  [ -x "$BEFORE" ] && [ ! -d "$BEFORE" ] || { echo "play_figures: BEFORE is no program: $BEFORE" >&2; exit 1; }
+  builds+=("$(realpath "$BEFORE")")
+fi
 
 displayfile="$work/display"
 Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
