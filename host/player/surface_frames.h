@@ -3,7 +3,7 @@
 // (SDL's software renderer, or OpenGL that Mesa runs on the CPU), with one
 // copy of the canvas a frame instead of a renderer's two (into its texture,
 // then from the texture into the window), and none of software OpenGL's
-// own work (about 11 ms of CPU a 1080p frame).
+// own work (about 9 ms of CPU a 1080p frame).
 //
 // The frame shown is read from where it was drawn, the player's canvas,
 // which stays as it is until the next frame: so a redraw (an expose, a
