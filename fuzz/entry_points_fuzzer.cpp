@@ -1,8 +1,9 @@
 // Drives the module's entry points in the order and with the arguments
 // that the input gives: Render with arbitrary frame data (in a record whose
 // byte 1475 is the last readable one) into fenced buffers of any layout,
-// OpenSettings with INI bytes taken from the input (written to a file),
-// with a folder or with a path to nothing, Initialize and SaveSettings.
+// OpenSettings with INI bytes taken from the input (written to a memory
+// file), with a folder or with a path to nothing, Initialize and
+// SaveSettings.
 //
 // The module is linked in statically (its sources, not the shared
 // library), so its scene keeps turning from input to input as it does
@@ -11,10 +12,10 @@
 // leave the INI file as it was. A crash, a sanitizer report or a trap is a
 // finding.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -42,44 +43,60 @@ enum class Call : std::uint8_t {
     kMaxValue = Save,
 };
 
-// A private folder for the INI file, made once per process.
-const std::string& IniFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/morvane-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
+// The INI file is a memory file, named by its /proc path: nothing is made
+// on disk, so no run, however it ends (a crash, a time-out, a -fork job
+// that is killed), leaves a file behind. The module reads it as any
+// regular file (its reader stats the path, which /proc resolves to the
+// memory file).
+int IniFile() {
+    static const int fd = [] {
+        const int made = memfd_create("fuzz-host.ini", MFD_CLOEXEC);
+        if (made < 0) {
             std::abort();
         }
-        return pattern;
+        return made;
     }();
-    return folder;
+    return fd;
 }
 
-void WriteIni(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(file);
+const std::string& IniPath() {
+    static const std::string path = "/proc/self/fd/" + std::to_string(IniFile());
+    return path;
 }
 
-std::vector<std::uint8_t> ReadBack(const std::string& path) {
+// A folder, and a path to nothing, that exist without this process making
+// them.
+constexpr const char* kFolder = "/proc/self";
+constexpr const char* kMissing = "/proc/self/missing.ini";
+
+void WriteIni(const std::vector<std::uint8_t>& bytes) {
+    if (ftruncate(IniFile(), 0) != 0) {
+        std::abort();
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t got = pwrite(IniFile(), bytes.data() + written, bytes.size() - written,
+                                   static_cast<off_t>(written));
+        if (got <= 0) {
+            std::abort();
+        }
+        written += static_cast<std::size_t>(got);
+    }
+}
+
+std::vector<std::uint8_t> ReadBack() {
     std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        __builtin_trap();  // the module removed the host's file
-    }
     std::uint8_t chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    for (;;) {
+        const ssize_t got = pread(IniFile(), chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
+        if (got < 0) {
+            std::abort();
+        }
+        if (got == 0) {
+            return bytes;
+        }
         bytes.insert(bytes.end(), chunk, chunk + got);
     }
-    std::fclose(file);
-    return bytes;
 }
 
 }  // namespace
@@ -90,7 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info == nullptr || info != QueryModule()) {
         __builtin_trap();
     }
-    const std::string iniPath = IniFolder() + "/host.ini";
 
     for (int i = 0; i < kMaxCalls && input.remaining_bytes() > 0; ++i) {
         switch (input.ConsumeEnum<Call>()) {
@@ -115,19 +131,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Call::OpenSettings: {
                 const std::vector<std::uint8_t> ini = input.ConsumeBytes<std::uint8_t>(
                     input.ConsumeIntegralInRange<std::size_t>(0, kMaxIniBytes));
-                WriteIni(iniPath, ini);
-                if (info->OpenSettings(iniPath.c_str()) != 1 || ReadBack(iniPath) != ini) {
+                WriteIni(ini);
+                if (info->OpenSettings(IniPath().c_str()) != 1 || ReadBack() != ini) {
                     __builtin_trap();
                 }
                 break;
             }
             case Call::OpenMissing:
-                if (info->OpenSettings((IniFolder() + "/missing.ini").c_str()) != 1) {
+                if (info->OpenSettings(kMissing) != 1) {
                     __builtin_trap();
                 }
                 break;
             case Call::OpenFolder:
-                if (info->OpenSettings(IniFolder().c_str()) != 1) {
+                if (info->OpenSettings(kFolder) != 1) {
                     __builtin_trap();
                 }
                 break;

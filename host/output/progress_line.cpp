@@ -85,7 +85,7 @@ void ProgressLine::SetLabel(const std::string& label) {
 
 void ProgressLine::Print(const std::string& line) {
     Finish();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
     std::fflush(stderr);
 }
 

@@ -32,8 +32,8 @@ class ProgressLine {
     // For runs whose length becomes known as they go (many songs at once).
     void SetTotal(std::int64_t total) { total_ = total; }
     void SetLabel(const std::string& label);
-    // Writes a line of its own on standard error, above the progress line,
-    // which the next Update draws again.
+    // Writes a line of its own on standard error, escaped for the terminal,
+    // above the progress line, which the next Update draws again.
     void Print(const std::string& line);
     // Erases the line.
     void Finish();

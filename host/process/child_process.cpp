@@ -133,10 +133,11 @@ std::string FirstLine(const std::string& text) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// A line of a child's message as one line of text a message may quote.
+// A line of a child's message, bounded. Its other control characters stay
+// as they are: whoever prints the line escapes them in the documented form
+// (host/output/terminal_text.h), so that an ESC a module wrote shows as
+// "\x1b" rather than vanish into a space.
 std::string QuotableLine(std::string line) {
-    std::replace_if(
-        line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
     if (line.size() > ChildProcess::kMaxErrorLine) {
         line.resize(ChildProcess::kMaxErrorLine);
     }

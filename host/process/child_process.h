@@ -151,8 +151,9 @@ class ChildProcess {
     // offers none (before Linux 5.3).
     int endedFd() const { return exited_.get(); }
 
-    // The last line the child wrote to standard error, control characters
-    // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.
+    // The last line the child wrote to standard error, at most
+    // kMaxErrorLine bytes, its bytes as written (control characters
+    // included: print it escaped); empty when it wrote nothing.
     std::string LastErrorLine() const;
     // The same for the first line: where a program reports a fault and then
     // its consequences (ffmpeg), the first line names the cause.

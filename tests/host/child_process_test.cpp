@@ -190,11 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"exit 3", false, false, "prog exited with status 3"},
                       ExitCase{"kill -9 $$", false, true, "prog was killed by signal 9 (Killed)"}));
 
+// One line each, its other bytes as written: the message that prints it
+// escapes them.
 TEST(ChildProcess, FirstAndLastErrorLinesAreOneLineOfText) {
-    ChildProcess child(Shell("printf '\\n first\\bcause\\nmiddle\\nsecond\\tline\\r\\n\\n' >&2"));
+    ChildProcess child(
+        Shell("printf '\\n first\\bcause\\nmiddle\\nsecond\\tline\\033[2J\\r\\n\\n' >&2"));
     child.Wait();
-    EXPECT_EQ(child.FirstErrorLine(), "first cause");
-    EXPECT_EQ(child.LastErrorLine(), "second line");
+    EXPECT_EQ(child.FirstErrorLine(), "first\bcause");
+    EXPECT_EQ(child.LastErrorLine(), "second\tline\x1b[2J");
 }
 
 TEST(ChildProcess, LastErrorLineIsBounded) {
