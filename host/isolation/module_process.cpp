@@ -95,7 +95,10 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
     channel_ = SocketPair(childCalls);
     replies_ = SocketPair(childReplies);
     process_ = std::make_unique<ChildProcess>(
-        ChildCommand{{options_.program.native(), kModuleRunnerArgument}, {}},
+        ChildCommand{{options_.program.native(), kModuleRunnerArgument,
+                      std::to_string(options_.memoryLimit)},
+                     {},
+                     kSupervisorStopGrace},
         std::vector<ChildDescriptor>{{kModuleChannelFd, childCalls.get()},
                                      {kModuleReplyFd, childReplies.get()}});
     // Only the module's process holds its ends now: its death closes the
@@ -266,6 +269,9 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
                 case ReplyKind::Stray:
                     stray = reply.stray;
                     continue;
+                case ReplyKind::OutOfMemory:
+                    outOfMemory_ = true;
+                    continue;
                 case ReplyKind::Done:
                 case ReplyKind::Refused:
                     if (replyText != nullptr) {
@@ -299,6 +305,10 @@ void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
         const ChildExit exit = process_->Kill();
         if (stray) {
             cause = "wrote outside the frame buffer, " + StrayText(*stray);
+        } else if (outOfMemory_) {
+            cause = "ran out of memory: its process reached the limit of " +
+                    std::to_string(options_.memoryLimit >> 20) +
+                    " MiB (see --module-memory-limit)";
         } else if (!ended) {
             cause = "closed the host's channel to the module's process";
         } else if (exit.Killed()) {

@@ -1,19 +1,34 @@
 #include "host/isolation/module_runner.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "host/isolation/module_channel.h"
+#include "host/isolation/module_supervisor.h"
 #include "host/isolation/shared_pixels.h"
+#include "host/isolation/signal_confinement.h"
 #include "host/loader/module_loader.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_ADDRESS_SANITIZER 1
+#endif
+#endif
 
 namespace morvane::host {
 namespace {
@@ -50,10 +65,54 @@ bool Reply(const ReplyMessage& reply, const std::string& text = {}) {
     return SendRecord(kModuleReplyFd, &reply, sizeof(reply), text.data(), text.size());
 }
 
+// The address-space limit of this process in bytes; 0 for none. Set once,
+// before the handlers that read it are installed.
+std::uint64_t memoryLimit = 0;
+
+// The process's address space in bytes, from /proc/self/statm; 0 when it
+// cannot be read. Async-signal-safe.
+std::uint64_t AddressSpaceBytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[64];
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    std::uint64_t pages = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
+        pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Whether a crash is the limit's doing: the module's allocation failed
+// (new threw, and abort followed; malloc gave null, and a write through it
+// followed). The failed request itself is not known, so the process's size
+// at the crash decides: within an eighth of the limit of it (16 MiB at
+// least), or past half of it with errno still ENOMEM from the failure.
+// Async-signal-safe.
+bool OutOfMemory(int errorAtFault) {
+    if (memoryLimit == 0) {
+        return false;
+    }
+    const std::uint64_t size = AddressSpaceBytes();
+    const std::uint64_t margin = std::max<std::uint64_t>(memoryLimit / 8, std::uint64_t{16} << 20);
+    return size + margin >= memoryLimit || (errorAtFault == ENOMEM && size >= memoryLimit / 2);
+}
+
+void ReplyOutOfMemory() {
+    ReplyMessage reply;
+    reply.kind = ReplyKind::OutOfMemory;
+    SendRecord(kModuleReplyFd, &reply, sizeof(reply), nullptr, 0);
+}
+
 // A memory fault: when it lies in a guard region around the frame, the
-// host learns where; then the signal, back at its default action
-// (SA_RESETHAND), ends the process as the fault would have.
+// host learns where, and when the process ran into its memory limit, that;
+// then the signal, back at its default action (SA_RESETHAND), ends the
+// process as the fault would have.
 extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
+    const int errorAtFault = errno;
     for (const std::atomic<const GuardedPixels*>* guard : {&guardedPixels, &guardedEmpty}) {
         const GuardedPixels* pixels = guard->load();
         if (pixels == nullptr) {
@@ -64,10 +123,40 @@ extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
             reply.kind = ReplyKind::Stray;
             reply.stray = *stray;
             SendRecord(kModuleReplyFd, &reply, sizeof(reply), nullptr, 0);
-            break;
+            raise(signalNumber);
+            return;
         }
     }
+    if (OutOfMemory(errorAtFault)) {
+        ReplyOutOfMemory();
+    }
     raise(signalNumber);
+}
+
+// An abort (std::bad_alloc that nothing caught ends in one): the host
+// learns when the process ran into its memory limit.
+extern "C" void OnAbort(int signalNumber) {
+    if (OutOfMemory(errno)) {
+        ReplyOutOfMemory();
+    }
+    raise(signalNumber);
+}
+
+// Caps the process's address space, hard and soft, so that the module
+// cannot raise it again. Builds with AddressSanitizer reserve terabytes of
+// address space for its shadow memory, so no cap is set there.
+void LimitMemory(std::uint64_t bytes) {
+#ifdef MORVANE_ADDRESS_SANITIZER
+    (void)bytes;
+#else
+    if (bytes == 0) {
+        return;
+    }
+    const rlimit cap{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    if (::setrlimit(RLIMIT_AS, &cap) == 0) {
+        memoryLimit = bytes;
+    }
+#endif
 }
 
 void InstallFaultHandler() {
@@ -84,6 +173,11 @@ void InstallFaultHandler() {
     action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);
+    struct sigaction abortAction {};
+    abortAction.sa_handler = OnAbort;
+    sigemptyset(&abortAction.sa_mask);
+    abortAction.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
+    sigaction(SIGABRT, &abortAction, nullptr);
 }
 
 bool IsChannel(int fd) {
@@ -181,16 +275,10 @@ bool Serve(const CallMessage& call, const std::string& text, std::optional<Modul
     return Reply(reply) && !*unloaded;
 }
 
-}  // namespace
-
-int RunModuleRunner() {
-    if (!IsChannel(kModuleChannelFd) || !IsChannel(kModuleReplyFd)) {
-        std::fprintf(stderr, "morvane: %s: only the program itself starts a module's process\n",
-                     kModuleRunnerArgument);
-        return 2;
-    }
-    // A host that is killed outright takes its module along.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+// The module's process: the limits first, then the module.
+int ServeChannel(std::uint64_t limit) {
+    LimitMemory(limit);
+    ConfineSignals();
     InstallFaultHandler();
 
     std::optional<ModuleLibrary> library;
@@ -204,6 +292,20 @@ int RunModuleRunner() {
             return unloaded ? 0 : 1;
         }
     }
+}
+
+}  // namespace
+
+int RunModuleRunner(const char* memoryLimitText) {
+    if (!IsChannel(kModuleChannelFd) || !IsChannel(kModuleReplyFd)) {
+        std::fprintf(stderr, "morvane: %s: only the program itself starts a module's process\n",
+                     kModuleRunnerArgument);
+        return 2;
+    }
+    const std::uint64_t limit =
+        memoryLimitText == nullptr ? 0 : std::strtoull(memoryLimitText, nullptr, 10);
+    return RunSupervised([limit] { return ServeChannel(limit); },
+                         {kModuleChannelFd, kModuleReplyFd});
 }
 
 }  // namespace morvane::host

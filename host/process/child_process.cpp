@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -114,6 +115,13 @@ void AwaitReady(int fd, short events, const std::string& program) {
     AwaitReady(std::span<const int>(&fd, 1), events, program);
 }
 
+// Whether the child has ended, without reaping it.
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid == pid;
+}
+
 // The last line of a text, without the line breaks around it.
 std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -167,7 +175,7 @@ std::string ChildExit::Describe(const std::string& program) const {
 
 ChildProcess::ChildProcess(const ChildCommand& command,
                            const std::vector<ChildDescriptor>& descriptors)
-    : program_(command.arguments.at(0)) {
+    : program_(command.arguments.at(0)), stopGrace_(command.stopGrace) {
     int highestChildFd = STDERR_FILENO;
     for (const ChildPipe& pipe : command.pipes) {
         if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
@@ -443,8 +451,24 @@ void ChildProcess::Reap() {
 
 // The whole group: a child that started helpers of its own (a shell
 // running a pipeline) takes them along. The child leads its group and is
-// not reaped yet, so the group's id cannot have passed to another.
+// not reaped yet, so the group's id cannot have passed to another. A child
+// with a stop grace is asked first, and given that long to end.
 void ChildProcess::KillGroup() const {
+    if (stopGrace_.count() > 0 && !HasEnded(pid_)) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + stopGrace_;
+        while (!HasEnded(pid_) && std::chrono::steady_clock::now() < deadline) {
+            if (exited_.open()) {
+                pollfd ended{exited_.get(), POLLIN, 0};
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                ::poll(&ended, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            } else {
+                const timespec pause{0, 1'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+    }
     ::kill(-pid_, SIGKILL);
 }
 

@@ -35,6 +35,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -67,6 +68,11 @@ struct ChildDescriptor {
 struct ChildCommand {
     std::vector<std::string> arguments;  // the program first
     std::vector<ChildPipe> pipes;
+    // How long the child is given to end after a SIGTERM of its own when it
+    // must be stopped (Kill, the destructor, a stop during Wait), before its
+    // group is killed; zero: killed at once. For a child that must clean up
+    // after itself first (the module's supervisor).
+    std::chrono::milliseconds stopGrace{0};
 };
 
 // A system call around the child failed; what() is the cause, error() the
@@ -141,7 +147,8 @@ class ChildProcess {
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
 
-    // Ends the child at once: kills its process group and reaps it. Returns
+    // Ends the child (at once, or after its stop grace): kills its process
+    // group and reaps it. Returns
     // how it ended, which is its own doing when it had ended before (a
     // crash, an exit). Throws ChildProcessError when the wait fails.
     ChildExit Kill();
@@ -179,6 +186,7 @@ class ChildProcess {
     void Reap();
 
     std::string program_;
+    std::chrono::milliseconds stopGrace_;
     pid_t pid_ = -1;
     std::vector<HostEnd> ends_;
     FileDescriptor errorLog_;
