@@ -21,6 +21,9 @@ constexpr NumberRange kCrfRange{0, 63, false, true};
 // A day: longer than any call of a working module, short enough that a
 // typo cannot leave a hung module waited on for ever.
 constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
+// MiB: enough for the program itself and a small frame, up to a mebibyte
+// of mebibytes.
+constexpr NumberRange kModuleMemoryLimitRange{64, 1 << 20, false, true};
 
 // A rate the option check has passed.
 FrameRate CheckedRate(const std::string& text) {
@@ -108,15 +111,22 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
         ->capture_default_str();
-    AddModuleTimeLimit(command, options);
+    AddModuleLimits(command, options);
 }
 
-void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+void AddModuleLimits(CLI::App& command, RunOptions& options) {
     command
         .add_option("--module-time-limit", options.moduleTimeLimit,
                     "Seconds one call into the module may take before the run fails (exit "
                     "status 4)")
         ->transform(NumberIn(kModuleTimeLimitRange))
+        ->capture_default_str();
+    command
+        .add_option("--module-memory-limit", options.moduleMemoryLimit,
+                    "MiB of memory (address space) the module's process may use before the run "
+                    "fails (exit status 4)")
+        ->type_name("MIB")
+        ->transform(NumberIn(kModuleMemoryLimitRange))
         ->capture_default_str();
 }
 
@@ -224,6 +234,7 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
     // Whole milliseconds, at least one: the limit is never zero.
     process.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    process.memoryLimit = options.moduleMemoryLimit << 20;
     return process;
 }
 

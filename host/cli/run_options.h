@@ -37,6 +37,8 @@ struct RunOptions {
     double gain = 1.0;
     // Seconds one module call may take.
     double moduleTimeLimit = std::chrono::duration<double>(kDefaultCallLimit).count();
+    // MiB of address space the module's process may have.
+    std::uint64_t moduleMemoryLimit = kDefaultModuleMemoryLimit >> 20;
 };
 
 // Options of every command that writes files.
@@ -63,8 +65,9 @@ struct AudioRun {
 };
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
-// --module-time-limit, which every command that loads a module takes.
-void AddModuleTimeLimit(CLI::App& command, RunOptions& options);
+// --module-time-limit and --module-memory-limit, which every command that
+// loads a module takes.
+void AddModuleLimits(CLI::App& command, RunOptions& options);
 // The AUDIO positional, -o/--output (outputHelp says what it names), the
 // run options and the output options.
 void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp);
@@ -90,7 +93,7 @@ FrameTiming TimingOf(const RunOptions& options);
 // false: the outputs of an opaque run drop alpha (AlphaMode::Unread).
 FrameCanvas CanvasOf(const RunOptions& options, bool outputsReadAlpha = true);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
-// How the module's process is run: the call limit.
+// How the module's process is run: the call limit and the memory limit.
 ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options);
 
 }  // namespace morvane::host

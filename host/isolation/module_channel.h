@@ -62,10 +62,10 @@ struct CallMessage {
 static_assert(sizeof(CallMessage) == 40 + sizeof(FrameData) + 4);
 
 enum class ReplyKind : std::uint32_t {
-    Done = 1,  // result; after Load: version, flags, and the name as text
-    Refused,   // Load refused the module: errorKind, and the cause as text
-    Progress,  // loading reached QueryModule: the library's start-up code ran
-    Stray,     // a write into a guard region at stray bytes from the buffer
+    Done = 1,     // result; after Load: version, flags, and the name as text
+    Refused,      // Load refused the module: errorKind, and the cause as text
+    Progress,     // loading reached QueryModule: the library's start-up code ran
+    Stray,        // a write into a guard region at stray bytes from the buffer
     OutOfMemory,  // the process crashed at its address-space limit
 };
 

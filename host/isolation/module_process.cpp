@@ -307,8 +307,7 @@ void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
             cause = "wrote outside the frame buffer, " + StrayText(*stray);
         } else if (outOfMemory_) {
             cause = "ran out of memory: its process reached the limit of " +
-                    std::to_string(options_.memoryLimit >> 20) +
-                    " MiB (see --module-memory-limit)";
+                    std::to_string(options_.memoryLimit >> 20) + " MiB (see --module-memory-limit)";
         } else if (!ended) {
             cause = "closed the host's channel to the module's process";
         } else if (exit.Killed()) {

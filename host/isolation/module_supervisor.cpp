@@ -50,8 +50,7 @@ std::string ReadProcFile(const std::string& path) {
 std::vector<pid_t> Children() {
     const pid_t self = ::getpid();
     std::vector<pid_t> children;
-    const std::string listPath =
-        "/proc/self/task/" + std::to_string(self) + "/children";
+    const std::string listPath = "/proc/self/task/" + std::to_string(self) + "/children";
     if (::access(listPath.c_str(), R_OK) == 0) {
         const std::string list = ReadProcFile(listPath);
         const char* at = list.c_str();
@@ -79,7 +78,8 @@ std::vector<pid_t> Children() {
         const std::string stat = ReadProcFile("/proc/" + std::string(entry->d_name) + "/stat");
         char state = 0;
         int parent = 0;
-        if (const std::size_t close = stat.rfind(')'); close != std::string::npos &&
+        if (const std::size_t close = stat.rfind(')');
+            close != std::string::npos &&
             std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 &&
             parent == self) {
             children.push_back(static_cast<pid_t>(pid));

@@ -61,7 +61,9 @@ class Filter {
     }
 
     // The call `number` returns `verdict` whatever its arguments.
-    void Always(long number, std::uint32_t verdict) { Rule(number, {BPF_STMT(BPF_RET | BPF_K, verdict)}); }
+    void Always(long number, std::uint32_t verdict) {
+        Rule(number, {BPF_STMT(BPF_RET | BPF_K, verdict)});
+    }
 
     // The call `number` returns `ifIn` when argument `index` is one of
     // `values`, else `ifNot`.
@@ -72,8 +74,8 @@ class Filter {
         unsigned at = 0;
         for (const std::uint32_t value : values) {
             // Past the remaining comparisons and the "not" verdict.
-            block.push_back(
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, static_cast<std::uint8_t>(count - at), 0));
+            block.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value,
+                                     static_cast<std::uint8_t>(count - at), 0));
             ++at;
         }
         block.push_back(BPF_STMT(BPF_RET | BPF_K, ifNot));

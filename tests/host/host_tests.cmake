@@ -24,7 +24,8 @@ set(MORVANE_FAULTS
   null_initialize null_render null_save_settings null_open_settings control_name
   data_render foreign_render
   load_crash query_hang render_crash render_abort render_exit render_hang render_far
-  render_before save_crash)
+  render_before save_crash
+  query_daemon render_daemon render_signal render_leak render_leak_new render_shout)
 set(fault_number 1)
 foreach(fault IN LISTS MORVANE_FAULTS)
   morvane_test_module(faulty_${fault} faulty_module.cpp)
@@ -113,5 +114,7 @@ if(TARGET morvane_module)
   morvane_host_test(host_bad_input_test
     LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
   morvane_host_test(host_faulty_module_test
+    LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
+  morvane_host_test(host_hostile_module_test
     LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
 endif()

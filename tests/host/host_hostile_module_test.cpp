@@ -1,0 +1,241 @@
+// The morvane program with a hostile module, one that tries to escape its
+// process: one that leaves a daemon behind (in QueryModule or in Render),
+// one that sends SIGKILL to its parent and to the host, one that leaks
+// until its memory limit, one that writes control characters before it
+// dies. Whatever it does, no process it started outlives the run (even a
+// run whose host is killed), no shared memory segment of the run is left,
+// the host cannot be signalled, and a breach of the memory limit ends the
+// run with one line and exit status 4.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/support/bounded_run.h"
+#include "tests/host/support/module_faults.h"
+#include "tests/host/support/program_run.h"
+#include "tests/host/support/shared_memory.h"
+#include "tests/host/support/test_tone.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace morvane::host {
+namespace {
+
+namespace fs = std::filesystem;
+using morvane::testing::BoundedResult;
+using morvane::testing::ExpectCleanFailure;
+using morvane::testing::ProcessGone;
+using morvane::testing::ProgramOptions;
+using morvane::testing::RunBounded;
+using morvane::testing::RunningProgram;
+using morvane::testing::ScratchFolder;
+using morvane::testing::SegmentsMadeBy;
+using morvane::testing::TestModule;
+
+constexpr int kModuleError = 4;
+
+// Waits a little for a process that was killed to be gone.
+bool GoneSoon(pid_t pid) {
+    for (int i = 0; i < 300 && !ProcessGone(pid); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ProcessGone(pid);
+}
+
+class HostileModule : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = scratch_.path() / "tone.wav";
+        morvane::testing::WriteTone(input_, 1.0);
+        out_ = scratch_.path() / "out";
+        fs::create_directory(out_);
+        daemons_ = scratch_.path() / "daemons.txt";
+        options_.environment["MORVANE_TEST_DAEMON_FILE"] = daemons_.string();
+    }
+
+    std::vector<std::string> Command(const std::string& command, const std::string& module,
+                                     std::vector<std::string> extra = {}) const {
+        std::vector<std::string> arguments = {MORVANE_PROGRAM, command, input_.string()};
+        if (command == "render") {
+            arguments.insert(arguments.end(), {"-o", (out_ / "a.mkv").string()});
+        } else if (command == "snapshot") {
+            arguments.insert(arguments.end(), {"--at", "0.5", "-o", (out_ / "a.png").string()});
+        } else {
+            arguments.insert(arguments.end(), {"-o", (out_ / "frames").string()});
+        }
+        arguments.insert(arguments.end(), {"--module", module, "-q", "--size", "64x48"});
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return arguments;
+    }
+
+    // The daemons the module reported, one id a line.
+    std::vector<pid_t> Daemons() const {
+        std::vector<pid_t> pids;
+        std::ifstream list(daemons_);
+        for (pid_t pid = 0; list >> pid;) {
+            pids.push_back(pid);
+        }
+        return pids;
+    }
+
+    ScratchFolder scratch_;
+    fs::path input_;
+    fs::path out_;
+    fs::path daemons_;
+    ProgramOptions options_;
+};
+
+struct EscapeCase {
+    std::string name;
+    std::string module;
+    std::string command;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileModuleEscape : public HostileModule,
+                            public ::testing::WithParamInterface<EscapeCase> {};
+
+// The module works apart from its daemon, so the run succeeds; the daemon
+// (which holds the frame's shared memory, attached when it forked) ends with
+// it, and so does the memory.
+TEST_P(HostileModuleEscape, LeavesNoProcessAndNoSharedMemory) {
+    pid_t host = -1;
+    const BoundedResult run =
+        RunBounded(Command(GetParam().command, TestModule(GetParam().module)), options_,
+                   [&](RunningProgram& program) { host = program.pid(); });
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+    const std::vector<pid_t> daemons = Daemons();
+    ASSERT_FALSE(daemons.empty()) << "the module left no daemon to look for";
+    for (const pid_t daemon : daemons) {
+        EXPECT_TRUE(GoneSoon(daemon)) << "daemon " << daemon << " outlived the run";
+    }
+    EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Daemons, HostileModuleEscape,
+    ::testing::Values(EscapeCase{"QueryModuleRender", "faulty_query_daemon", "render"},
+                      EscapeCase{"QueryModuleSnapshot", "faulty_query_daemon", "snapshot"},
+                      EscapeCase{"QueryModuleFrames", "faulty_query_daemon", "frames"},
+                      EscapeCase{"RenderRender", "faulty_render_daemon", "render"},
+                      EscapeCase{"RenderFrames", "faulty_render_daemon", "frames"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& param) { return param.param.name; });
+
+// A host killed outright (as the OOM killer would) cannot clean up; its
+// module's supervisor, told by the kernel, still ends the daemon, and the
+// shared memory goes with the last process that held it.
+TEST_F(HostileModule, HostKilledOutrightLeavesNoProcessAndNoSharedMemory) {
+    pid_t host = -1;
+    const BoundedResult run = RunBounded(
+        Command("render", TestModule("faulty_render_daemon"), {"--module-time-limit", "30"}),
+        options_, [&](RunningProgram& program) {
+            host = program.pid();
+            while (Daemons().empty() && !ProcessGone(host)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            kill(host, SIGKILL);
+        });
+    EXPECT_EQ(run.result.exitStatus, 128 + SIGKILL);
+    const std::vector<pid_t> daemons = Daemons();
+    ASSERT_EQ(daemons.size(), 1u);
+    EXPECT_TRUE(GoneSoon(daemons.front())) << "daemon outlived its killed host";
+    for (int i = 0; i < 300 && !SegmentsMadeBy(host).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
+}
+
+// SIGKILL to the supervisor and to the host fail (EPERM); the module then
+// goes on drawing, and the run ends as a run with a good module does.
+TEST_F(HostileModule, CannotSignalItsParentOrTheHost) {
+    for (const char* command : {"render", "snapshot", "frames"}) {
+        SCOPED_TRACE(command);
+        const BoundedResult run =
+            RunBounded(Command(command, TestModule("faulty_render_signal")), options_);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+        EXPECT_EQ(run.result.err, "");
+        EXPECT_EQ(ScratchFolder::Entries(out_).size(), 1u);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+    }
+}
+
+struct MemoryCase {
+    std::string name;
+    std::string module;
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileModuleMemory : public HostileModule,
+                            public ::testing::WithParamInterface<MemoryCase> {};
+
+// 64 MiB a frame from frame 3: the limit of 256 MiB is met within a few
+// frames. Builds with AddressSanitizer set no limit (its shadow memory
+// takes terabytes of address space), so there is none to meet.
+TEST_P(HostileModuleMemory, BreachEndsTheRunWithOneLine) {
+#ifdef MORVANE_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "no memory limit under AddressSanitizer";
+#endif
+    const std::string module = TestModule(GetParam().module);
+    for (const char* command : {"render", "snapshot"}) {
+        SCOPED_TRACE(command);
+        ExpectCleanFailure(
+            RunBounded(Command(command, module, {"--module-memory-limit", "256"}), options_),
+            kModuleError, module,
+            "ran out of memory: its process reached the limit of 256 MiB (see "
+            "--module-memory-limit)",
+            out_, {});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaks, HostileModuleMemory,
+                         ::testing::Values(MemoryCase{"Malloc", "faulty_render_leak"},
+                                           MemoryCase{"New", "faulty_render_leak_new"}),
+                         [](const ::testing::TestParamInfo<MemoryCase>& param) {
+                             return param.param.name;
+                         });
+
+// The same module within a limit it never meets: the default, 2 GiB, is
+// met at the thirty-second leaking frame, so a run of twenty frames ends
+// well.
+TEST_F(HostileModule, LimitIsPerProcessAndMetOnlyByWhatGrows) {
+#ifdef MORVANE_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "no memory limit under AddressSanitizer";
+#endif
+    const BoundedResult run = RunBounded(
+        Command("render", TestModule("faulty_render_leak"), {"--fps", "20", "--rate", "20"}),
+        options_);
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+}
+
+// Control characters in the module's last words reach the terminal
+// escaped, in the form the other messages use.
+TEST_F(HostileModule, LastMessageIsShownEscaped) {
+    const std::string module = TestModule("faulty_render_shout");
+    ExpectCleanFailure(RunBounded(Command("render", module), options_), kModuleError, module,
+                       "Render at frame 3 crashed: killed by signal 6 (Aborted); its last "
+                       "message: cleared\\x1b[2J\\ttab",
+                       out_, {});
+}
+
+}  // namespace
+}  // namespace morvane::host
