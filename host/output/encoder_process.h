@@ -46,8 +46,11 @@ class EncoderProcess {
     // the program also gets a pipe at kAudioTrackFd. Throws OutputError
     // naming the program when it cannot be started ("ffmpeg: not found on
     // PATH (install ffmpeg)").
+    // The program also gets a copy of each of descriptors (those of the
+    // output it writes).
     EncoderProcess(const std::vector<std::string>& arguments, std::filesystem::path output,
-                   AudioTrackSource audio = {});
+                   AudioTrackSource audio = {},
+                   const std::vector<ChildDescriptor>& descriptors = {});
 
     // Writes all bytes to the program's standard input, and audio meanwhile
     // as the program takes it. Throws Interrupted when a stop is requested

@@ -16,6 +16,7 @@
 
 #include "host/audio/frame_rate.h"
 #include "host/frame/frame_canvas.h"
+#include "host/output/atomic_output.h"
 #include "host/output/encoder_process.h"
 #include "host/output/video_formats.h"
 #include "host/output/yuv_converter.h"
@@ -47,7 +48,8 @@ enum class SoundTrack { Muxed, None };
 
 // The whole argument vector, program first. Paths are passed with the
 // "file:" protocol prefix, so a name that starts with a dash or holds a
-// colon is never taken for an option or a protocol.
+// colon is never taken for an option or a protocol; the output's
+// container is named (-f), so the path needs no extension.
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
                                           const std::filesystem::path& output,
@@ -63,7 +65,7 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
 // ffmpeg joining the segments a list names (its concat format, relative
 // names resolved in the list's folder) and the sound track of
 // SoundTrackArguments into output, both copied as they are.
-std::vector<std::string> JoinArguments(const VideoSettings& settings,
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output);
@@ -76,13 +78,12 @@ void CheckFinishedVideo(const VideoChoice& choice, const std::filesystem::path& 
 
 class VideoEncoder {
   public:
-    // Starts ffmpeg writing to output (the temporary file of an
-    // AtomicOutputFile), with the audio track taken from `audio`, interleaved
-    // stereo f32le at kAnalysisRate; errors name reportAs (the final
-    // target).
-    // Without an audio source the video has no sound track.
+    // Starts ffmpeg writing to output's temporary file, with the audio
+    // track taken from `audio`, interleaved stereo f32le at kAnalysisRate;
+    // errors name the output's target. Without an audio source the video
+    // has no sound track.
     VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
-                 const std::filesystem::path& output, const std::filesystem::path& reportAs);
+                 const AtomicOutputFile& output);
 
     // Sends one frame; the canvas must have the settings' size.
     void WriteFrame(const FrameCanvas& canvas);

@@ -149,12 +149,12 @@ TEST_P(HostStopDuringHang, RenderStopsAndLeavesNothing) {
     const auto start = std::chrono::steady_clock::now();
     const BoundedResult run = RunBounded(
         Command("render", TestModule("faulty_render_hang")), {}, [&](RunningProgram& program) {
-            // The hang starts at frame 3; the temporary video is
-            // there by then.
-            while (ScratchFolder::Entries(out_).empty() && !ProcessGone(program.pid())) {
+            // The hang starts at frame 3, a moment after the module's
+            // process is there.
+            while (program.Children().empty() && !ProcessGone(program.pid())) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             kill(program.pid(), GetParam().signalNumber);
             children.Watch(program);
         });

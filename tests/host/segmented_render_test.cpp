@@ -179,13 +179,15 @@ TEST(SegmentedRenderOfAShortFile, EqualsTheRunInOnePieceAndWarnsOnce) {
 // --- failures ----------------------------------------------------------
 
 // A folder with an `ffmpeg` that runs the real one, except for the call
-// whose arguments match `pattern`, which runs `instead` (sh).
+// whose arguments, or whose parent's (a segment's morvane, which names its
+// segment's file), match `pattern`, which runs `instead` (sh).
 fs::path FakeEncoder(const fs::path& folder, const std::string& pattern,
                      const std::string& instead) {
     const fs::path bin = folder / "bin";
     fs::create_directory(bin);
-    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\ncase \"$*\" in *" << pattern << "*) " << instead
-                                  << ";; esac\nexec /usr/bin/ffmpeg \"$@\"\n";
+    std::ofstream(bin / "ffmpeg")
+        << "#!/bin/sh\ncase \"$* $(tr '\\0' ' ' </proc/$PPID/cmdline)\" in *" << pattern << "*) "
+        << instead << ";; esac\nexec /usr/bin/ffmpeg \"$@\"\n";
     fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
     return bin;
 }
