@@ -39,6 +39,8 @@ struct RunOptions {
     double moduleTimeLimit = std::chrono::duration<double>(kDefaultCallLimit).count();
     // MiB of address space the module's process may have.
     std::uint64_t moduleMemoryLimit = kDefaultModuleMemoryLimit >> 20;
+
+    bool operator==(const RunOptions&) const = default;
 };
 
 // Options of every command that writes files.
@@ -53,6 +55,8 @@ struct VideoOptions {
     std::string preset;      // empty: the quality's
     std::string chroma;      // empty: the codec's default
     std::string pipeFormat;  // empty: the default for the codec and chroma
+
+    bool operator==(const VideoOptions&) const = default;
 };
 
 // The arguments of a command that runs the module over an audio file and
