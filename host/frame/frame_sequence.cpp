@@ -27,10 +27,13 @@ void FrameSequence::StartAt(std::int64_t frame) {
     if (frame < next_) {
         throw std::invalid_argument("a frame sequence only goes forwards");
     }
+    // The calls made here lead up to `frame`, and a fault in one names it,
+    // as the calls that lead up to a frame in RenderNext name theirs: a
+    // sequence that starts late (a segment) reports a frame of its own.
+    next_ = frame;
     for (const std::int64_t call = timing_.CallOfFrame(frame); nextCall_ < call;) {
         Call(nextCall_, false);
     }
-    next_ = frame;
 }
 
 void FrameSequence::RenderNext() {

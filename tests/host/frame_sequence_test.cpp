@@ -172,5 +172,54 @@ TEST_F(FrameSequenceTest, StartAtRefusesToGoBack) {
     EXPECT_THROW(frames.StartAt(4), std::invalid_argument);
 }
 
+// A fault in a call that leads up to a frame names that frame, whether the
+// call was made on the way to a late start or before a frame drawn: the
+// faulty module crashes in its fourth call (call 3).
+struct FaultFrameCase {
+    std::string name;
+    FrameRate fps;
+    std::int64_t start;
+    std::int64_t named;  // the frame the fault names
+};
+
+void PrintTo(const FaultFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FaultFrame : public FrameSequenceTest,
+                   public ::testing::WithParamInterface<FaultFrameCase> {};
+
+TEST_P(FaultFrame, IsTheFrameTheFailingCallLeadsUpTo) {
+    ModuleProcessOptions options;
+    options.program = MORVANE_PROGRAM;
+    ModuleProcess module(std::filesystem::path(MORVANE_TEST_MODULE_DIR) / "faulty_render_crash.svp",
+                         options);
+    module.Initialize();
+    module.OpenSettings("");
+    StreamedAudio audio(AudioStream(ClipDecoder(Swelling(1.0))), false);
+    FrameCanvas canvas(16, 16, 0, AlphaMode::Keep);
+    FrameSequence frames(module, audio, FrameTiming(GetParam().fps, 60, kAnalysisRate), canvas, {});
+    try {
+        frames.StartAt(GetParam().start);
+        while (!frames.done()) {
+            frames.RenderNext();
+        }
+        FAIL() << "the module did not crash";
+    } catch (const ModuleFault& fault) {
+        EXPECT_EQ(std::string(fault.what())
+                      .rfind("Render at frame " + std::to_string(GetParam().named) + " crashed", 0),
+                  0u)
+            << fault.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, FaultFrame,
+    ::testing::Values(FaultFrameCase{"DuringALateStart", 60, 10, 10},
+                      FaultFrameCase{"DuringALateStartAtALowerRate", 20, 2, 2},
+                      FaultFrameCase{"InADrawnFrameAfterALateStart", 60, 1, 3},
+                      FaultFrameCase{"BeforeADrawnFrameFromTheStart", 20, 0, 1}),
+    [](const ::testing::TestParamInfo<FaultFrameCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace morvane::host
