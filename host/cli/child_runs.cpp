@@ -90,7 +90,7 @@ std::filesystem::path ThisProgram() {
 }
 
 void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
-                 const ChildRunHooks& hooks) {
+                 const ChildRunHooks& hooks, const std::vector<ChildDescriptor>& descriptors) {
     const std::string program = ThisProgram().native();
     std::vector<Running> running;
     StopOnLeave stopper(running);
@@ -102,7 +102,7 @@ void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
                running.size() < static_cast<std::size_t>(std::max(1, atOnce))) {
             ChildCommand command{{program}, {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
             command.arguments.insert(command.arguments.end(), jobs[next].begin(), jobs[next].end());
-            running.push_back({next, std::make_unique<ChildProcess>(command), {}});
+            running.push_back({next, std::make_unique<ChildProcess>(command, descriptors), {}});
             ++next;
         }
         std::vector<pollfd> fds;

@@ -47,10 +47,11 @@ struct ChildRunHooks {
 
 // Runs ThisProgram() with each job's arguments (the command first), at
 // most atOnce at a time, in their order, until all have ended or `ended`
-// said stop. Throws Interrupted when a stop is requested, ChildProcessError
-// when a child cannot be started.
+// said stop; each child gets a copy of each of descriptors. Throws
+// Interrupted when a stop is requested, ChildProcessError when a child
+// cannot be started.
 void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
-                 const ChildRunHooks& hooks);
+                 const ChildRunHooks& hooks, const std::vector<ChildDescriptor>& descriptors = {});
 
 }  // namespace morvane::host
 

@@ -23,33 +23,6 @@
 namespace morvane::host {
 namespace {
 
-// The hidden folder of the segments beside the output, on its file
-// system; removed with everything in it however the render ends.
-class PartsFolder {
-  public:
-    explicit PartsFolder(const std::filesystem::path& target) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".parts-XXXXXX")).native();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw OutputError(target,
-                              "cannot create a folder for its segments: " +
-                                  std::error_code(errno, std::generic_category()).message());
-        }
-        path_ = pattern;
-    }
-    ~PartsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    PartsFolder(const PartsFolder&) = delete;
-    PartsFolder& operator=(const PartsFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 std::string SegmentName(std::size_t index, std::string_view extension) {
     char name[32];
     std::snprintf(name, sizeof(name), "segment-%04zu", index);
@@ -82,7 +55,10 @@ struct SegmentFailure {
 void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicOutputFile& output) {
     const RenderArguments& arguments = render.arguments;
     const std::vector<FrameSpan>& segments = render.plan.segments;
-    const PartsFolder parts(output.target());
+    // In the host's own folder beside the output, held by descriptor, so
+    // that no name the output has can reach the segments' paths, and a run
+    // that is killed leaves them for the next run there to remove.
+    const WorkFolder parts(output.target());
 
     std::vector<std::vector<std::string>> jobs;
     std::vector<std::filesystem::path> files;
@@ -105,7 +81,7 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
     const std::filesystem::path soundFile =
         parts.path() / ("sound" + std::string(render.choice.codec->segmentExtension));
     SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
-                             output.target(), render.input, audio);
+                             output.target(), render.input, audio, parts.descriptors());
 
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,
                           ProgressWanted(arguments.run.quiet));
@@ -135,7 +111,8 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
                          }
                          failure = SegmentFailure{job, exit, line};
                          return false;
-                     }});
+                     }},
+                parts.descriptors());
     progress.Finish();
     if (failure) {
         const FrameSpan& span = segments[failure->segment];
@@ -153,21 +130,26 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
     // milliseconds), a fraction of a frame late.
     const std::filesystem::path list = parts.path() / "segments.txt";
     {
-        std::ofstream text(list);
+        std::vector<ConcatEntry> entries;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (std::filesystem::exists(files[i])) {
-                text << "file '" << files[i].filename().native() << "'\n"
-                     << "duration " << SecondsText(done[i], render.video.framesPerSecond) << "\n";
+                entries.push_back({files[i], SecondsText(done[i], render.video.framesPerSecond)});
             }
         }
+        std::ofstream text(list);
+        text << ConcatList(entries);
         if (!text.flush()) {
             throw OutputError(output.target(), "cannot write the list of its segments");
         }
     }
     sound.Finish();
+    std::vector<ChildDescriptor> joinDescriptors = parts.descriptors();
+    for (const ChildDescriptor& descriptor : output.descriptors()) {
+        joinDescriptors.push_back(descriptor);
+    }
     EncoderProcess join(
         JoinArguments(render.video, render.choice, list, soundFile, output.temporary()),
-        output.target(), {}, output.descriptors());
+        output.target(), {}, joinDescriptors);
     join.Finish();
     CheckFinishedVideo(render.choice, output.temporary(), output.target());
     ReportEarlyEnd(render.input, audio);

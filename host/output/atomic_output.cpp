@@ -331,4 +331,46 @@ void AtomicOutput::Commit() {
     RemoveTemporary();
 }
 
+WorkFolder::WorkFolder(const std::filesystem::path& target) : target_(target) {
+    folder_ = Held(open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.open()) {
+        throw OutputError(target_, Cause("cannot open its folder", errno));
+    }
+    RemovePartialLeftovers(folder_.get());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        if (mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        partial_ = Held(openat(folder_.get(), kPartialFolderName,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string name = RandomName();
+        if (!partial_.open() || mkdirat(partial_.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST || errno == ENOENT) {
+                continue;
+            }
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        held_ = Held(
+            openat(partial_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (held_.open() && flock(held_.get(), LOCK_EX) == 0) {
+            name_ = name;
+            path_ = FdPath(partial_.get()) + "/" + name;
+        }
+    }
+    if (path_.empty()) {
+        throw OutputError(target_, "cannot write in its folder: no free temporary name");
+    }
+}
+
+WorkFolder::~WorkFolder() {
+    RemoveEntry(partial_.get(), name_);
+    held_.Close();
+    partial_.Close();
+    unlinkat(folder_.get(), kPartialFolderName, AT_REMOVEDIR);  // when empty
+}
+
+std::vector<ChildDescriptor> WorkFolder::descriptors() const {
+    return {ChildDescriptor{partial_.get(), partial_.get()}};
+}
+
 }  // namespace morvane::host

@@ -114,6 +114,35 @@ class AtomicOutputFolder final : public AtomicOutput {
         : AtomicOutput(std::move(target), std::move(policy), OutputKind::Folder) {}
 };
 
+// A working folder of the run's own beside an output (the segments of a
+// video rendered in parts): a folder with a short random name in the
+// host's folder of the output's folder, held and locked as a temporary
+// output is, removed with all it holds when the object goes, and by the
+// next output made there when the run was killed.
+class WorkFolder {
+  public:
+    // Throws OutputError naming `target` when its folder cannot be
+    // written.
+    explicit WorkFolder(const std::filesystem::path& target);
+    ~WorkFolder();
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    // A path through this process's descriptors, as temporary() is, valid
+    // in a child process that inherits descriptors() at the same numbers;
+    // names of any length and bytes in the output's folder cannot touch it.
+    const std::filesystem::path& path() const { return path_; }
+    std::vector<ChildDescriptor> descriptors() const;
+
+  private:
+    std::filesystem::path target_;
+    FileDescriptor folder_;
+    FileDescriptor partial_;
+    FileDescriptor held_;
+    std::string name_;
+    std::filesystem::path path_;
+};
+
 // Removes the leftovers of runs that were killed from the host's folder in
 // `folder` (an open descriptor): every entry no running output holds
 // locked; then the host's folder itself when it is empty.

@@ -100,11 +100,29 @@ std::vector<std::string> JoinArguments(const VideoSettings& settings, const Vide
                                        const std::filesystem::path& output) {
     std::vector<std::string> arguments = Leading(settings);
     // Nothing to read from the terminal: the frames are in the segments.
-    Append(arguments, {"-nostdin", "-f", "concat", "-i", "file:" + list.native()});
+    // The list names them by absolute paths with the file: protocol
+    // (ConcatList), which the concat format takes only with -safe 0.
+    Append(arguments, {"-nostdin", "-f", "concat", "-safe", "0", "-i", "file:" + list.native()});
     Append(arguments, {"-i", "file:" + sound.native()});
     Append(arguments, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
     AppendOutput(arguments, choice.format->muxer, output);
     return arguments;
+}
+
+std::string ConcatList(const std::vector<ConcatEntry>& entries) {
+    std::string text = "ffconcat version 1.0\n";
+    for (const ConcatEntry& entry : entries) {
+        // A quoted word of the concat format: a quote closes it, \' puts
+        // one in, and the next quote opens it again; nothing else is
+        // special inside.
+        std::string quoted = "'";
+        for (const char c : "file:" + std::filesystem::absolute(entry.file).native()) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        quoted += "'";
+        text += "file " + quoted + "\nduration " + entry.duration + "\n";
+    }
+    return text;
 }
 
 VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,

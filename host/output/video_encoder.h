@@ -62,13 +62,26 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
                                              const VideoChoice& choice,
                                              const std::filesystem::path& output);
 
-// ffmpeg joining the segments a list names (its concat format, relative
-// names resolved in the list's folder) and the sound track of
-// SoundTrackArguments into output, both copied as they are.
+// ffmpeg joining the segments a list names (its concat format, as
+// ConcatList writes it) and the sound track of SoundTrackArguments into
+// output, both copied as they are.
 std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output);
+
+// One segment of a concat list: its file, and its length in seconds as
+// the concat format reads it ("2.000000").
+struct ConcatEntry {
+    std::filesystem::path file;
+    std::string duration;
+};
+
+// The text of a concat list: each file by its absolute path with the file:
+// protocol, quoted, so that no byte of a name (a '#', a quote, a
+// backslash, a newline, a '%', a leading dash) is read as anything but
+// itself, and no name is resolved against the list's own location.
+std::string ConcatList(const std::vector<ConcatEntry>& entries);
 
 // Runs the container's check of a finished file, if it has one: a file
 // ffmpeg could not finish fails here even if ffmpeg claimed success.

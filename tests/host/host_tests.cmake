@@ -102,6 +102,7 @@ morvane_host_test(render_end_to_end_test
             PkgConfig::MORVANE_TEST_SPNG)
 morvane_host_test(video_colour_end_to_end_test LIBRARIES morvane_host_test_tone)
 morvane_host_test(segmented_render_test LIBRARIES morvane_output morvane_host_test_support)
+morvane_host_test(awkward_names_test LIBRARIES morvane_host_test_tone)
 morvane_host_test(batch_render_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(damaged_input_test LIBRARIES morvane_audio morvane_host_test_tone)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
