@@ -1,5 +1,7 @@
 #include "host/frame/frame_sequence.h"
 
+#include <algorithm>
+
 #include <stdexcept>
 
 namespace morvane::host {
@@ -27,11 +29,19 @@ void FrameSequence::StartAt(std::int64_t frame) {
     if (frame < next_) {
         throw std::invalid_argument("a frame sequence only goes forwards");
     }
-    // The calls made here lead up to `frame`, and a fault in one names it,
-    // as the calls that lead up to a frame in RenderNext name theirs: a
-    // sequence that starts late (a segment) reports a frame of its own.
-    next_ = frame;
-    for (const std::int64_t call = timing_.CallOfFrame(frame); nextCall_ < call;) {
+    // The counter moves with the calls: each is named, in a fault's report,
+    // by the frame that shows it, or by the next frame when none does, as
+    // a run from the start names it. A segment that fails on its way to its
+    // first frame thus names the frame of the song where the call was.
+    // The call `frame` shows is left to RenderNext, which draws it.
+    const std::int64_t shown = timing_.CallOfFrame(frame);
+    for (; next_ < frame; ++next_) {
+        const std::int64_t last = std::min(timing_.CallOfFrame(next_), shown - 1);
+        while (nextCall_ <= last) {
+            Call(nextCall_, false);
+        }
+    }
+    while (nextCall_ < shown) {
         Call(nextCall_, false);
     }
 }

@@ -172,9 +172,10 @@ TEST_F(FrameSequenceTest, StartAtRefusesToGoBack) {
     EXPECT_THROW(frames.StartAt(4), std::invalid_argument);
 }
 
-// A fault in a call that leads up to a frame names that frame, whether the
-// call was made on the way to a late start or before a frame drawn: the
-// faulty module crashes in its fourth call (call 3).
+// A fault names the frame that shows the failing call, or the next frame
+// when none does, as a run from the start names it, whether the call was
+// made on the way to a late start or for a frame drawn: the faulty module
+// crashes in its fourth call (call 3).
 struct FaultFrameCase {
     std::string name;
     FrameRate fps;
@@ -215,8 +216,9 @@ TEST_P(FaultFrame, IsTheFrameTheFailingCallLeadsUpTo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, FaultFrame,
-    ::testing::Values(FaultFrameCase{"DuringALateStart", 60, 10, 10},
-                      FaultFrameCase{"DuringALateStartAtALowerRate", 20, 2, 2},
+    ::testing::Values(FaultFrameCase{"DuringALateStart", 60, 10, 3},
+                      FaultFrameCase{"DuringALateStartAtALowerRate", 20, 2, 1},
+                      FaultFrameCase{"BetweenFramesOnTheWayToALateStart", 15, 2, 1},
                       FaultFrameCase{"InADrawnFrameAfterALateStart", 60, 1, 3},
                       FaultFrameCase{"BeforeADrawnFrameFromTheStart", 20, 0, 1}),
     [](const ::testing::TestParamInfo<FaultFrameCase>& param) { return param.param.name; });
