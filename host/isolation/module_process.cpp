@@ -99,8 +99,8 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
                       std::to_string(options_.memoryLimit)},
                      {},
                      kSupervisorStopGrace},
-        std::vector<ChildDescriptor>{{kModuleChannelFd, childCalls.get()},
-                                     {kModuleReplyFd, childReplies.get()}});
+        ChildAccess{{{kModuleChannelFd, childCalls.get()}, {kModuleReplyFd, childReplies.get()}},
+                    {}});
     // Only the module's process holds its ends now: its death closes the
     // channel.
     childCalls.Close();

@@ -259,9 +259,9 @@ void AtomicOutput::RemoveTemporary() {
     }
 }
 
-std::vector<ChildDescriptor> AtomicOutput::descriptors() const {
+ChildAccess AtomicOutput::access() const {
     const int fd = unnamed_ ? file_.get() : partial_.get();
-    return {ChildDescriptor{fd, fd}};
+    return {{ChildDescriptor{fd, fd}}, {ShownPath{temporary_.native(), target_.native()}}};
 }
 
 void AtomicOutput::PutUnnamedInPlace(const std::optional<ReplacedEntry>& replaced) {
@@ -369,8 +369,8 @@ WorkFolder::~WorkFolder() {
     unlinkat(folder_.get(), kPartialFolderName, AT_REMOVEDIR);  // when empty
 }
 
-std::vector<ChildDescriptor> WorkFolder::descriptors() const {
-    return {ChildDescriptor{partial_.get(), partial_.get()}};
+ChildAccess WorkFolder::access() const {
+    return {{ChildDescriptor{partial_.get(), partial_.get()}}, {}};
 }
 
 }  // namespace morvane::host

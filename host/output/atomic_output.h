@@ -29,9 +29,10 @@
 //
 // Writers reach the temporary output through temporary(), a path through
 // this process's descriptors (/proc/self/fd/...), which a child process
-// (the encoder) may use as it is when it inherits descriptors() at the
-// same numbers. The path has no extension: an encoder is told the
-// container (ffmpeg's -f).
+// (the encoder) may use as it is when it is handed access(): the
+// descriptors at the same numbers, and the path shown in its messages as
+// the target. The path has no extension: an encoder is told the container
+// (ffmpeg's -f).
 #ifndef MORVANE_HOST_OUTPUT_ATOMIC_OUTPUT_H
 #define MORVANE_HOST_OUTPUT_ATOMIC_OUTPUT_H
 
@@ -60,9 +61,9 @@ class AtomicOutput {
     const std::filesystem::path& target() const { return target_; }
     // Where the output is written until Commit().
     const std::filesystem::path& temporary() const { return temporary_; }
-    // The descriptors a child process needs to write temporary(): to be
-    // inherited at the same numbers.
-    std::vector<ChildDescriptor> descriptors() const;
+    // What a child process needs to write temporary(): its descriptors, to
+    // be inherited at the same numbers, and temporary() shown as target().
+    ChildAccess access() const;
     // Whether the temporary output is an unnamed file.
     bool unnamed() const { return unnamed_; }
 
@@ -129,10 +130,13 @@ class WorkFolder {
     WorkFolder& operator=(const WorkFolder&) = delete;
 
     // A path through this process's descriptors, as temporary() is, valid
-    // in a child process that inherits descriptors() at the same numbers;
-    // names of any length and bytes in the output's folder cannot touch it.
+    // in a child process that is handed access(); names of any length and
+    // bytes in the output's folder cannot touch it.
     const std::filesystem::path& path() const { return path_; }
-    std::vector<ChildDescriptor> descriptors() const;
+    // The descriptors a child needs to reach path(). The files in the
+    // folder are parts of the output: whoever hands them to a child says
+    // how its messages show them.
+    ChildAccess access() const;
 
   private:
     std::filesystem::path target_;

@@ -134,7 +134,7 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& cho
       pipe_(PipeFormatOf(settings, choice)),
       sound_(audio ? SoundTrack::Muxed : SoundTrack::None),
       process_(EncoderArguments(settings_, choice_, pipe_, output_, sound_), reportAs_,
-               std::move(audio), output.descriptors()) {
+               std::move(audio), output.access()) {
     if (pipe_.chroma) {
         converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }

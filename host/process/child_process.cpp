@@ -59,7 +59,7 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-void ResetSignals(posix_spawnattr_t& attributes) {
+void ResetSignals(posix_spawnattr_t& attributes, bool ownSession) {
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signalNumber : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
@@ -69,10 +69,12 @@ void ResetSignals(posix_spawnattr_t& attributes) {
     sigset_t noMask;
     sigemptyset(&noMask);
     posix_spawnattr_setsigmask(&attributes, &noMask);
+    // A new session is a new process group too, led by the child.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes,
-        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
+    posix_spawnattr_setflags(&attributes,
+                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                                (ownSession ? POSIX_SPAWN_SETSID
+                                                            : POSIX_SPAWN_SETPGROUP)));
 }
 
 // fd, or a copy of it numbered above every descriptor the child is to
@@ -116,10 +118,18 @@ void AwaitReady(int fd, short events, const std::string& program) {
 }
 
 // Whether the child has ended, without reaping it.
-bool HasEnded(pid_t pid) {
+bool HasExited(pid_t pid) {
     siginfo_t info{};
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
            info.si_pid == pid;
+}
+
+// Waits until the child has ended, without reaping it; false when the
+// wait was interrupted by a signal.
+bool AwaitEnd(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0 ||
+           errno != EINTR;
 }
 
 // The last line of a text, without the line breaks around it.
@@ -154,6 +164,12 @@ std::string QuotableLine(std::string line) {
 
 }  // namespace
 
+ChildAccess& ChildAccess::operator+=(const ChildAccess& more) {
+    descriptors.insert(descriptors.end(), more.descriptors.begin(), more.descriptors.end());
+    shownPaths.insert(shownPaths.end(), more.shownPaths.begin(), more.shownPaths.end());
+    return *this;
+}
+
 bool ChildExit::Succeeded() const {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -173,14 +189,19 @@ std::string ChildExit::Describe(const std::string& program) const {
     return program + " stopped";
 }
 
-ChildProcess::ChildProcess(const ChildCommand& command,
-                           const std::vector<ChildDescriptor>& descriptors)
-    : program_(command.arguments.at(0)), stopGrace_(command.stopGrace) {
+ChildProcess::ChildProcess(const ChildCommand& command, const ChildAccess& access)
+    : program_(command.arguments.at(0)),
+      stopGrace_(command.stopGrace),
+      shownPaths_(access.shownPaths) {
+    const std::vector<ChildDescriptor>& descriptors = access.descriptors;
     int highestChildFd = STDERR_FILENO;
+    bool stderrPiped = false;
     for (const ChildPipe& pipe : command.pipes) {
-        if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
-            throw std::invalid_argument("a child's pipe must not be its standard error");
+        if (pipe.childFd < 0 ||
+            (pipe.childFd == STDERR_FILENO && pipe.direction != PipeDirection::FromChild)) {
+            throw std::invalid_argument("a child's standard error is a pipe from the child");
         }
+        stderrPiped = stderrPiped || pipe.childFd == STDERR_FILENO;
         highestChildFd = std::max(highestChildFd, pipe.childFd);
     }
     for (const ChildDescriptor& descriptor : descriptors) {
@@ -234,12 +255,14 @@ ChildProcess::ChildProcess(const ChildCommand& command,
     }
     // Without an in-memory file the child writes to the host's standard
     // error: its messages still reach the user, only not the error line.
-    FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
-    if (errorLog.open()) {
-        errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
-        posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
+    if (!stderrPiped) {
+        FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
+        if (errorLog.open()) {
+            errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
+            posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
+        }
     }
-    ResetSignals(setup.attributes);
+    ResetSignals(setup.attributes, command.ownSession);
 
     std::vector<char*> argv;
     argv.reserve(command.arguments.size() + 1);
@@ -267,6 +290,10 @@ ChildProcess::~ChildProcess() {
         KillGroup();
         Reap();
     }
+}
+
+bool ChildProcess::HasEnded() const {
+    return pid_ <= 0 || HasExited(pid_);
 }
 
 int ChildProcess::pipeBytes(int childFd) const {
@@ -324,6 +351,10 @@ std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got >= 0) {
+            if (childFd == STDERR_FILENO) {
+                KeepErrorText({reinterpret_cast<const char*>(buffer.data()),
+                               static_cast<std::size_t>(got)});
+            }
             return static_cast<std::size_t>(got);
         }
         if (const int error = errno; error == EAGAIN) {
@@ -358,16 +389,19 @@ ChildExit ChildProcess::Wait() {
             throw;
         }
     }
-    ChildExit exit;
-    bool killed = false;
-    for (;;) {
+    for (bool killed = false;;) {
         if (!killed && StopRequested() != 0) {
             KillGroup();
             killed = true;
         }
-        if (::waitpid(pid_, &exit.status, 0) == pid_) {
+        if (AwaitEnd(pid_)) {
             break;
         }
+    }
+    // Ended, not reaped: its group's id is still its own.
+    ::kill(-pid_, SIGKILL);
+    ChildExit exit;
+    while (::waitpid(pid_, &exit.status, 0) != pid_) {
         if (errno != EINTR) {
             const int error = errno;
             pid_ = -1;
@@ -397,15 +431,25 @@ ChildExit ChildProcess::Kill() {
     return exit;
 }
 
+void ChildProcess::KeepErrorText(std::string_view text) {
+    if (errorHead_.size() < kErrorPart) {
+        errorHead_.append(text.substr(0, kErrorPart - errorHead_.size()));
+    }
+    errorTail_.append(text);
+    if (errorTail_.size() > kErrorPart) {
+        errorTail_.erase(0, errorTail_.size() - kErrorPart);
+    }
+}
+
 std::string ChildProcess::ErrorText(bool head) const {
     if (!errorLog_.open()) {
-        return {};
+        return head ? errorHead_ : errorTail_;
     }
     const off_t size = ::lseek(errorLog_.get(), 0, SEEK_END);
     if (size <= 0) {
         return {};
     }
-    constexpr off_t kPart = 4096;
+    constexpr auto kPart = static_cast<off_t>(kErrorPart);
     const off_t start = head || size <= kPart ? 0 : size - kPart;
     const off_t length = std::min(size - start, kPart);
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -415,12 +459,16 @@ std::string ChildProcess::ErrorText(bool head) const {
     return text;
 }
 
+std::string ChildProcess::Shown(std::string_view text) const {
+    return WithShownPaths(text, shownPaths_);
+}
+
 std::string ChildProcess::FirstErrorLine() const {
-    return QuotableLine(FirstLine(ErrorText(true)));
+    return QuotableLine(Shown(FirstLine(ErrorText(true))));
 }
 
 std::string ChildProcess::LastErrorLine() const {
-    return QuotableLine(LastLine(ErrorText(false)));
+    return QuotableLine(Shown(LastLine(ErrorText(false))));
 }
 
 template <typename Ends>
@@ -454,10 +502,10 @@ void ChildProcess::Reap() {
 // not reaped yet, so the group's id cannot have passed to another. A child
 // with a stop grace is asked first, and given that long to end.
 void ChildProcess::KillGroup() const {
-    if (stopGrace_.count() > 0 && !HasEnded(pid_)) {
+    if (stopGrace_.count() > 0 && !HasExited(pid_)) {
         ::kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + stopGrace_;
-        while (!HasEnded(pid_) && std::chrono::steady_clock::now() < deadline) {
+        while (!HasExited(pid_) && std::chrono::steady_clock::now() < deadline) {
             if (exited_.open()) {
                 pollfd ended{exited_.get(), POLLIN, 0};
                 const auto left = std::chrono::ceil<std::chrono::milliseconds>(

@@ -17,7 +17,7 @@ namespace morvane::host {
 // --background, --transparent, --waveform-bytes, --spectrum, --gain,
 // --module-time-limit, --module-memory-limit, and --quiet, since a child's
 // progress goes to its parent. Parsed again, they give the same RunOptions
-// but for quiet (tests/host/forwarded_options_test.cpp holds every option
+// but for quiet (tests/host/cli/forwarded_options_test.cpp holds every option
 // to that).
 std::vector<std::string> ForwardedRunOptions(const RunOptions& run);
 // --quality, --crf, --preset, --chroma, --pipe-format as given.

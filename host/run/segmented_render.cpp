@@ -80,8 +80,18 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
 
     const std::filesystem::path soundFile =
         parts.path() / ("sound" + std::string(render.choice.codec->segmentExtension));
+    const std::filesystem::path list = parts.path() / "segments.txt";
+    // The segments, the sound track and their list are parts of the
+    // output, and the messages of the children that write and read them
+    // name the output.
+    ChildAccess partsAccess = parts.access();
+    std::vector<std::filesystem::path> partFiles = files;
+    partFiles.insert(partFiles.end(), {soundFile, list});
+    for (const std::filesystem::path& part : partFiles) {
+        partsAccess.shownPaths.push_back({part.native(), output.target().native()});
+    }
     SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
-                             output.target(), render.input, audio, parts.descriptors());
+                             output.target(), render.input, audio, partsAccess);
 
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,
                           ProgressWanted(arguments.run.quiet));
@@ -112,15 +122,21 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
                          failure = SegmentFailure{job, exit, line};
                          return false;
                      }},
-                parts.descriptors());
+                partsAccess);
     progress.Finish();
     if (failure) {
         const FrameSpan& span = segments[failure->segment];
-        throw HostError(ChildStatus(failure->exit), Subject(output.target()),
+        const std::string subject = Subject(output.target());
+        // The segment's own file is shown as the output, which this line
+        // names first already.
+        std::string cause = ChildCause(failure->exit, failure->line);
+        if (cause.starts_with(subject + ": ")) {
+            cause.erase(0, subject.size() + 2);
+        }
+        throw HostError(ChildStatus(failure->exit), subject,
                         "segment " + std::to_string(failure->segment + 1) + " of " +
                             std::to_string(segments.size()) + " (frames from " +
-                            std::to_string(span.first) +
-                            ") failed: " + ChildCause(failure->exit, failure->line));
+                            std::to_string(span.first) + ") failed: " + cause);
     }
 
     // The segments that have frames: a file shorter than it states leaves
@@ -128,7 +144,6 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
     // given its exact length: the concat format would otherwise start the
     // next one where the container's rounded length ends (MP4 states it in
     // milliseconds), a fraction of a frame late.
-    const std::filesystem::path list = parts.path() / "segments.txt";
     {
         std::vector<ConcatEntry> entries;
         for (std::size_t i = 0; i < files.size(); ++i) {
@@ -143,13 +158,11 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         }
     }
     sound.Finish();
-    std::vector<ChildDescriptor> joinDescriptors = parts.descriptors();
-    for (const ChildDescriptor& descriptor : output.descriptors()) {
-        joinDescriptors.push_back(descriptor);
-    }
+    ChildAccess joinAccess = partsAccess;
+    joinAccess += output.access();
     EncoderProcess join(
         JoinArguments(render.video, render.choice, list, soundFile, output.temporary()),
-        output.target(), {}, joinDescriptors);
+        output.target(), {}, joinAccess);
     join.Finish();
     CheckFinishedVideo(render.choice, output.temporary(), output.target());
     ReportEarlyEnd(render.input, audio);

@@ -46,7 +46,7 @@ std::thread StartBlocked(SoundTrackEncoding* encoding, void (SoundTrackEncoding:
 SoundTrackEncoding::SoundTrackEncoding(const std::vector<std::string>& arguments,
                                        const std::filesystem::path& output,
                                        std::filesystem::path input, AudioStream& audio,
-                                       const std::vector<ChildDescriptor>& descriptors)
+                                       const ChildAccess& access)
     : input_(std::move(input)),
       encoder_(
           arguments, output,
@@ -56,7 +56,7 @@ SoundTrackEncoding::SoundTrackEncoding(const std::vector<std::string>& arguments
               }
               return std::as_bytes(audio.Next());
           },
-          descriptors),
+          access),
       thread_(StartBlocked(this, &SoundTrackEncoding::Encode)) {}
 
 SoundTrackEncoding::~SoundTrackEncoding() {
