@@ -373,4 +373,27 @@ ChildAccess WorkFolder::access() const {
     return {{ChildDescriptor{partial_.get(), partial_.get()}}, {}};
 }
 
+HeldFolder::HeldFolder(const std::filesystem::path& folder)
+    : folder_(folder),
+      held_(Held(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))),
+      path_(FdPath(held_.get())) {
+    if (!held_.open()) {
+        throw OutputError(folder_, Cause("cannot open", errno));
+    }
+}
+
+std::filesystem::path HeldFolder::PathOf(const std::filesystem::path& name) const {
+    return path_ / name;
+}
+
+ChildAccess HeldFolder::access() const {
+    // "videos/" is shown as "videos", so that a file in it reads
+    // "videos/a.mp4".
+    std::string shown = folder_.native();
+    while (shown.size() > 1 && shown.back() == '/') {
+        shown.pop_back();
+    }
+    return {{ChildDescriptor{held_.get(), held_.get()}}, {{path_.native(), shown}}};
+}
+
 }  // namespace morvane::host

@@ -147,6 +147,27 @@ class WorkFolder {
     std::filesystem::path path_;
 };
 
+// A folder that child processes write their outputs in (the videos of
+// many songs), held by a descriptor for the whole run and named to each
+// child by a path through it: a folder that is renamed or re-pointed
+// meanwhile still gets every output, and a child started after that finds
+// it as the first did.
+class HeldFolder {
+  public:
+    // Throws OutputError naming `folder` when it cannot be opened.
+    explicit HeldFolder(const std::filesystem::path& folder);
+
+    // The path of `name` in the folder for a child that is handed access().
+    std::filesystem::path PathOf(const std::filesystem::path& name) const;
+    // The descriptor, and the path through it shown as the folder.
+    ChildAccess access() const;
+
+  private:
+    std::filesystem::path folder_;
+    FileDescriptor held_;
+    std::filesystem::path path_;
+};
+
 // Removes the leftovers of runs that were killed from the host's folder in
 // `folder` (an open descriptor): every entry no running output holds
 // locked; then the host's folder itself when it is empty.

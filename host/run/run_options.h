@@ -37,6 +37,9 @@ struct RunOptions {
     double moduleTimeLimit = std::chrono::duration<double>(kDefaultCallLimit).count();
     // MiB of address space the module's process may have.
     std::uint64_t moduleMemoryLimit = kDefaultModuleMemoryLimit >> 20;
+    // Set by a parent morvane for its children: it has checked the
+    // settings file and told its warnings, which a child does not repeat.
+    bool settingsChecked = false;
 
     bool operator==(const RunOptions&) const = default;
 };

@@ -70,6 +70,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         if (render.plan.encoderThreads) {
             job.insert(job.end(), {"--threads", std::to_string(*render.plan.encoderThreads)});
         }
+        if (arguments.run.settings) {
+            job.emplace_back("--settings-checked");  // by this render, on opening the module
+        }
         for (const auto& more :
              {ForwardedRunOptions(arguments.run), ForwardedVideoOptions(arguments.video)}) {
             job.insert(job.end(), more.begin(), more.end());

@@ -50,6 +50,8 @@
 #define FAULT_RENDER_LEAK 25      // Render leaks 64 MiB a call (malloc), and writes through null
 #define FAULT_RENDER_LEAK_NEW 26  // the same with new, whose std::bad_alloc ends in abort
 #define FAULT_RENDER_SHOUT 27     // Render writes a line with control characters, then aborts
+// No fault: a module that a test holds still in the middle of a run.
+#define FAULT_RENDER_WAIT 28  // Render makes one file and waits for another, then draws
 
 namespace {
 
@@ -100,6 +102,23 @@ namespace {
     close(written[1]);
     for (;;) {
         pause();
+    }
+}
+
+// Makes the file MORVANE_TEST_WAITING names, then waits until the file
+// MORVANE_TEST_GO names exists: the test does what it wants done in the
+// middle of a run meanwhile.
+[[maybe_unused]] void WaitForTheTest() {
+    const char* waiting = std::getenv("MORVANE_TEST_WAITING");
+    const char* go = std::getenv("MORVANE_TEST_GO");
+    if (waiting == nullptr || go == nullptr) {
+        return;
+    }
+    if (std::FILE* mark = std::fopen(waiting, "a")) {
+        std::fclose(mark);
+    }
+    while (access(go, F_OK) != 0) {
+        usleep(1000);
     }
 }
 
@@ -177,6 +196,10 @@ std::int32_t MORVANE_CALL Render(std::uint32_t* pixels, std::int32_t width, std:
 #elif FAULT == FAULT_RENDER_SHOUT
     std::fputs("cleared\x1b[2J\ttab\n", stderr);
     std::abort();
+#elif FAULT == FAULT_RENDER_WAIT
+    if (renders == 4) {
+        WaitForTheTest();
+    }
 #endif
     // A frame's one pixel; a call on a buffer of width and height 0 gets
     // none (every write to it would be a stray one).

@@ -25,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::testing::ChildrenOf;
+using morvane::testing::CutShort;
 using morvane::testing::Lines;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
@@ -140,15 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
                           "MoreFramesThanCalls", 2.0, ".mp4", "3", {"--fps", "50", "--rate", "20"}},
                       SegmentCase{"IntoMatroska", 3.0, ".mkv", "3", {"--fps", "30"}}),
     [](const ::testing::TestParamInfo<SegmentCase>& param) { return param.param.name; });
-
-// The first `fraction` of a file's bytes.
-void CutShort(const fs::path& from, const fs::path& to, double fraction) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
-    std::ofstream(to, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A FLAC cut at 60 % states 4 s and holds about 2.4: the last of four
 // segments starts past its end and draws nothing; the video is still the
