@@ -2,7 +2,9 @@
 // folder whose own name is awkward too, through every command that writes:
 // a video in one piece and in segments, a snapshot, a frames folder, and a
 // batch of songs. Each must succeed and leave exactly its output, under
-// the name given, and nothing else.
+// the name given, and nothing else. And paths as long as the system takes
+// (PATH_MAX - 1 bytes), input and output alike, in folders made deep at
+// test time.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -93,6 +95,56 @@ TEST_P(AwkwardNames, BatchWritesThem) {
     std::vector<std::string> expected = {tone_.stem().string() + ".mp4", "other.mp4"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(ScratchFolder::Entries(folder_), expected);
+}
+
+// A folder under `base` whose path is `length` bytes long, made of folders
+// of at most NAME_MAX bytes each.
+fs::path DeepFolder(const fs::path& base, std::size_t length) {
+    fs::path folder = base;
+    while (folder.native().size() < length) {
+        const std::size_t left = length - folder.native().size() - 1;  // less the '/'
+        // A last piece too short for a name of its own is shared with the
+        // one before.
+        std::size_t piece = std::min<std::size_t>(left, NAME_MAX);
+        if (left > NAME_MAX && left - NAME_MAX < 2) {
+            piece = NAME_MAX - 2;
+        }
+        folder /= std::string(piece, 'd');
+    }
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Every file of the run in one folder, each path PATH_MAX - 1 bytes long:
+// the tone it reads and every output (their names all five bytes long).
+TEST(LongestPaths, EveryCommandReadsAndWritesThem) {
+    ScratchFolder scratch;
+    const fs::path deep = DeepFolder(scratch.path(), PATH_MAX - 1 - std::string("/t.wav").size());
+    const fs::path tone = deep / "t.wav";
+    ASSERT_EQ(tone.native().size(), static_cast<std::size_t>(PATH_MAX - 1));
+    // Written where libsndfile takes the name (it refuses names of more
+    // than 1023 bytes; the host's decoder falls back to ffmpeg for them).
+    morvane::testing::WriteTone(scratch.path() / "t.wav", 1.0);
+    fs::rename(scratch.path() / "t.wav", tone);
+    const auto run = [&](std::vector<std::string> arguments, const std::string& name) {
+        arguments.insert(arguments.begin(), MORVANE_PROGRAM);
+        arguments.insert(arguments.end(),
+                         {"--module", morvane::testing::VideoModule(), "-q", "--size", "64x48"});
+        const ProgramResult result = RunProgram(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << name;
+        std::vector<std::string> expected = {"t.wav", name};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(ScratchFolder::Entries(deep), expected) << name;
+        fs::remove_all(deep / name);
+    };
+    run({"render", tone.string(), "-o", (deep / "v.mp4").string(), "--segments", "1"}, "v.mp4");
+    run({"render", tone.string(), "-o", (deep / "v.mp4").string(), "--segments", "2", "--preset",
+         "ultrafast"},
+        "v.mp4");
+    run({"snapshot", tone.string(), "--at", "0.5", "-o", (deep / "p.png").string()}, "p.png");
+    run({"frames", tone.string(), "--fps", "5", "-o", (deep / "fffff").string()}, "fffff");
+    run({"render", tone.string(), "-o", deep.string() + "/"}, "t.mp4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, AwkwardNames, ::testing::ValuesIn(kNames),
