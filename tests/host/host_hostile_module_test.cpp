@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "tests/host/support/bounded_run.h"
+#include "tests/host/support/module_commands.h"
 #include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/shared_memory.h"
-#include "tests/host/support/test_tone.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MORVANE_TEST_ADDRESS_SANITIZER 1
@@ -35,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using morvane::testing::BoundedResult;
 using morvane::testing::ExpectCleanFailure;
+using morvane::testing::ModuleCommands;
 using morvane::testing::ProcessGone;
 using morvane::testing::ProgramOptions;
 using morvane::testing::RunBounded;
@@ -53,30 +54,10 @@ bool GoneSoon(pid_t pid) {
     return ProcessGone(pid);
 }
 
-class HostileModule : public ::testing::Test {
+class HostileModule : public ::testing::Test, protected ModuleCommands {
   protected:
-    void SetUp() override {
-        input_ = scratch_.path() / "tone.wav";
-        morvane::testing::WriteTone(input_, 1.0);
-        out_ = scratch_.path() / "out";
-        fs::create_directory(out_);
-        daemons_ = scratch_.path() / "daemons.txt";
+    HostileModule() {
         options_.environment["MORVANE_TEST_DAEMON_FILE"] = daemons_.string();
-    }
-
-    std::vector<std::string> Command(const std::string& command, const std::string& module,
-                                     std::vector<std::string> extra = {}) const {
-        std::vector<std::string> arguments = {MORVANE_PROGRAM, command, input_.string()};
-        if (command == "render") {
-            arguments.insert(arguments.end(), {"-o", (out_ / "a.mkv").string()});
-        } else if (command == "snapshot") {
-            arguments.insert(arguments.end(), {"--at", "0.5", "-o", (out_ / "a.png").string()});
-        } else {
-            arguments.insert(arguments.end(), {"-o", (out_ / "frames").string()});
-        }
-        arguments.insert(arguments.end(), {"--module", module, "-q", "--size", "64x48"});
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
     }
 
     // The daemons the module reported, one id a line.
@@ -89,10 +70,7 @@ class HostileModule : public ::testing::Test {
         return pids;
     }
 
-    ScratchFolder scratch_;
-    fs::path input_;
-    fs::path out_;
-    fs::path daemons_;
+    fs::path daemons_ = scratch().path() / "daemons.txt";
     ProgramOptions options_;
 };
 
@@ -170,9 +148,9 @@ TEST_F(HostileModule, CannotSignalItsParentOrTheHost) {
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
         EXPECT_EQ(run.result.err, "");
-        EXPECT_EQ(ScratchFolder::Entries(out_).size(), 1u);
-        fs::remove_all(out_);
-        fs::create_directory(out_);
+        EXPECT_EQ(ScratchFolder::Entries(out()).size(), 1u);
+        fs::remove_all(out());
+        fs::create_directory(out());
     }
 }
 
@@ -203,7 +181,7 @@ TEST_P(HostileModuleMemory, BreachEndsTheRunWithOneLine) {
             kModuleError, module,
             "ran out of memory: its process reached the limit of 256 MiB (see "
             "--module-memory-limit)",
-            out_, {});
+            out(), {});
     }
 }
 
@@ -234,7 +212,7 @@ TEST_F(HostileModule, LastMessageIsShownEscaped) {
     ExpectCleanFailure(RunBounded(Command("render", module), options_), kModuleError, module,
                        "Render at frame 3 crashed: killed by signal 6 (Aborted); its last "
                        "message: cleared\\x1b[2J\\ttab",
-                       out_, {});
+                       out(), {});
 }
 
 }  // namespace
