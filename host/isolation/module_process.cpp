@@ -94,11 +94,15 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
     FileDescriptor childReplies;
     channel_ = SocketPair(childCalls);
     replies_ = SocketPair(childReplies);
+    // A session of its own: no terminal, and a process group that the
+    // module's descendants cannot leave and that ends with the supervisor
+    // (module_supervisor.h).
     process_ = std::make_unique<ChildProcess>(
         ChildCommand{{options_.program.native(), kModuleRunnerArgument,
                       std::to_string(options_.memoryLimit)},
                      {},
-                     kSupervisorStopGrace},
+                     kSupervisorStopGrace,
+                     true},
         ChildAccess{{{kModuleChannelFd, childCalls.get()}, {kModuleReplyFd, childReplies.get()}},
                     {}});
     // Only the module's process holds its ends now: its death closes the

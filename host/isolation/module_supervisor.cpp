@@ -168,7 +168,6 @@ int RunSupervised(const std::function<int()>& serve, std::initializer_list<int> 
         if (::getppid() != supervisor) {
             ::_exit(1);
         }
-        ::setsid();
         return serve();
     }
     for (const int fd : channelFds) {

@@ -119,7 +119,7 @@ bool ConfineSignals() {
 #else
     const auto self = static_cast<std::uint32_t>(::getpid());
     Filter filter;
-    filter.WhenArgument(SYS_kill, 0, {self, 0}, kAllow, kRefuse);
+    filter.WhenArgument(SYS_kill, 0, {self}, kAllow, kRefuse);
     filter.WhenArgument(SYS_tkill, 0, {self}, kAllow, kRefuse);
     filter.WhenArgument(SYS_tgkill, 0, {self}, kAllow, kRefuse);
     filter.WhenArgument(SYS_rt_sigqueueinfo, 0, {self}, kAllow, kRefuse);
@@ -127,6 +127,8 @@ bool ConfineSignals() {
     // The process's own main thread only: LeakSanitizer's check at exit
     // stops the process that way in sanitizer builds.
     filter.WhenArgument(SYS_ptrace, 1, {self}, kAllow, kRefuse);
+    filter.Always(SYS_setsid, kRefuse);
+    filter.Always(SYS_setpgid, kRefuse);
     filter.Always(SYS_process_vm_readv, kRefuse);
     filter.Always(SYS_process_vm_writev, kRefuse);
 #ifdef SYS_pidfd_open

@@ -1,4 +1,5 @@
-// Keeping a module from signalling any process but its own.
+// Keeping a module from signalling any process but its own, and inside
+// the process group its supervisor leads.
 //
 // The module's process runs as the user who runs the host, so the kernel
 // would let it signal the host, the supervisor, or anything else of that
@@ -7,14 +8,17 @@
 // sending a signal to another process fail with EPERM:
 //
 //   - kill, tgkill, rt_sigqueueinfo and rt_tgsigqueueinfo are let through
-//     only for the module's process itself (its process id, or 0: its own
-//     process group, which the supervisor made a session of its own);
-//     tkill only for its main thread;
+//     only for the module's process itself (its process id; not 0 or a
+//     group, which would reach the supervisor); tkill only for its main
+//     thread;
 //   - pidfd_open, pidfd_getfd and pidfd_send_signal, ptrace, and
 //     process_vm_readv/process_vm_writev are refused outright;
 //   - fcntl F_SETOWN and F_SETOWN_EX, and the ioctls FIOSETOWN and
 //     SIOCSPGRP, which name a process to be sent SIGIO, and TIOCSTI, which
 //     would type a Ctrl-C into a terminal, are refused;
+//   - setsid and setpgid are refused: nothing the module starts leaves the
+//     supervisor's process group, which the host kills when the
+//     supervisor has ended however it ended (module_supervisor.h);
 //   - system calls of another ABI than the program's own (32-bit calls on a
 //     64-bit system, x32), whose numbers the filter does not know, fail
 //     with ENOSYS.

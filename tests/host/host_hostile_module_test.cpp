@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +136,46 @@ TEST_F(HostileModule, HostKilledOutrightLeavesNoProcessAndNoSharedMemory) {
     for (int i = 0; i < 300 && !SegmentsMadeBy(host).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
+}
+
+// The module's supervisor: the host's child that runs the program's
+// module process.
+pid_t SupervisorOf(const RunningProgram& program) {
+    for (const pid_t child : program.Children()) {
+        std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
+        const std::string words{std::istreambuf_iterator<char>(command),
+                                std::istreambuf_iterator<char>()};
+        if (words.find(std::string("--module-process") + '\0') != std::string::npos) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+// A supervisor killed outright from outside cannot clean up; the module's
+// process dies with it, the host finds its module gone (exit status 4, one
+// line), and the daemon, which could not leave the supervisor's process
+// group, goes with that group.
+TEST_F(HostileModule, SupervisorKilledOutrightLeavesNoProcessAndNoSharedMemory) {
+    pid_t host = -1;
+    const std::string module = TestModule("faulty_render_daemon");
+    const BoundedResult run = RunBounded(
+        Command("render", module, {"--module-time-limit", "30"}), options_,
+        [&](RunningProgram& program) {
+            host = program.pid();
+            while (Daemons().empty() && !ProcessGone(host)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            const pid_t supervisor = SupervisorOf(program);
+            ASSERT_GT(supervisor, 0) << "no supervisor among the host's children";
+            kill(supervisor, SIGKILL);
+        });
+    ExpectCleanFailure(run, kModuleError, module, "crashed: killed by signal 9 (Killed)",
+                       out(), {});
+    const std::vector<pid_t> daemons = Daemons();
+    ASSERT_EQ(daemons.size(), 1u);
+    EXPECT_TRUE(GoneSoon(daemons.front())) << "daemon outlived its killed supervisor";
     EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
 }
 
