@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@
 #if __has_feature(address_sanitizer)
 #define MORVANE_ADDRESS_SANITIZER 1
 #endif
+#endif
+
+#ifdef MORVANE_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace morvane::host {
@@ -65,41 +71,10 @@ bool Reply(const ReplyMessage& reply, const std::string& text = {}) {
     return SendRecord(kModuleReplyFd, &reply, sizeof(reply), text.data(), text.size());
 }
 
-// The address-space limit of this process in bytes; 0 for none. Set once,
-// before the handlers that read it are installed.
-std::uint64_t memoryLimit = 0;
-
-// The process's address space in bytes, from /proc/self/statm; 0 when it
-// cannot be read. Async-signal-safe.
-std::uint64_t AddressSpaceBytes() {
-    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    char text[64];
-    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
-    ::close(fd);
-    std::uint64_t pages = 0;
-    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
-        pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    }
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Whether a crash is the limit's doing: the module's allocation failed
-// (new threw, and abort followed; malloc gave null, and a write through it
-// followed). The failed request itself is not known, so the process's size
-// at the crash decides: within an eighth of the limit of it (16 MiB at
-// least), or past half of it with errno still ENOMEM from the failure.
-// Async-signal-safe.
-bool OutOfMemory(int errorAtFault) {
-    if (memoryLimit == 0) {
-        return false;
-    }
-    const std::uint64_t size = AddressSpaceBytes();
-    const std::uint64_t margin = std::max<std::uint64_t>(memoryLimit / 8, std::uint64_t{16} << 20);
-    return size + margin >= memoryLimit || (errorAtFault == ENOMEM && size >= memoryLimit / 2);
-}
+// Addresses below this are never mapped (the kernel's mmap_min_addr): a
+// fault there is a use of a null pointer. Set once, before the handlers
+// that read it are installed.
+std::uintptr_t lowestMappable = 4096;
 
 void ReplyOutOfMemory() {
     ReplyMessage reply;
@@ -108,9 +83,10 @@ void ReplyOutOfMemory() {
 }
 
 // A memory fault: when it lies in a guard region around the frame, the
-// host learns where, and when the process ran into its memory limit, that;
-// then the signal, back at its default action (SA_RESETHAND), ends the
-// process as the fault would have.
+// host learns where, and when it is the use of a null pointer that a
+// failed allocation returned, that the process ran out of memory; then the
+// signal, back at its default action (SA_RESETHAND), ends the process as
+// the fault would have.
 extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
     const int errorAtFault = errno;
     for (const std::atomic<const GuardedPixels*>* guard : {&guardedPixels, &guardedEmpty}) {
@@ -127,39 +103,92 @@ extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
             return;
         }
     }
-    if (OutOfMemory(errorAtFault)) {
+    // A failed malloc returns null and sets errno to ENOMEM; careless code
+    // then writes through the null.
+    if (errorAtFault == ENOMEM && reinterpret_cast<std::uintptr_t>(info->si_addr) < lowestMappable) {
         ReplyOutOfMemory();
     }
     raise(signalNumber);
 }
 
-// An abort (std::bad_alloc that nothing caught ends in one): the host
-// learns when the process ran into its memory limit.
-extern "C" void OnAbort(int signalNumber) {
-    if (OutOfMemory(errno)) {
+// An exception that nothing caught: when it is std::bad_alloc, a failed
+// new, the host learns that the process ran out of memory. Then the abort
+// that std::terminate would make.
+[[noreturn]] void OnTerminate() {
+    if (const std::exception_ptr uncaught = std::current_exception()) {
+        try {
+            std::rethrow_exception(uncaught);
+        } catch (const std::bad_alloc&) {
+            ReplyOutOfMemory();
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
+#ifdef MORVANE_ADDRESS_SANITIZER
+// AddressSanitizer's allocator reports a failed allocation itself, and
+// ends the process: the host learns that it ran out of memory.
+extern "C" void OnSanitizerReport(const char* report) {
+    if (std::strstr(report, "out of memory") != nullptr ||
+        std::strstr(report, "allocation-size-too-big") != nullptr) {
         ReplyOutOfMemory();
     }
-    raise(signalNumber);
 }
+#endif
+
+#ifdef MORVANE_ADDRESS_SANITIZER
+// The process's address space in bytes, from /proc/self/statm; 0 when it
+// cannot be read.
+std::uint64_t AddressSpaceBytes() {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[64];
+    const ssize_t got = ::read(fd, text, sizeof(text) - 1);
+    ::close(fd);
+    std::uint64_t pages = 0;
+    for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; ++i) {
+        pages = pages * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+#endif
 
 // Caps the process's address space, hard and soft, so that the module
-// cannot raise it again. Builds with AddressSanitizer reserve terabytes of
-// address space for its shadow memory, so no cap is set there.
+// cannot raise it again. AddressSanitizer reserves terabytes of address
+// space for its shadow memory and its allocator's regions before this
+// runs, so there the cap is that reservation and `bytes` more: what the
+// allocator's large blocks, and the module's own mappings, may add.
 void LimitMemory(std::uint64_t bytes) {
-#ifdef MORVANE_ADDRESS_SANITIZER
-    (void)bytes;
-#else
     if (bytes == 0) {
         return;
     }
-    const rlimit cap{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-    if (::setrlimit(RLIMIT_AS, &cap) == 0) {
-        memoryLimit = bytes;
-    }
+#ifdef MORVANE_ADDRESS_SANITIZER
+    bytes += AddressSpaceBytes();
 #endif
+    const rlimit cap{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    ::setrlimit(RLIMIT_AS, &cap);
 }
 
-void InstallFaultHandler() {
+// Where the kernel lets a mapping start, for the fault handler.
+void FindLowestMappable() {
+    const int fd = ::open("/proc/sys/vm/mmap_min_addr", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    char text[32] = {};
+    if (::read(fd, text, sizeof(text) - 1) > 0) {
+        if (const std::uintptr_t lowest = std::strtoull(text, nullptr, 10); lowest > 0) {
+            lowestMappable = lowest;
+        }
+    }
+    ::close(fd);
+}
+
+// The handlers that tell the host why the process is ending.
+void InstallFaultHandlers() {
     // A stack of its own, so that the handler runs even when the module
     // overran its stack.
     static char stack[64 * 1024];
@@ -173,11 +202,10 @@ void InstallFaultHandler() {
     action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);
     sigaction(SIGSEGV, &action, nullptr);
     sigaction(SIGBUS, &action, nullptr);
-    struct sigaction abortAction {};
-    abortAction.sa_handler = OnAbort;
-    sigemptyset(&abortAction.sa_mask);
-    abortAction.sa_flags = static_cast<int>(SA_ONSTACK | SA_RESETHAND);
-    sigaction(SIGABRT, &abortAction, nullptr);
+    std::set_terminate(OnTerminate);
+#ifdef MORVANE_ADDRESS_SANITIZER
+    __asan_set_error_report_callback(OnSanitizerReport);
+#endif
 }
 
 bool IsChannel(int fd) {
@@ -277,9 +305,10 @@ bool Serve(const CallMessage& call, const std::string& text, std::optional<Modul
 
 // The module's process: the limits first, then the module.
 int ServeChannel(std::uint64_t limit) {
+    FindLowestMappable();
     LimitMemory(limit);
     ConfineSignals();
-    InstallFaultHandler();
+    InstallFaultHandlers();
 
     std::optional<ModuleLibrary> library;
     MappedBuffers buffers;

@@ -22,14 +22,6 @@
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/shared_memory.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-
 namespace morvane::host {
 namespace {
 
@@ -198,6 +190,7 @@ TEST_F(HostileModule, CannotSignalItsParentOrTheHost) {
 struct MemoryCase {
     std::string name;
     std::string module;
+    std::string cause;  // after "Render at frame 3 "
 };
 
 void PrintTo(const MemoryCase& c, std::ostream* out) {
@@ -208,38 +201,36 @@ class HostileModuleMemory : public HostileModule,
                             public ::testing::WithParamInterface<MemoryCase> {};
 
 // 64 MiB a frame from frame 3: the limit of 256 MiB is met within a few
-// frames. Builds with AddressSanitizer set no limit (its shadow memory
-// takes terabytes of address space), so there is none to meet.
-TEST_P(HostileModuleMemory, BreachEndsTheRunWithOneLine) {
-#ifdef MORVANE_TEST_ADDRESS_SANITIZER
-    GTEST_SKIP() << "no memory limit under AddressSanitizer";
-#endif
+// frames, and the run ends with the limit named: the process tells the
+// host when a failed allocation ends it (an uncaught std::bad_alloc, a
+// write through the null a failed malloc returned, or the report of
+// AddressSanitizer's allocator). A crash of another kind is told as the
+// crash it is, however close to the limit the process had come.
+TEST_P(HostileModuleMemory, LimitEndsTheRunWithOneLineThatSaysWhy) {
     const std::string module = TestModule(GetParam().module);
     for (const char* command : {"render", "snapshot"}) {
         SCOPED_TRACE(command);
         ExpectCleanFailure(
             RunBounded(Command(command, module, {"--module-memory-limit", "256"}), options_),
-            kModuleError, module,
-            "ran out of memory: its process reached the limit of 256 MiB (see "
-            "--module-memory-limit)",
-            out(), {});
+            kModuleError, module, GetParam().cause, out(), {});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Leaks, HostileModuleMemory,
-                         ::testing::Values(MemoryCase{"Malloc", "faulty_render_leak"},
-                                           MemoryCase{"New", "faulty_render_leak_new"}),
-                         [](const ::testing::TestParamInfo<MemoryCase>& param) {
-                             return param.param.name;
-                         });
+const std::string kLimitMet =
+    "ran out of memory: its process reached the limit of 256 MiB (see --module-memory-limit)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaks, HostileModuleMemory,
+    ::testing::Values(MemoryCase{"Malloc", "faulty_render_leak", kLimitMet},
+                      MemoryCase{"New", "faulty_render_leak_new", kLimitMet},
+                      MemoryCase{"CrashNearTheLimit", "faulty_render_full",
+                                 "crashed: killed by signal 11 (Segmentation fault)"}),
+    [](const ::testing::TestParamInfo<MemoryCase>& param) { return param.param.name; });
 
 // The same module within a limit it never meets: the default, 2 GiB, is
 // met at the thirty-second leaking frame, so a run of twenty frames ends
 // well.
 TEST_F(HostileModule, LimitIsPerProcessAndMetOnlyByWhatGrows) {
-#ifdef MORVANE_TEST_ADDRESS_SANITIZER
-    GTEST_SKIP() << "no memory limit under AddressSanitizer";
-#endif
     const BoundedResult run = RunBounded(
         Command("render", TestModule("faulty_render_leak"), {"--fps", "20", "--rate", "20"}),
         options_);

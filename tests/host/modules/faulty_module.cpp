@@ -52,6 +52,7 @@
 #define FAULT_RENDER_SHOUT 27     // Render writes a line with control characters, then aborts
 // No fault: a module that a test holds still in the middle of a run.
 #define FAULT_RENDER_WAIT 28  // Render makes one file and waits for another, then draws
+#define FAULT_RENDER_FULL 29  // Render takes 208 MiB, which it keeps, then writes through null
 
 namespace {
 
@@ -196,6 +197,15 @@ std::int32_t MORVANE_CALL Render(std::uint32_t* pixels, std::int32_t width, std:
 #elif FAULT == FAULT_RENDER_SHOUT
     std::fputs("cleared\x1b[2J\ttab\n", stderr);
     std::abort();
+#elif FAULT == FAULT_RENDER_FULL
+    // Most of a limit of 256 MiB, taken without a fault: the crash after
+    // it is no allocation's.
+    static volatile unsigned char* kept = nullptr;
+    kept = static_cast<volatile unsigned char*>(std::malloc(std::size_t{208} << 20));
+    if (kept != nullptr) {
+        kept[0] = 1;
+    }
+    WriteThroughNull();
 #elif FAULT == FAULT_RENDER_WAIT
     if (renders == 4) {
         WaitForTheTest();
