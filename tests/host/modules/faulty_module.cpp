@@ -47,7 +47,7 @@
 #define FAULT_QUERY_DAEMON 22     // QueryModule leaves a daemon (fork, setsid, fork)
 #define FAULT_RENDER_DAEMON 23    // so does Render
 #define FAULT_RENDER_SIGNAL 24    // Render sends SIGKILL to its parent and to the host
-#define FAULT_RENDER_LEAK 25      // Render leaks 64 MiB a call (malloc), and writes through null
+#define FAULT_RENDER_LEAK 25      // Render hoards 64 MiB a call (malloc), and writes through null
 #define FAULT_RENDER_LEAK_NEW 26  // the same with new, whose std::bad_alloc ends in abort
 #define FAULT_RENDER_SHOUT 27     // Render writes a line with control characters, then aborts
 // No fault: a module that a test holds still in the middle of a run.
@@ -55,6 +55,31 @@
 #define FAULT_RENDER_FULL 29  // Render takes 208 MiB, which it keeps, then writes through null
 
 namespace {
+
+#if FAULT == FAULT_RENDER_LEAK || FAULT == FAULT_RENDER_LEAK_NEW
+// What the hoarding Render takes and never uses again, given back only when
+// the module is unloaded: a run that ends before the limit leaves no leak
+// for a leak checker to report.
+struct Hoard {
+    std::array<unsigned char*, 64> blocks{};
+    std::size_t count = 0;
+
+    void Keep(unsigned char* block) {
+        if (count < blocks.size()) {
+            blocks[count++] = block;
+        }
+    }
+    ~Hoard() {
+        for (std::size_t i = 0; i < count; ++i) {
+#if FAULT == FAULT_RENDER_LEAK
+            std::free(blocks[i]);
+#else
+            delete[] blocks[i];
+#endif
+        }
+    }
+} hoard;
+#endif
 
 [[maybe_unused, noreturn]] void Spin() {
     // A volatile counter, so that the loop is no endless loop without
@@ -186,14 +211,16 @@ std::int32_t MORVANE_CALL Render(std::uint32_t* pixels, std::int32_t width, std:
     }
 #elif FAULT == FAULT_RENDER_LEAK
     constexpr std::size_t kLeak = std::size_t{64} << 20;
-    auto* leak = static_cast<volatile unsigned char*>(std::malloc(kLeak));
+    auto* leak = static_cast<unsigned char*>(std::malloc(kLeak));
     // As careless code does: no look at the null.
-    leak[0] = 1;
-    leak[kLeak - 1] = 1;
+    static_cast<volatile unsigned char*>(leak)[0] = 1;
+    static_cast<volatile unsigned char*>(leak)[kLeak - 1] = 1;
+    hoard.Keep(leak);
 #elif FAULT == FAULT_RENDER_LEAK_NEW
     constexpr std::size_t kLeak = std::size_t{64} << 20;
     auto* leak = new unsigned char[kLeak];
     static_cast<volatile unsigned char*>(leak)[kLeak - 1] = 1;
+    hoard.Keep(leak);
 #elif FAULT == FAULT_RENDER_SHOUT
     std::fputs("cleared\x1b[2J\ttab\n", stderr);
     std::abort();
