@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -105,7 +105,8 @@ extern "C" void OnFault(int signalNumber, siginfo_t* info, void*) {
     }
     // A failed malloc returns null and sets errno to ENOMEM; careless code
     // then writes through the null.
-    if (errorAtFault == ENOMEM && reinterpret_cast<std::uintptr_t>(info->si_addr) < lowestMappable) {
+    if (errorAtFault == ENOMEM &&
+        reinterpret_cast<std::uintptr_t>(info->si_addr) < lowestMappable) {
         ReplyOutOfMemory();
     }
     raise(signalNumber);

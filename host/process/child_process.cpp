@@ -71,10 +71,9 @@ void ResetSignals(posix_spawnattr_t& attributes, bool ownSession) {
     posix_spawnattr_setsigmask(&attributes, &noMask);
     // A new session is a new process group too, led by the child.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
-                                                (ownSession ? POSIX_SPAWN_SETSID
-                                                            : POSIX_SPAWN_SETPGROUP)));
+    posix_spawnattr_setflags(
+        &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        (ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP)));
 }
 
 // fd, or a copy of it numbered above every descriptor the child is to
@@ -128,8 +127,7 @@ bool HasExited(pid_t pid) {
 // wait was interrupted by a signal.
 bool AwaitEnd(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0 ||
-           errno != EINTR;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0 || errno != EINTR;
 }
 
 // The last line of a text, without the line breaks around it.
@@ -352,8 +350,8 @@ std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got >= 0) {
             if (childFd == STDERR_FILENO) {
-                KeepErrorText({reinterpret_cast<const char*>(buffer.data()),
-                               static_cast<std::size_t>(got)});
+                KeepErrorText(
+                    {reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got)});
             }
             return static_cast<std::size_t>(got);
         }

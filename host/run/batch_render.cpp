@@ -171,7 +171,8 @@ void RenderSongs(const RenderArguments& arguments,
                          // A child that was killed, or said nothing, has
                          // not told why.
                          if (exit.Killed() || line.empty()) {
-                             progress.Print(SongLine(Subject(inputs[song]), ChildCause(exit, line)));
+                             progress.Print(
+                                 SongLine(Subject(inputs[song]), ChildCause(exit, line)));
                          }
                      }
                      progress.SetLabel(SummaryLabel(finished, failures.size(), inputs.size()));

@@ -90,8 +90,7 @@ void HandOnLines(Running& run, const ChildRunHooks& hooks, bool ended) {
 }
 
 // Reads what is there on one of a child's pipes.
-void ReadFrom(Running& run, int childFd, const ChildRunHooks& hooks,
-              std::span<std::byte> buffer) {
+void ReadFrom(Running& run, int childFd, const ChildRunHooks& hooks, std::span<std::byte> buffer) {
     const std::size_t got = run.child->Read(childFd, buffer);
     const std::string_view text(reinterpret_cast<const char*>(buffer.data()), got);
     if (childFd == STDERR_FILENO) {

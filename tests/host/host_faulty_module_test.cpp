@@ -74,7 +74,8 @@ std::string CauseFor(const std::string& command, std::string cause) {
     const std::string first = "at frame 0 ";
     if (const std::size_t at = cause.find(first);
         command == "snapshot" && at != std::string::npos) {
-        cause.replace(at, first.size(), "at frame " + std::to_string(ModuleCommands::kSnapshotFrame) + " ");
+        cause.replace(at, first.size(),
+                      "at frame " + std::to_string(ModuleCommands::kSnapshotFrame) + " ");
     }
     return cause;
 }

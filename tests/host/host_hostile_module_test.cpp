@@ -49,9 +49,7 @@ bool GoneSoon(pid_t pid) {
 
 class HostileModule : public ::testing::Test, protected ModuleCommands {
   protected:
-    HostileModule() {
-        options_.environment["MORVANE_TEST_DAEMON_FILE"] = daemons_.string();
-    }
+    HostileModule() { options_.environment["MORVANE_TEST_DAEMON_FILE"] = daemons_.string(); }
 
     // The daemons the module reported, one id a line.
     std::vector<pid_t> Daemons() const {
@@ -152,19 +150,19 @@ pid_t SupervisorOf(const RunningProgram& program) {
 TEST_F(HostileModule, SupervisorKilledOutrightLeavesNoProcessAndNoSharedMemory) {
     pid_t host = -1;
     const std::string module = TestModule("faulty_render_daemon");
-    const BoundedResult run = RunBounded(
-        Command("render", module, {"--module-time-limit", "30"}), options_,
-        [&](RunningProgram& program) {
-            host = program.pid();
-            while (Daemons().empty() && !ProcessGone(host)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-            const pid_t supervisor = SupervisorOf(program);
-            ASSERT_GT(supervisor, 0) << "no supervisor among the host's children";
-            kill(supervisor, SIGKILL);
-        });
-    ExpectCleanFailure(run, kModuleError, module, "crashed: killed by signal 9 (Killed)",
-                       out(), {});
+    const BoundedResult run =
+        RunBounded(Command("render", module, {"--module-time-limit", "30"}), options_,
+                   [&](RunningProgram& program) {
+                       host = program.pid();
+                       while (Daemons().empty() && !ProcessGone(host)) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                       }
+                       const pid_t supervisor = SupervisorOf(program);
+                       ASSERT_GT(supervisor, 0) << "no supervisor among the host's children";
+                       kill(supervisor, SIGKILL);
+                   });
+    ExpectCleanFailure(run, kModuleError, module, "crashed: killed by signal 9 (Killed)", out(),
+                       {});
     const std::vector<pid_t> daemons = Daemons();
     ASSERT_EQ(daemons.size(), 1u);
     EXPECT_TRUE(GoneSoon(daemons.front())) << "daemon outlived its killed supervisor";

@@ -76,8 +76,9 @@ TEST(ProgressLine, MessageAboveTheLineDrawnAgain) {
     const std::string line = "\rmorvane: songs   40%  4/10 frames";
     const std::string erase = "\r\033[K";
     std::size_t at = 0;
-    for (const std::string& part : {line, erase, std::string("morvane: a.flac: a warning\n"), line,
-                                    erase, std::string("morvane: b.flac: another\n"), line, erase}) {
+    for (const std::string& part :
+         {line, erase, std::string("morvane: a.flac: a warning\n"), line, erase,
+          std::string("morvane: b.flac: another\n"), line, erase}) {
         const std::size_t found = text.find(part, at);
         ASSERT_NE(found, std::string::npos) << "no '" << part << "' after " << at << " in " << text;
         at = found + part.size();

@@ -206,11 +206,10 @@ TEST(ChildProcess, ErrorLinesShowThePathsItWasHandedByTheirNames) {
     const ChildAccess access{{}, {{"/proc/self/fd/12", "videos/out.mp4"}}};
     for (const std::vector<ChildPipe>& pipes :
          {std::vector<ChildPipe>{}, {ChildPipe{STDERR_FILENO, PipeDirection::FromChild}}}) {
-        ChildProcess child(
-            Shell("echo 'Error opening file:/proc/self/fd/12: denied' >&2; "
-                  "echo '/proc/self/fd/12: No space left on device' >&2",
-                  pipes),
-            access);
+        ChildProcess child(Shell("echo 'Error opening file:/proc/self/fd/12: denied' >&2; "
+                                 "echo '/proc/self/fd/12: No space left on device' >&2",
+                                 pipes),
+                           access);
         if (!pipes.empty()) {
             ReadAll(child, STDERR_FILENO);
         }

@@ -125,7 +125,9 @@ struct Album {
     fs::path a, b, c, settings;
 
     explicit Album(const fs::path& folder)
-        : a(folder / "a.wav"), b(folder / "b.flac"), c(folder / "c.wav"),
+        : a(folder / "a.wav"),
+          b(folder / "b.flac"),
+          c(folder / "c.wav"),
           settings(folder / "mistake.ini") {
         WriteSong(a, 1.0, 220);
         WriteSong(c, 1.0, 440);
@@ -203,8 +205,9 @@ TEST(BatchRender, MissingSettingsFileToldOnceBeforeAnySong) {
     const Album album(scratch.path());
     const fs::path missing = scratch.path() / "missing.ini";
     const fs::path out = scratch.path() / "out";
-    const ProgramResult result = RunProgram(Command(
-        {album.a.string(), album.c.string(), "-o", out.string() + "/", "--settings", missing.string()}));
+    const ProgramResult result =
+        RunProgram(Command({album.a.string(), album.c.string(), "-o", out.string() + "/",
+                            "--settings", missing.string()}));
     EXPECT_EQ(result.exitStatus, kInputError) << result.err;
     EXPECT_EQ(Lines(result.err),
               std::vector<std::string>{"morvane: " + missing.string() + ": no such settings file"});
@@ -227,10 +230,10 @@ TEST(BatchRender, FolderRenamedMidRunGetsEveryVideo) {
     ProgramOptions options;
     options.environment["MORVANE_TEST_WAITING"] = waiting.string();
     options.environment["MORVANE_TEST_GO"] = go.string();
-    RunningProgram program({MORVANE_PROGRAM, "render", a.string(), b.string(), "-o",
-                            out.string() + "/", "-j", "1", "--module",
-                            TestModule("faulty_render_wait"), "--size", "64x48", "-q"},
-                           options);
+    RunningProgram program(
+        {MORVANE_PROGRAM, "render", a.string(), b.string(), "-o", out.string() + "/", "-j", "1",
+         "--module", TestModule("faulty_render_wait"), "--size", "64x48", "-q"},
+        options);
     for (int i = 0; i < 6000 && !fs::exists(waiting) && !ProcessGone(program.pid()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -155,8 +155,7 @@ bool ProcessGone(pid_t pid) {
     return !(stat >> pidText >> name >> state) || state == "Z";
 }
 
-void CutShort(const std::filesystem::path& from, const std::filesystem::path& to,
-              double fraction) {
+void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction) {
     std::ifstream in(from, std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
