@@ -17,17 +17,15 @@
 // The file is a memory file, named by its /proc path, so that nothing is
 // made on disk. libsndfile's Vorbis decoder (libvorbis) leaks on some
 // malformed files; fuzz/lsan_suppressions.txt suppresses that leak by name.
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <span>
 #include <string>
 
+#include "fuzz/memory_file.h"
 #include "host/audio/audio_stream.h"
 #include "host/audio/decoders.h"
 
@@ -38,30 +36,9 @@ using morvane::host::AudioStream;
 using morvane::host::DecodeLimits;
 using morvane::host::Decoder;
 
-int AudioFile() {
-    static const int fd = [] {
-        const int made = memfd_create("fuzz-audio", MFD_CLOEXEC);
-        if (made < 0) {
-            std::abort();
-        }
-        return made;
-    }();
-    return fd;
-}
-
-void Fill(const std::uint8_t* data, std::size_t size) {
-    if (ftruncate(AudioFile(), 0) != 0) {
-        std::abort();
-    }
-    std::size_t written = 0;
-    while (written < size) {
-        const ssize_t got =
-            pwrite(AudioFile(), data + written, size - written, static_cast<off_t>(written));
-        if (got <= 0) {
-            std::abort();
-        }
-        written += static_cast<std::size_t>(got);
-    }
+const morvane::fuzzing::MemoryFile& Audio() {
+    static const morvane::fuzzing::MemoryFile file("fuzz-audio");
+    return file;
 }
 
 DecodeLimits FuzzLimits() {
@@ -72,7 +49,7 @@ DecodeLimits FuzzLimits() {
 
 // Decodes the whole stream, or up to the AudioError that refuses it.
 void DecodeAll(std::unique_ptr<Decoder> decoder, const DecodeLimits& limits) {
-    const auto bound = static_cast<std::int64_t>(limits.maxSeconds * morvane::host::kAnalysisRate);
+    const auto bound = static_cast<std::int64_t>(limits.maxSeconds * morvane::kAnalysisRate);
     std::int64_t frames = 0;
     try {
         AudioStream stream(std::move(decoder), limits);
@@ -102,9 +79,9 @@ void DecodeAll(std::unique_ptr<Decoder> decoder, const DecodeLimits& limits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Fill(data, size);
+    Audio().Write({data, size});
     const DecodeLimits limits = FuzzLimits();
-    const std::string path = "/proc/self/fd/" + std::to_string(AudioFile());
+    const std::string& path = Audio().path();
     std::unique_ptr<Decoder> decoder;
     try {
         decoder = morvane::host::OpenWithSndfile(path, limits);

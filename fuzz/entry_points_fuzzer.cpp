@@ -12,17 +12,15 @@
 // leave the INI file as it was. A crash, a sanitizer report or a trap is a
 // finding.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "abi/module_abi.h"
 #include "fuzz/fuzz_buffer_layout.h"
+#include "fuzz/memory_file.h"
 #include "tests/support/fenced_buffer.h"
 
 namespace {
@@ -43,61 +41,16 @@ enum class Call : std::uint8_t {
     kMaxValue = Save,
 };
 
-// The INI file is a memory file, named by its /proc path: nothing is made
-// on disk, so no run, however it ends (a crash, a time-out, a -fork job
-// that is killed), leaves a file behind. The module reads it as any
-// regular file (its reader stats the path, which /proc resolves to the
-// memory file).
-int IniFile() {
-    static const int fd = [] {
-        const int made = memfd_create("fuzz-host.ini", MFD_CLOEXEC);
-        if (made < 0) {
-            std::abort();
-        }
-        return made;
-    }();
-    return fd;
-}
-
-const std::string& IniPath() {
-    static const std::string path = "/proc/self/fd/" + std::to_string(IniFile());
-    return path;
+// The INI file, which the module reads as any regular file.
+const morvane::fuzzing::MemoryFile& Ini() {
+    static const morvane::fuzzing::MemoryFile file("fuzz-host.ini");
+    return file;
 }
 
 // A folder, and a path to nothing, that exist without this process making
 // them.
 constexpr const char* kFolder = "/proc/self";
 constexpr const char* kMissing = "/proc/self/missing.ini";
-
-void WriteIni(const std::vector<std::uint8_t>& bytes) {
-    if (ftruncate(IniFile(), 0) != 0) {
-        std::abort();
-    }
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t got = pwrite(IniFile(), bytes.data() + written, bytes.size() - written,
-                                   static_cast<off_t>(written));
-        if (got <= 0) {
-            std::abort();
-        }
-        written += static_cast<std::size_t>(got);
-    }
-}
-
-std::vector<std::uint8_t> ReadBack() {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[4096];
-    for (;;) {
-        const ssize_t got = pread(IniFile(), chunk, sizeof chunk, static_cast<off_t>(bytes.size()));
-        if (got < 0) {
-            std::abort();
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-}
 
 }  // namespace
 
@@ -131,8 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Call::OpenSettings: {
                 const std::vector<std::uint8_t> ini = input.ConsumeBytes<std::uint8_t>(
                     input.ConsumeIntegralInRange<std::size_t>(0, kMaxIniBytes));
-                WriteIni(ini);
-                if (info->OpenSettings(IniPath().c_str()) != 1 || ReadBack() != ini) {
+                Ini().Write(ini);
+                if (info->OpenSettings(Ini().path().c_str()) != 1 || Ini().Read() != ini) {
                     __builtin_trap();
                 }
                 break;
