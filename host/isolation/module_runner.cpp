@@ -1,9 +1,11 @@
 #include "host/isolation/module_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/isolation/module_channel.h"
 #include "host/isolation/module_supervisor.h"
@@ -209,6 +212,32 @@ void InstallFaultHandlers() {
 #endif
 }
 
+// Closes every descriptor above the channel's: whatever the program that
+// started the host left open, and what a parent morvane handed its child
+// (the folder a batch writes in), is none of the module's business.
+void CloseAllButTheChannel() {
+    const unsigned first = static_cast<unsigned>(std::max(kModuleChannelFd, kModuleReplyFd)) + 1;
+#ifdef SYS_close_range
+    if (::syscall(SYS_close_range, first, ~0U, 0U) == 0) {
+        return;
+    }
+#endif
+    // Before Linux 5.9: each open descriptor, as /proc lists them.
+    std::vector<int> open;
+    if (DIR* listing = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const int fd = std::atoi(entry->d_name);
+            if (fd >= static_cast<int>(first) && fd != ::dirfd(listing)) {
+                open.push_back(fd);
+            }
+        }
+        ::closedir(listing);
+    }
+    for (const int fd : open) {
+        ::close(fd);
+    }
+}
+
 bool IsChannel(int fd) {
     int type = 0;
     socklen_t length = sizeof(type);
@@ -334,6 +363,7 @@ int RunModuleRunner(const char* memoryLimitText) {
     }
     const std::uint64_t limit =
         memoryLimitText == nullptr ? 0 : std::strtoull(memoryLimitText, nullptr, 10);
+    CloseAllButTheChannel();
     return RunSupervised([limit] { return ServeChannel(limit); },
                          {kModuleChannelFd, kModuleReplyFd});
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -167,6 +168,63 @@ TEST_F(HostileModule, SupervisorKilledOutrightLeavesNoProcessAndNoSharedMemory) 
     ASSERT_EQ(daemons.size(), 1u);
     EXPECT_TRUE(GoneSoon(daemons.front())) << "daemon outlived its killed supervisor";
     EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
+}
+
+// Every process below `pid` that runs the program's module process.
+std::vector<pid_t> ModuleProcessesBelow(pid_t pid) {
+    std::vector<pid_t> found;
+    for (const pid_t child : morvane::testing::ChildrenOf(pid)) {
+        std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
+        const std::string words{std::istreambuf_iterator<char>(command),
+                                std::istreambuf_iterator<char>()};
+        if (words.find(std::string("--module-process") + '\0') != std::string::npos) {
+            found.push_back(child);
+        }
+        for (const pid_t below : ModuleProcessesBelow(child)) {
+            found.push_back(below);
+        }
+    }
+    return found;
+}
+
+// The descriptors a process holds.
+std::vector<int> DescriptorsOf(pid_t pid) {
+    std::vector<int> fds;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+        fds.push_back(std::stoi(entry.path().filename().string()));
+    }
+    std::sort(fds.begin(), fds.end());
+    return fds;
+}
+
+// A song of a batch, whose parent hands it the folder's descriptor: the
+// module's process holds its standard streams and its channel, and no
+// descriptor of the host's.
+TEST_F(HostileModule, ModuleProcessHoldsNothingButItsChannel) {
+    const fs::path waiting = scratch().path() / "waiting";
+    const fs::path go = scratch().path() / "go";
+    options_.environment["MORVANE_TEST_WAITING"] = waiting.string();
+    options_.environment["MORVANE_TEST_GO"] = go.string();
+    std::vector<std::vector<int>> held;
+    const BoundedResult run =
+        RunBounded({MORVANE_PROGRAM, "render", input().string(), "-o", out().string() + "/",
+                    "--module", TestModule("faulty_render_wait"), "--size", "64x48", "-q"},
+                   options_, [&](RunningProgram& program) {
+                       while (!fs::exists(waiting) && !ProcessGone(program.pid())) {
+                           std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                       }
+                       for (const pid_t module : ModuleProcessesBelow(program.pid())) {
+                           held.push_back(DescriptorsOf(module));
+                       }
+                       std::ofstream{go};
+                   });
+    EXPECT_EQ(run.result.exitStatus, 0) << run.result.err;
+    // The supervisor and the module's process.
+    ASSERT_EQ(held.size(), 2u);
+    for (const std::vector<int>& fds : held) {
+        EXPECT_TRUE(std::all_of(fds.begin(), fds.end(), [](int fd) { return fd <= 4; }))
+            << ::testing::PrintToString(fds);
+    }
 }
 
 // SIGKILL to the supervisor and to the host fail (EPERM); the module then
