@@ -241,8 +241,8 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            Fail(site, "did not return within " + SecondsText(options_.callLimit) +
-                           " (see --module-time-limit)");
+            Fail(site, "did not return within " + SecondsText(options_.callLimit) + " (see " +
+                           options_.limitSetting + ")");
         }
         std::array<pollfd, 3> watched{pollfd{replies_.get(), POLLIN, 0},
                                       pollfd{process_->endedFd(), POLLIN, 0},
@@ -311,7 +311,10 @@ void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
             cause = "wrote outside the frame buffer, " + StrayText(*stray);
         } else if (outOfMemory_) {
             cause = "ran out of memory: its process reached the limit of " +
-                    std::to_string(options_.memoryLimit >> 20) + " MiB (see --module-memory-limit)";
+                    std::to_string(options_.memoryLimit >> 20) + " MiB";
+            if (!options_.memoryLimitSetting.empty()) {
+                cause += " (see " + options_.memoryLimitSetting + ")";
+            }
         } else if (!ended) {
             cause = "closed the host's channel to the module's process";
         } else if (exit.Killed()) {

@@ -54,6 +54,10 @@ namespace morvane::host {
 // Long enough for any module's load and any frame; short enough that a
 // hung module ends the run while someone still waits for it.
 inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
+// The longest limit a host accepts: a day, longer than any call of a
+// working module, short enough that a typo cannot leave a hung module
+// waited on for ever.
+inline constexpr std::chrono::seconds kMaxCallLimit{86400};
 
 // The module process's address space at most: far more than any frame
 // needs (the largest canvas, 8192 x 8192, is 256 MiB, and the process
@@ -76,6 +80,11 @@ struct ModuleProcessOptions {
     std::chrono::milliseconds callLimit = kDefaultCallLimit;
     // The module process's address space at most, in bytes; 0: no limit.
     std::uint64_t memoryLimit = kDefaultModuleMemoryLimit;
+    // Where the user sets the call limit, as a call over it says: "(see
+    // --module-time-limit)".
+    std::string limitSetting = "--module-time-limit";
+    // The same for the memory limit; empty where the user cannot set it.
+    std::string memoryLimitSetting = "--module-memory-limit";
 };
 
 // What the module's descriptor says, as the loader checked it.
