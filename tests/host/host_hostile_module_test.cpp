@@ -130,14 +130,19 @@ TEST_F(HostileModule, HostKilledOutrightLeavesNoProcessAndNoSharedMemory) {
     EXPECT_TRUE(SegmentsMadeBy(host).empty()) << "shared memory of the run left";
 }
 
-// The module's supervisor: the host's child that runs the program's
-// module process.
+// Whether a process runs the program's module process: the supervisor,
+// or the module's process it forked.
+bool RunsTheModuleProcess(pid_t pid) {
+    std::ifstream command("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string words{std::istreambuf_iterator<char>(command),
+                            std::istreambuf_iterator<char>()};
+    return words.find(std::string("--module-process") + '\0') != std::string::npos;
+}
+
+// The module's supervisor: the host's child that runs the module process.
 pid_t SupervisorOf(const RunningProgram& program) {
     for (const pid_t child : program.Children()) {
-        std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
-        const std::string words{std::istreambuf_iterator<char>(command),
-                                std::istreambuf_iterator<char>()};
-        if (words.find(std::string("--module-process") + '\0') != std::string::npos) {
+        if (RunsTheModuleProcess(child)) {
             return child;
         }
     }
@@ -174,10 +179,7 @@ TEST_F(HostileModule, SupervisorKilledOutrightLeavesNoProcessAndNoSharedMemory) 
 std::vector<pid_t> ModuleProcessesBelow(pid_t pid) {
     std::vector<pid_t> found;
     for (const pid_t child : morvane::testing::ChildrenOf(pid)) {
-        std::ifstream command("/proc/" + std::to_string(child) + "/cmdline");
-        const std::string words{std::istreambuf_iterator<char>(command),
-                                std::istreambuf_iterator<char>()};
-        if (words.find(std::string("--module-process") + '\0') != std::string::npos) {
+        if (RunsTheModuleProcess(child)) {
             found.push_back(child);
         }
         for (const pid_t below : ModuleProcessesBelow(child)) {
