@@ -123,11 +123,12 @@ bool HasExited(pid_t pid) {
            info.si_pid == pid;
 }
 
-// Waits until the child has ended, without reaping it; false when the
-// wait was interrupted by a signal.
+// Waits until the child has ended, without reaping it: true once it has
+// (a zombie, whose id and its group's are still its own); false when the
+// wait failed, errno saying why (EINTR: a signal came first).
 bool AwaitEnd(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0 || errno != EINTR;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
 }
 
 // The last line of a text, without the line breaks around it.
@@ -393,11 +394,14 @@ ChildExit ChildProcess::Wait() {
             killed = true;
         }
         if (AwaitEnd(pid_)) {
+            // Ended, not reaped: its group's id is still its own.
+            ::kill(-pid_, SIGKILL);
             break;
         }
+        if (errno != EINTR) {
+            break;  // the wait below fails the same way and says so
+        }
     }
-    // Ended, not reaped: its group's id is still its own.
-    ::kill(-pid_, SIGKILL);
     ChildExit exit;
     while (::waitpid(pid_, &exit.status, 0) != pid_) {
         if (errno != EINTR) {
