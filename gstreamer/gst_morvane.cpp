@@ -283,6 +283,7 @@ host::ModuleProcessOptions ProcessOptions(const Properties& properties) {
     options.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, std::llround(properties.timeLimitSeconds * 1000.0)));
     options.limitSetting = "the module-time-limit property";
+    options.memoryLimitSetting = "";  // the element keeps the host's default
     return options;
 }
 

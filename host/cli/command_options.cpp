@@ -15,6 +15,9 @@ constexpr NumberRange kGainRange{0, kMaxGain, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
 constexpr NumberRange kModuleTimeLimitRange{0, std::chrono::duration<double>(kMaxCallLimit).count(),
                                             true, false};
+// MiB: enough for the program itself and a small frame, up to a mebibyte
+// of mebibytes.
+constexpr NumberRange kModuleMemoryLimitRange{64, 1 << 20, false, true};
 
 }  // namespace
 
@@ -93,15 +96,22 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
         ->capture_default_str();
-    AddModuleTimeLimit(command, options);
+    AddModuleLimits(command, options);
 }
 
-void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+void AddModuleLimits(CLI::App& command, RunOptions& options) {
     command
         .add_option("--module-time-limit", options.moduleTimeLimit,
                     "Seconds one call into the module may take before the run fails (exit "
                     "status 4)")
         ->transform(NumberIn(kModuleTimeLimitRange))
+        ->capture_default_str();
+    command
+        .add_option("--module-memory-limit", options.moduleMemoryLimit,
+                    "MiB of memory (address space) the module's process may use before the run "
+                    "fails (exit status 4)")
+        ->type_name("MIB")
+        ->transform(NumberIn(kModuleMemoryLimitRange))
         ->capture_default_str();
 }
 

@@ -201,6 +201,7 @@ void AddRenderCommand(CLI::App& app) {
     command->add_option("--segment", arguments->segment)->group("");
     command->add_option("--threads", arguments->threads)->group("");
     command->add_flag("--report-progress", arguments->reportProgress)->group("");
+    command->add_flag("--settings-checked", arguments->run.settingsChecked)->group("");
 }
 
 }  // namespace morvane::host

@@ -94,10 +94,17 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
     FileDescriptor childReplies;
     channel_ = SocketPair(childCalls);
     replies_ = SocketPair(childReplies);
+    // A session of its own: no terminal, and a process group that the
+    // module's descendants cannot leave and that ends with the supervisor
+    // (module_supervisor.h).
     process_ = std::make_unique<ChildProcess>(
-        ChildCommand{{options_.program.native(), kModuleRunnerArgument}, {}},
-        std::vector<ChildDescriptor>{{kModuleChannelFd, childCalls.get()},
-                                     {kModuleReplyFd, childReplies.get()}});
+        ChildCommand{{options_.program.native(), kModuleRunnerArgument,
+                      std::to_string(options_.memoryLimit)},
+                     {},
+                     kSupervisorStopGrace,
+                     true},
+        ChildAccess{{{kModuleChannelFd, childCalls.get()}, {kModuleReplyFd, childReplies.get()}},
+                    {}});
     // Only the module's process holds its ends now: its death closes the
     // channel.
     childCalls.Close();
@@ -266,6 +273,9 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
                 case ReplyKind::Stray:
                     stray = reply.stray;
                     continue;
+                case ReplyKind::OutOfMemory:
+                    outOfMemory_ = true;
+                    continue;
                 case ReplyKind::Done:
                 case ReplyKind::Refused:
                     if (replyText != nullptr) {
@@ -299,6 +309,12 @@ void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
         const ChildExit exit = process_->Kill();
         if (stray) {
             cause = "wrote outside the frame buffer, " + StrayText(*stray);
+        } else if (outOfMemory_) {
+            cause = "ran out of memory: its process reached the limit of " +
+                    std::to_string(options_.memoryLimit >> 20) + " MiB";
+            if (!options_.memoryLimitSetting.empty()) {
+                cause += " (see " + options_.memoryLimitSetting + ")";
+            }
         } else if (!ended) {
             cause = "closed the host's channel to the module's process";
         } else if (exit.Killed()) {

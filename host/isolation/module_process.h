@@ -16,8 +16,9 @@
 // module draws straight into the host's canvas.
 //
 // Each call must come back within the call limit (options.callLimit).
-// When the module crashes, aborts, exits, overruns the limit or writes
-// outside the frame buffer, the call throws ModuleFault, whose what() names
+// When the module crashes, aborts, exits, overruns the limit, runs out of
+// its memory limit (options.memoryLimit) or writes outside the frame
+// buffer, the call throws ModuleFault, whose what() names
 // the entry point and, for Render, the frame: "Render at frame 3 crashed:
 // killed by signal 11 (Segmentation fault)". The process is then gone; the
 // object may only be destroyed. A SIGINT, SIGTERM or SIGHUP to the host
@@ -58,6 +59,16 @@ inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
 // waited on for ever.
 inline constexpr std::chrono::seconds kMaxCallLimit{86400};
 
+// The module process's address space at most: far more than any frame
+// needs (the largest canvas, 8192 x 8192, is 256 MiB, and the process
+// itself about 30 MiB), little enough that a module that leaks fails the
+// run long before the machine runs short.
+inline constexpr std::uint64_t kDefaultModuleMemoryLimit = std::uint64_t{2048} << 20;
+
+// How long the module's supervisor is given to end everything the module
+// started before it is killed (module_supervisor.h); it needs milliseconds.
+inline constexpr std::chrono::milliseconds kSupervisorStopGrace{2000};
+
 // RenderEmpty calls in flight at most: enough to hide the round trip to the
 // module's process, few enough that the channel's buffer holds them.
 inline constexpr std::size_t kCallsAhead = 32;
@@ -67,9 +78,13 @@ struct ModuleProcessOptions {
     std::filesystem::path program = "/proc/self/exe";
     // Longest time one call may take, loading included.
     std::chrono::milliseconds callLimit = kDefaultCallLimit;
-    // Where the user sets that limit, as a call over it says: "(see
+    // The module process's address space at most, in bytes; 0: no limit.
+    std::uint64_t memoryLimit = kDefaultModuleMemoryLimit;
+    // Where the user sets the call limit, as a call over it says: "(see
     // --module-time-limit)".
     std::string limitSetting = "--module-time-limit";
+    // The same for the memory limit; empty where the user cannot set it.
+    std::string memoryLimitSetting = "--module-memory-limit";
 };
 
 // What the module's descriptor says, as the loader checked it.
@@ -164,6 +179,8 @@ class ModuleProcess {
     // The frames of the RenderEmpty calls sent whose replies are still to
     // come, oldest first.
     std::deque<std::int64_t> aheadFrames_;
+    // The process said it crashed at its memory limit.
+    bool outOfMemory_ = false;
 };
 
 }  // namespace morvane::host

@@ -1,5 +1,6 @@
 #include "host/output/output_target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -65,6 +66,7 @@ void CheckFolder(const std::filesystem::path& given, const std::filesystem::path
     throw OutputError(given, Cause("cannot reach folder " + folder.string(), error));
 }
 
+// `path` names the entry for the emptiness check of a folder.
 void CheckEntry(const std::filesystem::path& given, const std::filesystem::path& path,
                 const struct stat& info, OutputKind kind) {
     if (kind == OutputKind::File) {
@@ -136,6 +138,28 @@ ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKin
         }
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
+}
+
+std::optional<ReplacedEntry> CheckTargetAt(const std::filesystem::path& given, int folder,
+                                           const std::string& name, OutputKind kind,
+                                           const OutputPolicy& policy) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return std::nullopt;
+        }
+        throw OutputError(given, Cause("cannot reach", error));
+    }
+    if (S_ISLNK(info.st_mode)) {
+        throw OutputError(given, "changed while the output was written; left as it is");
+    }
+    if (!policy.overwrite) {
+        throw OutputError(given, "already exists; --no-overwrite keeps it");
+    }
+    CheckEntry(given, "/proc/self/fd/" + std::to_string(folder) + "/" + name, info, kind);
+    CheckNotAnInput(given, info, policy.inputs);
+    return ReplacedEntry{info.st_mode, info.st_uid, info.st_gid};
 }
 
 }  // namespace morvane::host

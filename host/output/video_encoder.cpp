@@ -35,6 +35,12 @@ void Append(std::vector<std::string>& arguments, const std::vector<std::string>&
     arguments.insert(arguments.end(), more.begin(), more.end());
 }
 
+// The output last, its container named: the path may have no extension.
+void AppendOutput(std::vector<std::string>& arguments, std::string_view muxer,
+                  const std::filesystem::path& output) {
+    Append(arguments, {"-f", std::string(muxer), "file:" + output.native()});
+}
+
 }  // namespace
 
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
@@ -72,7 +78,7 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
     if (sound == SoundTrack::Muxed) {
         Append(arguments, SoundCodec(choice));
     }
-    arguments.push_back("file:" + output.native());
+    AppendOutput(arguments, choice.format->muxer, output);
     return arguments;
 }
 
@@ -84,34 +90,51 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
     Append(arguments, SoundInput());
     Append(arguments, {"-map", "0:a:0"});
     Append(arguments, SoundCodec(choice));
-    arguments.push_back("file:" + output.native());
+    AppendOutput(arguments, MuxerOf(choice.codec->segmentExtension), output);
     return arguments;
 }
 
-std::vector<std::string> JoinArguments(const VideoSettings& settings,
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output) {
     std::vector<std::string> arguments = Leading(settings);
     // Nothing to read from the terminal: the frames are in the segments.
-    Append(arguments, {"-nostdin", "-f", "concat", "-i", "file:" + list.native()});
+    // The list names them by absolute paths with the file: protocol
+    // (ConcatList), which the concat format takes only with -safe 0.
+    Append(arguments, {"-nostdin", "-f", "concat", "-safe", "0", "-i", "file:" + list.native()});
     Append(arguments, {"-i", "file:" + sound.native()});
     Append(arguments, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
-    arguments.push_back("file:" + output.native());
+    AppendOutput(arguments, choice.format->muxer, output);
     return arguments;
 }
 
+std::string ConcatList(const std::vector<ConcatEntry>& entries) {
+    std::string text = "ffconcat version 1.0\n";
+    for (const ConcatEntry& entry : entries) {
+        // A quoted word of the concat format: a quote closes it, \' puts
+        // one in, and the next quote opens it again; nothing else is
+        // special inside.
+        std::string quoted = "'";
+        for (const char c : "file:" + std::filesystem::absolute(entry.file).native()) {
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        quoted += "'";
+        text += "file " + quoted + "\nduration " + entry.duration + "\n";
+    }
+    return text;
+}
+
 VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,
-                           AudioTrackSource audio, const std::filesystem::path& output,
-                           const std::filesystem::path& reportAs)
+                           AudioTrackSource audio, const AtomicOutputFile& output)
     : settings_(settings),
       choice_(choice),
-      output_(output),
-      reportAs_(reportAs),
+      output_(output.temporary()),
+      reportAs_(output.target()),
       pipe_(PipeFormatOf(settings, choice)),
       sound_(audio ? SoundTrack::Muxed : SoundTrack::None),
-      process_(EncoderArguments(settings_, choice_, pipe_, output, sound_), reportAs,
-               std::move(audio)) {
+      process_(EncoderArguments(settings_, choice_, pipe_, output_, sound_), reportAs_,
+               std::move(audio), output.access()) {
     if (pipe_.chroma) {
         converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }

@@ -16,6 +16,7 @@
 
 #include "analysis/frame_rate.h"
 #include "host/frame/frame_canvas.h"
+#include "host/output/atomic_output.h"
 #include "host/output/encoder_process.h"
 #include "host/output/video_formats.h"
 #include "host/output/yuv_converter.h"
@@ -47,7 +48,8 @@ enum class SoundTrack { Muxed, None };
 
 // The whole argument vector, program first. Paths are passed with the
 // "file:" protocol prefix, so a name that starts with a dash or holds a
-// colon is never taken for an option or a protocol.
+// colon is never taken for an option or a protocol; the output's
+// container is named (-f), so the path needs no extension.
 std::vector<std::string> EncoderArguments(const VideoSettings& settings, const VideoChoice& choice,
                                           const PipeFormat& pipe,
                                           const std::filesystem::path& output,
@@ -60,13 +62,26 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
                                              const VideoChoice& choice,
                                              const std::filesystem::path& output);
 
-// ffmpeg joining the segments a list names (its concat format, relative
-// names resolved in the list's folder) and the sound track of
-// SoundTrackArguments into output, both copied as they are.
-std::vector<std::string> JoinArguments(const VideoSettings& settings,
+// ffmpeg joining the segments a list names (its concat format, as
+// ConcatList writes it) and the sound track of SoundTrackArguments into
+// output, both copied as they are.
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output);
+
+// One segment of a concat list: its file, and its length in seconds as
+// the concat format reads it ("2.000000").
+struct ConcatEntry {
+    std::filesystem::path file;
+    std::string duration;
+};
+
+// The text of a concat list: each file by its absolute path with the file:
+// protocol, quoted, so that no byte of a name (a '#', a quote, a
+// backslash, a newline, a '%', a leading dash) is read as anything but
+// itself, and no name is resolved against the list's own location.
+std::string ConcatList(const std::vector<ConcatEntry>& entries);
 
 // Runs the container's check of a finished file, if it has one: a file
 // ffmpeg could not finish fails here even if ffmpeg claimed success.
@@ -76,13 +91,12 @@ void CheckFinishedVideo(const VideoChoice& choice, const std::filesystem::path& 
 
 class VideoEncoder {
   public:
-    // Starts ffmpeg writing to output (the temporary file of an
-    // AtomicOutputFile), with the audio track taken from `audio`, interleaved
-    // stereo f32le at kAnalysisRate; errors name reportAs (the final
-    // target).
-    // Without an audio source the video has no sound track.
+    // Starts ffmpeg writing to output's temporary file, with the audio
+    // track taken from `audio`, interleaved stereo f32le at kAnalysisRate;
+    // errors name the output's target. Without an audio source the video
+    // has no sound track.
     VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
-                 const std::filesystem::path& output, const std::filesystem::path& reportAs);
+                 const AtomicOutputFile& output);
 
     // Sends one frame; the canvas must have the settings' size.
     void WriteFrame(const FrameCanvas& canvas);

@@ -64,15 +64,29 @@ constexpr AudioCodec kOpus{.encoder = "libopus", .bitrate = "160k"};
 // Every file is checked after ffmpeg exits: the MP4 family box by box
 // (mp4_boxes.h), Matroska and WebM element by element (matroska_elements.h).
 constexpr VideoFormat kFormats[] = {
-    {.extension = ".mp4", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".m4v", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".mkv", .codec = &kH264, .audio = kAac, .checkComplete = CheckMatroskaElements},
+    {.extension = ".mp4",
+     .muxer = "mp4",
+     .codec = &kH264,
+     .audio = kAac,
+     .checkComplete = CheckMp4Boxes},
+    {.extension = ".m4v",
+     .muxer = "ipod",
+     .codec = &kH264,
+     .audio = kAac,
+     .checkComplete = CheckMp4Boxes},
+    {.extension = ".mkv",
+     .muxer = "matroska",
+     .codec = &kH264,
+     .audio = kAac,
+     .checkComplete = CheckMatroskaElements},
     {.extension = ".mov",
+     .muxer = "mov",
      .codec = &kH264,
      .transparentCodec = &kProRes4444,
      .audio = kAac,
      .checkComplete = CheckMp4Boxes},
     {.extension = ".webm",
+     .muxer = "webm",
      .codec = &kVp9,
      .transparentCodec = &kVp9Alpha,
      .audio = kOpus,
@@ -215,6 +229,15 @@ std::vector<std::string> PipeFormatNames() {
 
 std::span<const VideoFormat> VideoFormats() {
     return kFormats;
+}
+
+std::string_view MuxerOf(std::string_view extension) {
+    for (const VideoFormat& format : kFormats) {
+        if (format.extension == extension) {
+            return format.muxer;
+        }
+    }
+    return {};
 }
 
 std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool transparent,

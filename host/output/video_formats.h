@@ -121,7 +121,10 @@ using CompletenessCheck = std::string (*)(const std::filesystem::path& file);
 
 // One container.
 struct VideoFormat {
-    std::string_view extension{};                  // lower case, with its dot
+    std::string_view extension{};  // lower case, with its dot
+    // ffmpeg's muxer for it (-f): the one ffmpeg would pick by the
+    // extension, named, since the file it writes has none (atomic_output.h).
+    std::string_view muxer{};
     const VideoCodec* codec = nullptr;             // opaque video
     const VideoCodec* transparentCodec = nullptr;  // --transparent; null: not offered
     AudioCodec audio{};
@@ -131,6 +134,10 @@ struct VideoFormat {
 };
 
 std::span<const VideoFormat> VideoFormats();
+
+// ffmpeg's muxer for a file of that extension (".mp4"); "" for none of the
+// table's.
+std::string_view MuxerOf(std::string_view extension);
 
 // What an output file is written as.
 struct VideoChoice {

@@ -94,6 +94,7 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
     // Whole milliseconds, at least one: the limit is never zero.
     process.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    process.memoryLimit = options.moduleMemoryLimit << 20;
     return process;
 }
 

@@ -29,14 +29,16 @@ std::string Subject(const std::filesystem::path& file);
 std::filesystem::path ModulePathOf(const RunOptions& options);
 
 // Checks the settings file the module is to read and prints its warnings
-// on standard error, one line each. Throws HostError(Input) when the module
-// could not read the file at all (missing, a folder, a FIFO, unreadable).
-SettingsDiagnosis CheckSettings(const std::filesystem::path& file);
+// on standard error, one line each, unless `tell` is false. Throws
+// HostError(Input) when the module could not read the file at all
+// (missing, a folder, a FIFO, unreadable).
+SettingsDiagnosis CheckSettings(const std::filesystem::path& file, bool tell = true);
 
 // Starts the module's process, loads and checks the module there and sets
 // it up (Initialize, OpenSettings), after CheckSettings when the options
-// name a settings file. Throws HostError: Input for the settings file,
-// Module for the module; ModuleFault.
+// name a settings file (telling its warnings unless settingsChecked).
+// Throws HostError: Input for the settings file, Module for the module;
+// ModuleFault.
 ModuleProcess OpenModule(const RunOptions& options);
 
 // Starts the module's process and loads and checks the module the options

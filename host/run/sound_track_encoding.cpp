@@ -45,15 +45,18 @@ std::thread StartBlocked(SoundTrackEncoding* encoding, void (SoundTrackEncoding:
 
 SoundTrackEncoding::SoundTrackEncoding(const std::vector<std::string>& arguments,
                                        const std::filesystem::path& output,
-                                       std::filesystem::path input, AudioStream& audio)
+                                       std::filesystem::path input, AudioStream& audio,
+                                       const ChildAccess& access)
     : input_(std::move(input)),
-      encoder_(arguments, output,
-               [this, &audio] {
-                   if (abandoned_.load()) {
-                       throw Abandoned{};
-                   }
-                   return std::as_bytes(audio.Next());
-               }),
+      encoder_(
+          arguments, output,
+          [this, &audio] {
+              if (abandoned_.load()) {
+                  throw Abandoned{};
+              }
+              return std::as_bytes(audio.Next());
+          },
+          access),
       thread_(StartBlocked(this, &SoundTrackEncoding::Encode)) {}
 
 SoundTrackEncoding::~SoundTrackEncoding() {

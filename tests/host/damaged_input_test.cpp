@@ -20,21 +20,13 @@
 namespace morvane::host {
 namespace {
 
+using morvane::testing::CutShort;
 using morvane::testing::Lines;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
 
 const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-
-// The first `fraction` of a file's bytes.
-void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
-    std::ofstream(to, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The sound of a video as ffmpeg decodes it, stereo floats at 44.1 kHz.
 std::vector<float> SoundOf(const std::filesystem::path& video) {

@@ -289,7 +289,7 @@ TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
 struct EncoderEnding {
     std::string name;
     std::string shell;  // what the fake encoder does after reading 64 KiB
-    std::string cause;  // how the error line tells it
+    std::string cause;  // how the error line tells it; OUTPUT stands for the output's path
 };
 
 void PrintTo(const EncoderEnding& e, std::ostream* out) {
@@ -305,15 +305,28 @@ TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
     const fs::path target = out_ / "a.mp4";
     // 6.9 MB of frames, more than the encoder's pipe holds: the host is
     // still writing when the encoder ends, whatever the timing.
-    ExpectCleanFailure(
-        RunBounded(Command({"render", input_.string(), "-o", target.string()}, "320x240"), options),
-        kOutputError, target.string(), GetParam().cause, out_, {});
+    std::string cause = GetParam().cause;
+    if (const std::size_t at = cause.find("OUTPUT"); at != std::string::npos) {
+        cause.replace(at, 6, target.string());
+    }
+    const BoundedResult run =
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}, "320x240"), options);
+    ExpectCleanFailure(run, kOutputError, target.string(), cause, out_, {});
+    // The encoder writes the output through the host's descriptor; its
+    // messages name the output.
+    EXPECT_EQ(run.result.err.find("/proc/"), std::string::npos) << run.result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, HostEncoderDies,
     ::testing::Values(EncoderEnding{"Exits1", "exit 1", "ffmpeg exited with status 1"},
                       EncoderEnding{"Killed", "kill -9 $$", "ffmpeg was killed by signal 9"},
+                      EncoderEnding{"QuotesItsOutput",
+                                    "for word; do last=$word; done\n"
+                                    "echo \"Error writing trailer of $last: No space left\" >&2\n"
+                                    "exit 1",
+                                    "ffmpeg exited with status 1: Error writing trailer of OUTPUT: "
+                                    "No space left"},
                       // It stopped reading: the frames it never took fail the run.
                       EncoderEnding{"Exits0", "exit 0", "ffmpeg exited with status 0"}),
     [](const ::testing::TestParamInfo<EncoderEnding>& param) { return param.param.name; });

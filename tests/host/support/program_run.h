@@ -55,6 +55,10 @@ bool ProcessGone(pid_t pid);
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// Writes the first `fraction` of the bytes of `from` to `to`, as a
+// download cut off or a copy that failed leaves a file.
+void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction);
+
 // A fresh empty folder under the system's temporary folder, removed by the
 // destructor.
 class ScratchFolder {
