@@ -62,6 +62,7 @@ AudioStream& AudioStream::operator=(AudioStream&&) noexcept = default;
 std::span<const float> AudioStream::Next() {
     if (!primed_) {
         output_.clear();
+        track_.clear();
         while (output_.empty() && !ended_) {
             DecodeChunk();
         }
@@ -91,11 +92,12 @@ void AudioStream::DecodeChunk() {
     if (static_cast<double>(framesIn_) > limits_.maxSeconds * decoder_->sampleRate()) {
         ThrowTooLong(limits_);
     }
+    const auto end = input_.begin() + static_cast<std::ptrdiff_t>(2 * got);
     if (!resampler_) {
-        output_.insert(output_.end(), input_.begin(),
-                       input_.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        output_.insert(output_.end(), input_.begin(), end);
         return;
     }
+    track_.insert(track_.end(), input_.begin(), end);
     Convert(input_.data(), got, false);
 }
 
@@ -138,6 +140,7 @@ void AudioStream::DescribeEnd() {
     } else if (!failure.empty()) {
         earlyEnd_ = stopped + ": " + failure;
     }
+    damage_ = decoder_->damage().Describe(rate);
 }
 
 }  // namespace morvane::host

@@ -104,7 +104,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
 
     const std::filesystem::path soundFile =
         parts.path() / ("sound" + std::string(render.choice.codec->segmentExtension));
-    SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
+    VideoSettings soundSettings = render.video;
+    soundSettings.soundRate = audio.trackRate();
+    SoundTrackEncoding sound(SoundTrackArguments(soundSettings, render.choice, soundFile),
                              output.target(), render.input, audio);
 
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,

@@ -76,7 +76,9 @@ std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunO
     if (scope.sound == SoundTrack::Muxed) {
         sound = std::ref(track);
     }
-    VideoEncoder encoder(video, choice, std::move(sound), output.temporary(), output.target());
+    VideoSettings settings = video;
+    settings.soundRate = audio.trackRate();
+    VideoEncoder encoder(settings, choice, std::move(sound), output.temporary(), output.target());
     const std::optional<std::int64_t> expected = frames.ExpectedCount();
     std::int64_t total = 0;
     if (span.end) {

@@ -21,8 +21,8 @@ std::vector<std::string> Leading(const VideoSettings& settings) {
 }
 
 // The host's own samples from the second pipe.
-std::vector<std::string> SoundInput() {
-    return {"-f",  "f32le", "-ar", std::to_string(kAnalysisRate),
+std::vector<std::string> SoundInput(const VideoSettings& settings) {
+    return {"-f",  "f32le", "-ar", std::to_string(settings.soundRate),
             "-ac", "2",     "-i",  "pipe:" + std::to_string(kAudioTrackFd)};
 }
 
@@ -50,7 +50,7 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
             std::to_string(settings.size.width) + "x" + std::to_string(settings.size.height),
             "-framerate", FrameRateText(settings.framesPerSecond), "-i", "pipe:0"});
     if (sound == SoundTrack::Muxed) {
-        Append(arguments, SoundInput());
+        Append(arguments, SoundInput(settings));
         Append(arguments, {"-map", "0:v:0", "-map", "1:a:0"});
     }
     // The picture.
@@ -81,7 +81,7 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
                                              const std::filesystem::path& output) {
     std::vector<std::string> arguments = Leading(settings);
     Append(arguments, {"-nostdin"});
-    Append(arguments, SoundInput());
+    Append(arguments, SoundInput(settings));
     Append(arguments, {"-map", "0:a:0"});
     Append(arguments, SoundCodec(choice));
     arguments.push_back("file:" + output.native());

@@ -1,6 +1,6 @@
 // Video output through the ffmpeg program: raw frames on its standard input,
 // the audio track as the host decoded it (stereo 32-bit floats at the
-// analysis rate) on a second pipe, so that the video's sound is exactly the
+// file's own rate) on a second pipe, so that the video's sound is exactly the
 // audio its pictures were made from. The container, codec, pixel
 // formats, audio codec and final check come from the output's row of the
 // format table (video_formats.h); the colour matrix and tags from the frame
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/audio_clip.h"
 #include "host/audio/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 #include "host/output/encoder_process.h"
@@ -36,6 +37,11 @@ struct VideoSettings {
     std::optional<Chroma> chroma;            // default: the codec's
     const PipeFormat* pipeFormat = nullptr;  // default: DefaultPipeFormat
     std::string ffmpeg = "ffmpeg";           // program, looked up on PATH
+    // The rate of the sound track's samples on the second pipe, the audio
+    // file's own; the audio codec keeps it where it can (AAC: the usual
+    // rates from 8 to 96 kHz), else ffmpeg converts it to the nearest it
+    // takes (Opus: 48 kHz).
+    int soundRate = kAnalysisRate;
 };
 
 // The pipe format a run uses: the settings', or the choice's default.
@@ -78,8 +84,8 @@ class VideoEncoder {
   public:
     // Starts ffmpeg writing to output (the temporary file of an
     // AtomicOutputFile), with the audio track taken from `audio`, interleaved
-    // stereo f32le at kAnalysisRate; errors name reportAs (the final
-    // target).
+    // stereo f32le at the settings' soundRate; errors name reportAs (the
+    // final target).
     // Without an audio source the video has no sound track.
     VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
                  const std::filesystem::path& output, const std::filesystem::path& reportAs);

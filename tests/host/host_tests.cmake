@@ -44,6 +44,11 @@ add_library(morvane_host_test_tone STATIC ${CMAKE_CURRENT_LIST_DIR}/support/test
 target_link_libraries(morvane_host_test_tone PUBLIC morvane_host_test_support PRIVATE morvane_output)
 morvane_target_warnings(morvane_host_test_tone)
 
+# Fixtures made by ffmpeg, and what ffmpeg and ffprobe read in a file.
+add_library(morvane_host_test_sound STATIC ${CMAKE_CURRENT_LIST_DIR}/support/sound_check.cpp)
+target_link_libraries(morvane_host_test_sound PUBLIC morvane_host_test_support)
+morvane_target_warnings(morvane_host_test_sound)
+
 # Where the tests find what they drive; the validator's fixtures include a
 # module that writes the word right after the last pixel.
 set(MORVANE_HOST_TEST_DEFINITIONS
@@ -101,7 +106,8 @@ morvane_host_test(render_end_to_end_test
 morvane_host_test(video_colour_end_to_end_test LIBRARIES morvane_host_test_tone)
 morvane_host_test(segmented_render_test LIBRARIES morvane_output morvane_host_test_support)
 morvane_host_test(batch_render_test LIBRARIES morvane_output morvane_host_test_support)
-morvane_host_test(damaged_input_test LIBRARIES morvane_audio morvane_host_test_tone)
+morvane_host_test(damaged_input_test LIBRARIES morvane_audio morvane_host_test_tone morvane_host_test_sound)
+morvane_host_test(channel_mix_test LIBRARIES morvane_audio morvane_host_test_sound)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
 morvane_host_test(progress_report_test LIBRARIES morvane_output)
 morvane_host_test(parallel_plan_test LIBRARIES morvane_cli)
