@@ -129,7 +129,12 @@ void AudioStream::Convert(const float* stereo, std::size_t frames, bool endOfInp
 }
 
 void AudioStream::DescribeEnd() {
-    const std::string failure = decoder_->failure();
+    // The reason goes inside a sentence: a full stop of its own ("lost
+    // sync.") would end it early.
+    std::string failure = decoder_->failure();
+    while (!failure.empty() && (failure.back() == '.' || failure.back() == ' ')) {
+        failure.pop_back();
+    }
     const StatedLength stated = decoder_->stated();
     const int rate = decoder_->sampleRate();
     const std::int64_t slack = stated.exact ? 0 : kEstimateSlackFrames;
