@@ -167,8 +167,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         }
     }
     sound.Finish();
-    EncoderProcess join(JoinArguments(render.video, list, soundFile, output.temporary()),
-                        output.target());
+    EncoderProcess join(
+        JoinArguments(render.video, render.choice, list, soundFile, output.temporary()),
+        output.target());
     join.Finish();
     CheckFinishedVideo(render.choice, output.temporary(), output.target());
     ReportEarlyEnd(render.input, audio);

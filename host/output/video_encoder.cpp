@@ -31,6 +31,11 @@ std::vector<std::string> SoundCodec(const VideoChoice& choice) {
     return {"-c:a", std::string(sound.encoder), "-b:a", std::string(sound.bitrate)};
 }
 
+std::vector<std::string> MuxerOptions(const VideoChoice& choice) {
+    const std::span<const std::string_view> options = choice.format->muxerOptions;
+    return {options.begin(), options.end()};
+}
+
 void Append(std::vector<std::string>& arguments, const std::vector<std::string>& more) {
     arguments.insert(arguments.end(), more.begin(), more.end());
 }
@@ -71,6 +76,7 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
     Append(arguments, {"-pix_fmt", std::string(PixelFormatOf(codec, choice.chroma))});
     if (sound == SoundTrack::Muxed) {
         Append(arguments, SoundCodec(choice));
+        Append(arguments, MuxerOptions(choice));
     }
     arguments.push_back("file:" + output.native());
     return arguments;
@@ -88,7 +94,7 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
     return arguments;
 }
 
-std::vector<std::string> JoinArguments(const VideoSettings& settings,
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output) {
@@ -97,6 +103,7 @@ std::vector<std::string> JoinArguments(const VideoSettings& settings,
     Append(arguments, {"-nostdin", "-f", "concat", "-i", "file:" + list.native()});
     Append(arguments, {"-i", "file:" + sound.native()});
     Append(arguments, {"-map", "0:v:0", "-map", "1:a:0", "-c", "copy"});
+    Append(arguments, MuxerOptions(choice));
     arguments.push_back("file:" + output.native());
     return arguments;
 }

@@ -68,8 +68,9 @@ std::vector<std::string> SoundTrackArguments(const VideoSettings& settings,
 
 // ffmpeg joining the segments a list names (its concat format, relative
 // names resolved in the list's folder) and the sound track of
-// SoundTrackArguments into output, both copied as they are.
-std::vector<std::string> JoinArguments(const VideoSettings& settings,
+// SoundTrackArguments into output, both copied as they are, with the
+// container's muxer options as a video in one piece has them.
+std::vector<std::string> JoinArguments(const VideoSettings& settings, const VideoChoice& choice,
                                        const std::filesystem::path& list,
                                        const std::filesystem::path& sound,
                                        const std::filesystem::path& output);

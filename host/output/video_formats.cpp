@@ -58,19 +58,33 @@ constexpr VideoCodec kProRes4444{.name = "ProRes 4444",
 
 constexpr std::string_view kChromaNames[] = {"420", "444"};
 
+// The index (moov) before the media, so that a browser or a site's
+// preview starts playing before the whole file has arrived; ffmpeg moves it
+// in a second pass over the finished file.
+constexpr std::string_view kFastStart[] = {"-movflags", "+faststart"};
+
 constexpr AudioCodec kAac{.encoder = "aac", .bitrate = "192k"};
 constexpr AudioCodec kOpus{.encoder = "libopus", .bitrate = "160k"};
 
 // Every file is checked after ffmpeg exits: the MP4 family box by box
 // (mp4_boxes.h), Matroska and WebM element by element (matroska_elements.h).
 constexpr VideoFormat kFormats[] = {
-    {.extension = ".mp4", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".m4v", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
+    {.extension = ".mp4",
+     .codec = &kH264,
+     .audio = kAac,
+     .muxerOptions = kFastStart,
+     .checkComplete = CheckMp4Boxes},
+    {.extension = ".m4v",
+     .codec = &kH264,
+     .audio = kAac,
+     .muxerOptions = kFastStart,
+     .checkComplete = CheckMp4Boxes},
     {.extension = ".mkv", .codec = &kH264, .audio = kAac, .checkComplete = CheckMatroskaElements},
     {.extension = ".mov",
      .codec = &kH264,
      .transparentCodec = &kProRes4444,
      .audio = kAac,
+     .muxerOptions = kFastStart,
      .checkComplete = CheckMp4Boxes},
     {.extension = ".webm",
      .codec = &kVp9,

@@ -125,6 +125,9 @@ struct VideoFormat {
     const VideoCodec* codec = nullptr;             // opaque video
     const VideoCodec* transparentCodec = nullptr;  // --transparent; null: not offered
     AudioCodec audio{};
+    // The muxer's own options for a finished video (not for the parts of
+    // one rendered in segments): MP4's index moved before the media.
+    std::span<const std::string_view> muxerOptions{};
     // Every row has one: ffmpeg's exit status alone does not tell a finished
     // file (it exits with 0 from a trailer it could not write).
     CompletenessCheck checkComplete = nullptr;

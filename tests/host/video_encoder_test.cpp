@@ -158,7 +158,7 @@ TEST(JoinArguments, EncodesTheSoundOnceAndCopiesEverything) {
     EXPECT_EQ(sound.back(), "file:-sound.mp4");
 
     const std::vector<std::string> join =
-        JoinArguments(settings, "-l.txt", "-sound.mp4", "-out.mp4");
+        JoinArguments(settings, choice, "-l.txt", "-sound.mp4", "-out.mp4");
     EXPECT_EQ(ValueOf(join, "-f"), "concat");
     EXPECT_EQ(ValueOf(join, "-i"), "file:-l.txt");
     EXPECT_EQ(ValueOf(join, "-i", "concat"), ValueOf(join, "-i"));
