@@ -29,6 +29,16 @@ VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSetti
         }
         choice->chroma = *video.chroma;
     }
+    // A stream beyond the codec's highest level is no valid stream: the
+    // size is named when it is too big alone, else the rate.
+    if (const CodecLevel* level = choice->codec->level; level != nullptr) {
+        if (const std::string why =
+                CheckLevel(*level, choice->codec->name, video.size, video.framesPerSecond);
+            !why.empty()) {
+            const bool sizeAlone = CheckLevel(*level, choice->codec->name, video.size, 1).empty();
+            throw HostError(ExitStatus::Usage, sizeAlone ? "--fps" : "--size", why);
+        }
+    }
     if (const std::string why = CheckPipeFormat(PipeFormatOf(video, *choice), *choice);
         !why.empty()) {
         throw HostError(ExitStatus::Usage, "--pipe-format", why);

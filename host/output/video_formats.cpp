@@ -35,20 +35,23 @@ constexpr VideoCodec kH264{.name = "H.264",
                            .fullChromaPixelFormat = "yuv444p",
                            .defaultCrf = kDefaultQuality.crf,
                            .takesPreset = true,
+                           .level = &kH264Level62,
                            .segmentExtension = ".mp4"};
 constexpr VideoCodec kVp9{.name = "VP9",
                           .encoder = "libvpx-vp9",
                           .halfChromaPixelFormat = "yuv420p",
                           .fullChromaPixelFormat = "yuv444p",
                           .defaultCrf = 31,
-                          .options = kVp9Options};
+                          .options = kVp9Options,
+                          .level = &kVp9Level62};
 // libvpx keeps alpha only beside 4:2:0 colour.
 constexpr VideoCodec kVp9Alpha{.name = "VP9 with alpha",
                                .encoder = "libvpx-vp9",
                                .halfChromaPixelFormat = "yuva420p",
                                .alpha = true,
                                .defaultCrf = 31,
-                               .options = kVp9Options};
+                               .options = kVp9Options,
+                               .level = &kVp9Level62};
 // ProRes 4444 is 4:4:4 by definition.
 constexpr VideoCodec kProRes4444{.name = "ProRes 4444",
                                  .encoder = "prores_ks",

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/output/codec_levels.h"
+
 namespace morvane::host {
 
 // How much colour detail a video keeps. Half is 4:2:0: one colour sample for
@@ -98,6 +100,9 @@ struct VideoCodec {
     // --preset and --quality apply (-preset; the quality point's CRF).
     bool takesPreset = false;
     std::span<const std::string_view> options{};  // the encoder's own, after the quality
+    // The highest level of the codec's standard, whose limits a video must
+    // keep; none for a codec without levels (ProRes).
+    const CodecLevel* level = nullptr;
     // The container the parts of a render split over several cores are
     // written in before they are joined without re-encoding; empty for a
     // codec whose renders are not split.
