@@ -18,6 +18,9 @@ namespace {
 // million (+120 dB) is far more than any recording needs.
 constexpr NumberRange kGainRange{0, 1e6, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+// 2 gives each 4:2:0 colour sample a drawn pixel of its own; 3 and 4 make
+// the pixels coarse on purpose.
+constexpr NumberRange kPixelScaleRange{1, 4, false, true};
 // A day: longer than any call of a working module, short enough that a
 // typo cannot leave a hung module waited on for ever.
 constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
@@ -146,10 +149,20 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--chroma", options.chroma,
                     "Colour resolution, " + DescribeChromas() +
-                        ": 444 keeps one-pixel curves crisp, but fewer players decode its "
-                        "H.264 High 4:4:4 and VP9 profile 1 streams (most hardware decoders, "
-                        "phones and some browsers do not)")
+                        ". 420 stores one colour for each 2x2 pixels, so a one-pixel curve "
+                        "shares its colour with the black beside it and comes out pale and "
+                        "greyish (the cyan curve as grey-green); 444 keeps every pixel's colour, "
+                        "but fewer players decode its H.264 High 4:4:4 and VP9 profile 1 streams "
+                        "(most hardware decoders, phones and some browsers do not). "
+                        "--pixel-scale 2 keeps the colours in 420 video that plays everywhere")
         ->check(CLI::IsMember(ChromaNames()));
+    command
+        .add_option("--pixel-scale", options.pixelScale,
+                    "Each pixel the module draws becomes NxN pixels of the video (nearest "
+                    "neighbour): --size 960x540 --pixel-scale 2 makes a 1920x1080 video whose "
+                    "420 colour keeps every drawn pixel's own colour")
+        ->transform(NumberIn(kPixelScaleRange))
+        ->capture_default_str();
     command
         .add_option("--pipe-format", options.pipeFormat,
                     "Frames to ffmpeg as " + DescribePipeFormats())
@@ -229,7 +242,15 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
 
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
     VideoSettings settings;
-    settings.size = FrameSizeOf(run);
+    const FrameSize drawn = FrameSizeOf(run);
+    settings.pixelScale = video.pixelScale;
+    settings.size = {drawn.width * video.pixelScale, drawn.height * video.pixelScale};
+    if (settings.size.width > kMaxCanvasSide || settings.size.height > kMaxCanvasSide) {
+        throw HostError(ExitStatus::Usage, "--pixel-scale",
+                        std::to_string(video.pixelScale) + " makes the " + run.size +
+                            " drawing a " + FrameSizeText(settings.size) + " video, more than " +
+                            std::to_string(kMaxCanvasSide) + " on a side");
+    }
     settings.framesPerSecond = FramesPerSecondOf(run);
     settings.quality = FindQuality(video.quality);
     settings.crf = video.crf;

@@ -51,6 +51,7 @@ struct VideoOptions {
     std::string preset;      // empty: the quality's
     std::string chroma;      // empty: the codec's default
     std::string pipeFormat;  // empty: the default for the codec and chroma
+    int pixelScale = 1;      // each drawn pixel as pixelScale x pixelScale in the video
 };
 
 // The arguments of a command that runs the module over an audio file and

@@ -1,5 +1,6 @@
 #include "host/output/video_encoder.h"
 
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 #include <utility>
@@ -108,6 +109,44 @@ std::vector<std::string> JoinArguments(const VideoSettings& settings, const Vide
     return arguments;
 }
 
+namespace {
+
+// Each pixel of `pixels` (width x height) as scale x scale pixels of `out`.
+void Enlarge(std::span<const std::uint32_t> pixels, std::int32_t width, int scale,
+             std::vector<std::uint32_t>& out) {
+    const auto w = static_cast<std::size_t>(width);
+    const auto n = static_cast<std::size_t>(scale);
+    const std::size_t rows = pixels.size() / w;
+    out.resize(pixels.size() * n * n);
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t* row = out.data() + y * n * w * n;
+        for (std::size_t x = 0; x < w; ++x) {
+            std::fill_n(row + x * n, n, pixels[y * w + x]);
+        }
+        for (std::size_t copy = 1; copy < n; ++copy) {
+            std::copy_n(row, w * n, row + copy * w * n);
+        }
+    }
+}
+
+// Each sample of a width x height plane as scale x scale samples, appended
+// to out.
+void EnlargePlane(const std::uint8_t* plane, std::size_t width, std::size_t height,
+                  std::size_t scale, std::vector<std::uint8_t>& out) {
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::size_t row = out.size();
+        for (std::size_t x = 0; x < width; ++x) {
+            out.insert(out.end(), scale, plane[y * width + x]);
+        }
+        for (std::size_t copy = 1; copy < scale; ++copy) {
+            out.insert(out.end(), out.begin() + static_cast<std::ptrdiff_t>(row),
+                       out.begin() + static_cast<std::ptrdiff_t>(row + width * scale));
+        }
+    }
+}
+
+}  // namespace
+
 VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& choice,
                            AudioTrackSource audio, const std::filesystem::path& output,
                            const std::filesystem::path& reportAs)
@@ -119,17 +158,48 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& cho
       sound_(audio ? SoundTrack::Muxed : SoundTrack::None),
       process_(EncoderArguments(settings_, choice_, pipe_, output, sound_), reportAs,
                std::move(audio)) {
-    if (pipe_.chroma) {
+    if (!pipe_.chroma) {
+        return;
+    }
+    const int scale = settings.pixelScale;
+    // Planes for an enlarged drawing are made from the drawing's own
+    // 4:4:4 planes: each colour sample of the video is then the colour of
+    // one drawn pixel exactly, unfiltered, where the scale divides into
+    // the video's chroma blocks (any scale at 4:4:4, an even one at
+    // 4:2:0). Another scale enlarges the words first.
+    planesFromDrawing_ = scale > 1 && (*pipe_.chroma == Chroma::Full || scale % 2 == 0);
+    if (planesFromDrawing_) {
+        converter_.emplace(FrameSize{settings.size.width / scale, settings.size.height / scale},
+                           MatrixFor(settings.size), Chroma::Full);
+    } else {
         converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
     }
 }
 
 void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
     const auto [width, height] = settings_.size;
-    if (canvas.width() != width || canvas.height() != height) {
+    const int scale = settings_.pixelScale;
+    if (canvas.width() * scale != width || canvas.height() * scale != height) {
         throw std::invalid_argument("frame size differs from the video's");
     }
-    const std::span<const std::uint32_t> pixels = canvas.pixels();
+    std::span<const std::uint32_t> pixels = canvas.pixels();
+    if (planesFromDrawing_) {
+        const std::span<const std::uint8_t> drawn = converter_->Convert(pixels);
+        const auto w = static_cast<std::size_t>(canvas.width());
+        const auto h = static_cast<std::size_t>(canvas.height());
+        const auto n = static_cast<std::size_t>(scale);
+        const std::size_t chromaScale = *pipe_.chroma == Chroma::Full ? n : n / 2;
+        scaledPlanes_.clear();
+        EnlargePlane(drawn.data(), w, h, n, scaledPlanes_);
+        EnlargePlane(drawn.data() + w * h, w, h, chromaScale, scaledPlanes_);
+        EnlargePlane(drawn.data() + 2 * w * h, w, h, chromaScale, scaledPlanes_);
+        process_.Write(std::as_bytes(std::span<const std::uint8_t>(scaledPlanes_)));
+        return;
+    }
+    if (scale > 1) {
+        Enlarge(pixels, canvas.width(), scale, scaled_);
+        pixels = scaled_;
+    }
     if (!converter_) {
         process_.Write(std::as_bytes(pixels));
         return;

@@ -24,7 +24,11 @@
 namespace morvane::host {
 
 struct VideoSettings {
-    FrameSize size;
+    FrameSize size;  // the video's: the canvas's times pixelScale
+    // Each canvas pixel as pixelScale x pixelScale video pixels (nearest
+    // neighbour), so that at 2 each 4:2:0 colour sample covers one drawn
+    // pixel.
+    int pixelScale = 1;
     FrameRate framesPerSecond = 60;
     // For codecs that take a preset: the point of speed and quality whose
     // preset and CRF apply where preset and crf do not say otherwise; null
@@ -91,7 +95,8 @@ class VideoEncoder {
     VideoEncoder(const VideoSettings& settings, const VideoChoice& choice, AudioTrackSource audio,
                  const std::filesystem::path& output, const std::filesystem::path& reportAs);
 
-    // Sends one frame; the canvas must have the settings' size.
+    // Sends one frame; the canvas must have the settings' size over their
+    // pixel scale.
     void WriteFrame(const FrameCanvas& canvas);
 
     // Ends the frames, writes the rest of the audio track and waits for
@@ -108,6 +113,10 @@ class VideoEncoder {
     const PipeFormat& pipe_;
     SoundTrack sound_;  // decided before the audio source moves into the process
     std::optional<YuvConverter> converter_;  // for a pipe of Y'CbCr planes
+    std::vector<std::uint32_t> scaled_;      // the canvas enlarged by the pixel scale
+    // Enlarged frames' planes made from the drawing's own 4:4:4 planes.
+    bool planesFromDrawing_ = false;
+    std::vector<std::uint8_t> scaledPlanes_;
     EncoderProcess process_;
 };
 
