@@ -6,10 +6,12 @@
 #include <string>
 
 #include "host/cli/child_runs.h"
+#include "host/cli/colour_note.h"
 #include "host/cli/forwarded_options.h"
 #include "host/cli/host_error.h"
 #include "host/cli/parallel_plan.h"
 #include "host/cli/run_setup.h"
+#include "host/cli/video_job.h"
 #include "host/output/output_error.h"
 #include "host/output/progress_line.h"
 #include "host/output/terminal_text.h"
@@ -138,6 +140,10 @@ void RenderSongs(const RenderArguments& arguments,
         throw QuietExit(128 + stop.signalNumber());
     }
     progress.Finish();
+    if (failures.size() < inputs.size()) {
+        const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
+        PrintColourNote(folder, arguments.run, video, ChooseVideoFor(outputs.front(), video));
+    }
     if (!failures.empty()) {
         std::sort(failures.begin(), failures.end(),
                   [](const SongFailure& a, const SongFailure& b) { return a.song < b.song; });

@@ -4,6 +4,7 @@
 
 #include "host/audio/decoders.h"
 #include "host/audio/demo_song.h"
+#include "host/cli/colour_note.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
 #include "host/cli/run_options.h"
@@ -57,6 +58,7 @@ void RunDemo(const DemoArguments& arguments) {
     FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();
+    PrintColourNote(videoFile, arguments.run, video, choice);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/cli/batch_render.h"
+#include "host/cli/colour_note.h"
 #include "host/cli/commands.h"
 #include "host/cli/host_error.h"
 #include "host/cli/parallel_plan.h"
@@ -123,6 +124,10 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
     }
     FinishModule(module);
     output.Commit();
+    // A song of many says it once, in the parent.
+    if (!arguments.reportProgress) {
+        PrintColourNote(target, arguments.run, video, choice);
+    }
 }
 
 // The inputs on the command line, then those the list names, one a line;

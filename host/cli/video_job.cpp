@@ -28,6 +28,11 @@ VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSetti
             throw HostError(ExitStatus::Usage, "--chroma", why);
         }
         choice->chroma = *video.chroma;
+    } else if (const QualityPoint& quality =
+                   video.quality != nullptr ? *video.quality : DefaultQuality();
+               quality.chroma && choice->codec->takesPreset &&
+               CheckChroma(*choice->codec, *quality.chroma).empty()) {
+        choice->chroma = *quality.chroma;
     }
     // A stream beyond the codec's highest level is no valid stream: the
     // size is named when it is too big alone, else the rate.

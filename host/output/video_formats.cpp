@@ -23,7 +23,11 @@ constexpr std::string_view kProResOptions[] = {"-profile:v", "4444"};
 constexpr QualityPoint kQualityPoints[] = {
     {.name = "draft", .preset = "superfast", .crf = 26, .use = "quick previews"},
     {.name = "default", .preset = "veryfast", .crf = 19, .use = "sharing and playing"},
-    {.name = "archive", .preset = "medium", .crf = 18, .use = "keeping and re-editing"},
+    {.name = "archive",
+     .preset = "medium",
+     .crf = 18,
+     .use = "keeping and re-editing",
+     .chroma = Chroma::Full},
 };
 constexpr const QualityPoint& kDefaultQuality = kQualityPoints[1];
 
@@ -174,8 +178,10 @@ std::vector<std::string> QualityNames() {
 std::string DescribeQualities() {
     std::vector<std::string> points;
     for (const QualityPoint& point : kQualityPoints) {
+        const std::string chroma =
+            point.chroma ? ", " + std::string(ChromaName(*point.chroma)) : std::string();
         points.push_back(std::string(point.name) + " (" + std::string(point.preset) + ", CRF " +
-                         std::to_string(point.crf) + ": " + std::string(point.use) + ")");
+                         std::to_string(point.crf) + chroma + ": " + std::string(point.use) + ")");
     }
     return JoinAlternatives(points);
 }
@@ -354,6 +360,12 @@ std::string DescribePipeFormats() {
 std::string DescribeChromas() {
     std::string text =
         JoinAlternatives(ChromaNames()) + " (default: " + std::string(ChromaName(Chroma::Half));
+    for (const QualityPoint& point : kQualityPoints) {
+        if (point.chroma) {
+            text += ", " + std::string(ChromaName(*point.chroma)) + " at --quality " +
+                    std::string(point.name);
+        }
+    }
     for (const std::string& single : SingleChromaCodecs()) {
         text += "; " + single;
     }

@@ -71,6 +71,9 @@ struct QualityPoint {
     std::string_view preset{};
     int crf = 0;
     std::string_view use{};  // for --help: what it is for
+    // The chroma of its H.264 when --chroma does not say; none: the
+    // codec's default.
+    std::optional<Chroma> chroma{};
 };
 
 std::span<const QualityPoint> QualityPoints();
@@ -170,7 +173,8 @@ std::string DescribeDefaultQuality();
 // "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video,
 // as --chroma says, bgra for transparent video)"
 std::string DescribePipeFormats();
-// "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)"
+// "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444
+// only; VP9 with alpha: 420 only)"
 std::string DescribeChromas();
 
 }  // namespace morvane::host

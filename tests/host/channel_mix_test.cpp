@@ -128,7 +128,7 @@ TEST_P(ChannelMixDown, EveryDecoderAndTheSoundTrackGiveTheSameMix) {
     const morvane::testing::ProgramResult render = morvane::testing::RunProgram(
         {MORVANE_PROGRAM, "render", (folder.path() / "mix.wav").string(), "-o", video.string(),
          "--module", std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp", "--size",
-         "32x32", "--fps", "10", "--preset", "ultrafast"});
+         "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
     ASSERT_EQ(render.exitStatus, 0) << render.err;
     EXPECT_EQ(render.err, "");
     const auto [trackLeft, trackRight] = LevelsOf(DecodedByFfmpeg(video, 44100));

@@ -78,7 +78,7 @@ TEST_P(DamagedInput, RendersWhatDecodesWithOneWarningAndTheSameSound) {
     const std::filesystem::path video = folder.path() / "cut.mp4";
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", cut.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "30", "--preset", "ultrafast"});
+                    kRecording, "--size", "32x32", "--fps", "30", "--preset", "ultrafast", "-q"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
     // What the host decodes of the file, the same way.
@@ -220,7 +220,7 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     const std::filesystem::path video = folder.path() / "damaged.mp4";
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast"});
+                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.err);
     if (c.skipsFrames) {

@@ -40,7 +40,9 @@ std::filesystem::path ToneFile(const ScratchFolder& folder, const std::string& e
 
 ProgramResult Morvane(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), MORVANE_PROGRAM);
-    for (const char* more : {"--module", kRecording.c_str(), "--size", "32x32", "--fps", "10"}) {
+    // Quiet: no progress, and no note on the colours; warnings still come.
+    for (const char* more :
+         {"--module", kRecording.c_str(), "--size", "32x32", "--fps", "10", "-q"}) {
         arguments.emplace_back(more);
     }
     return RunProgram(arguments);

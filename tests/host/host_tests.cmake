@@ -113,6 +113,7 @@ morvane_host_test(decoding_notices_test LIBRARIES morvane_audio morvane_host_tes
 morvane_host_test(faststart_test LIBRARIES morvane_host_test_sound)
 morvane_host_test(sound_track_rate_test LIBRARIES morvane_host_test_sound)
 morvane_host_test(codec_levels_test LIBRARIES morvane_output morvane_host_test_sound)
+morvane_host_test(colour_note_test LIBRARIES morvane_cli morvane_host_test_sound)
 morvane_host_test(progress_line_test LIBRARIES morvane_output)
 morvane_host_test(progress_report_test LIBRARIES morvane_output)
 morvane_host_test(parallel_plan_test LIBRARIES morvane_cli)

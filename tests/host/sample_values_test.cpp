@@ -40,8 +40,8 @@ void WriteFloatWav(const std::filesystem::path& file, float odd,
                    std::optional<std::uint32_t> sizes = std::nullopt) {
     std::vector<float> samples(2 * kFrames);
     for (std::size_t i = 0; i < kFrames; ++i) {
-        samples[2 * i] = samples[2 * i + 1] =
-            static_cast<float>(0.25 * std::sin(2.0 * 3.14159265358979 * 440.0 * static_cast<double>(i) / kRate));
+        samples[2 * i] = samples[2 * i + 1] = static_cast<float>(
+            0.25 * std::sin(2.0 * 3.14159265358979 * 440.0 * static_cast<double>(i) / kRate));
     }
     samples[2 * kOddFrame] = samples[2 * kOddFrame + 1] = odd;
     const auto dataBytes = static_cast<std::uint32_t>(samples.size() * sizeof(float));
@@ -68,7 +68,8 @@ void WriteFloatWav(const std::filesystem::path& file, float odd,
     const auto* raw = reinterpret_cast<const unsigned char*>(samples.data());
     bytes.insert(bytes.end(), raw, raw + dataBytes);
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
 }
 
 struct OddSampleCase {
@@ -102,9 +103,9 @@ TEST_P(OddSamples, AreCleanedForTheAnalysisAndEveryContainer) {
     // with nothing louder than full scale in it.
     for (const char* extension : {".mp4", ".mkv", ".mov", ".webm"}) {
         const std::filesystem::path video = folder.path() / (std::string("odd") + extension);
-        const ProgramResult result =
-            RunProgram({MORVANE_PROGRAM, "render", wav.string(), "-o", video.string(), "--module",
-                        kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast"});
+        const ProgramResult result = RunProgram(
+            {MORVANE_PROGRAM, "render", wav.string(), "-o", video.string(), "--module", kRecording,
+             "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
         ASSERT_EQ(result.exitStatus, 0) << extension << ": " << result.err;
         EXPECT_EQ(result.err, "") << extension;
         const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, kRate);
@@ -123,13 +124,12 @@ TEST_P(OddSamples, AreCleanedForTheAnalysisAndEveryContainer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, OddSamples,
-    ::testing::Values(
-        OddSampleCase{"NaN", std::numeric_limits<float>::quiet_NaN(), 0.0F},
-        OddSampleCase{"PlusInfinity", std::numeric_limits<float>::infinity(), 0.0F},
-        OddSampleCase{"MinusInfinity", -std::numeric_limits<float>::infinity(), 0.0F},
-        OddSampleCase{"TenToTheTen", 1e10F, 1.0F},
-        OddSampleCase{"MinusTenToTheTen", -1e10F, -1.0F},
-        OddSampleCase{"JustOverFullScale", 1.5F, 1.0F}),
+    ::testing::Values(OddSampleCase{"NaN", std::numeric_limits<float>::quiet_NaN(), 0.0F},
+                      OddSampleCase{"PlusInfinity", std::numeric_limits<float>::infinity(), 0.0F},
+                      OddSampleCase{"MinusInfinity", -std::numeric_limits<float>::infinity(), 0.0F},
+                      OddSampleCase{"TenToTheTen", 1e10F, 1.0F},
+                      OddSampleCase{"MinusTenToTheTen", -1e10F, -1.0F},
+                      OddSampleCase{"JustOverFullScale", 1.5F, 1.0F}),
     [](const ::testing::TestParamInfo<OddSampleCase>& param) { return param.param.name; });
 
 struct StreamedSizeCase {
@@ -152,7 +152,7 @@ TEST_P(StreamedWav, IsReadToItsEnd) {
     const std::filesystem::path video = folder.path() / "streamed.mp4";
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", wav.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast"});
+                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NEAR(static_cast<double>(morvane::testing::DecodedByFfmpeg(video, kRate).size() / 2),

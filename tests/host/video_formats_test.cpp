@@ -221,7 +221,8 @@ TEST(DescribeVideoFormats, NamesEveryContainerWithItsCodec) {
               "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video, as "
               "--chroma says, bgra for transparent video)");
     EXPECT_EQ(DescribeChromas(),
-              "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)");
+              "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444 only; VP9 "
+              "with alpha: 420 only)");
 }
 
 }  // namespace
