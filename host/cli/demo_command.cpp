@@ -33,7 +33,9 @@ struct DemoArguments {
     OutputOptions outputOptions;
 };
 
-void RunDemo(const DemoArguments& arguments) {
+void RunDemo(const DemoArguments& given) {
+    DemoArguments arguments = given;
+    arguments.run = RunWithQuality(given.run, given.video);
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
     const std::filesystem::path videoFile = arguments.folder / kVideoName;
     const std::filesystem::path stillFile = arguments.folder / kStillName;

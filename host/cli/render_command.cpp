@@ -155,7 +155,9 @@ std::vector<std::filesystem::path> InputsOf(const RenderArguments& arguments) {
     return inputs;
 }
 
-void RunRender(const RenderArguments& arguments) {
+void RunRender(const RenderArguments& given) {
+    RenderArguments arguments = given;
+    arguments.run = RunWithQuality(given.run, given.video);
     const std::vector<std::filesystem::path> inputs = InputsOf(arguments);
     if (!arguments.segment.empty()) {
         RenderSegment(arguments, inputs.front());

@@ -81,6 +81,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                     "Frames per second of the output: 30, 29.97, 30000/1001, ...")
         ->type_name("RATE")
         ->transform(RateIn())
+        ->each([&options](const std::string&) { options.framesPerSecondGiven = true; })
         ->capture_default_str();
     command
         .add_option("--rate", options.callRate,
@@ -135,8 +136,8 @@ void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outp
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--quality", options.quality,
-                    "H.264 speed and quality: " + DescribeQualities() +
-                        "; --preset and --crf override its parts")
+                    "Speed and quality: " + DescribeQualities() +
+                        "; --preset, --crf, --chroma and --fps override its parts")
         ->check(CLI::IsMember(QualityNames()))
         ->default_str(std::string(DefaultQuality().name));
     command
@@ -238,6 +239,19 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
     process.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
     return process;
+}
+
+RunOptions RunWithQuality(const RunOptions& run, const VideoOptions& video) {
+    RunOptions chosen = run;
+    const QualityPoint* quality = FindQuality(video.quality);
+    if (quality == nullptr) {
+        quality = &DefaultQuality();
+    }
+    if (quality->framesPerSecond != 0 && !run.framesPerSecondGiven) {
+        chosen.framesPerSecond = std::to_string(quality->framesPerSecond);
+        chosen.framesPerSecondGiven = true;
+    }
+    return chosen;
 }
 
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {

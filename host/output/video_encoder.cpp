@@ -68,9 +68,18 @@ std::vector<std::string> EncoderArguments(const VideoSettings& settings, const V
         Append(arguments, {"-preset", settings.preset.empty() ? std::string(quality.preset)
                                                               : settings.preset});
     }
+    if (codec.takesVp9Speed) {
+        Append(arguments, {"-deadline", std::string(quality.vp9.deadline), "-cpu-used",
+                           std::to_string(quality.vp9.cpuUsed)});
+    }
     if (codec.defaultCrf) {
-        const int crf = settings.crf.value_or(codec.takesPreset ? quality.crf : *codec.defaultCrf);
-        Append(arguments, {"-crf", std::to_string(crf)});
+        int crf = *codec.defaultCrf;
+        if (codec.takesPreset) {
+            crf = quality.crf;
+        } else if (codec.takesVp9Speed) {
+            crf = quality.vp9.crf;
+        }
+        Append(arguments, {"-crf", std::to_string(settings.crf.value_or(crf))});
     }
     arguments.insert(arguments.end(), codec.options.begin(), codec.options.end());
     Append(arguments, ColourArguments(MatrixFor(settings.size), choice.chroma, pipe));

@@ -126,4 +126,6 @@ if(TARGET morvane_module)
     LIBRARIES morvane_output morvane_host_test_tone morvane_host_test_bounded)
   morvane_host_test(host_faulty_module_test
     LIBRARIES morvane_host_test_tone morvane_host_test_bounded)
+  # The real module's picture, as the quality points were chosen for.
+  morvane_host_test(quality_names_test LIBRARIES morvane_host_test_sound)
 endif()
