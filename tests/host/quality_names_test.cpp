@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--quality", "draft", "--transparent"},
                     "prores",
                     "30/1",
-                    "yuva444p10le"}),
+                    "yuva444p12le"}),
     [](const ::testing::TestParamInfo<QualityCase>& param) { return param.param.name; });
 
 TEST(QualityNames, ADraftTakesAtMostHalfTheDefaultsBytes) {
