@@ -62,7 +62,8 @@ video_kbit() {
 # compare neighbours now and then.
 ssim_of() {
   ffmpeg -hide_banner -loglevel error -i "file:$1" -i "file:$2" \
-    -lavfi "[0:v]settb=1/60,setpts=N[a];[1:v]settb=1/60,setpts=N[b];[a][b]ssim=stats_file=$work/ssim.txt" -f null -
+    -lavfi "[0:v]settb=1/60,setpts=N[a];[1:v]settb=1/60,setpts=N[b];[a][b]ssim=stats_file=$work/ssim.txt" \
+    -fps_mode passthrough -f null -
   awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^All:/) { v = substr($i, 5); s += v; n++;
          if (n == 1 || v < m) m = v } } END { printf "%.5f %.5f", s / n, m }' "$work/ssim.txt"
 }

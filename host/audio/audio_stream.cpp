@@ -18,13 +18,6 @@ constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 // ends sooner counts as cut short: two MP3 frames.
 constexpr std::int64_t kEstimateSlackFrames = 2 * 1152;
 
-std::string Seconds(std::int64_t frames, int rate) {
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.3f s",
-                  static_cast<double>(frames) / static_cast<double>(rate));
-    return text;
-}
-
 }  // namespace
 
 void AudioStream::ResamplerDeleter::operator()(SRC_STATE_tag* state) const {
@@ -138,9 +131,9 @@ void AudioStream::DescribeEnd() {
     const StatedLength stated = decoder_->stated();
     const int rate = decoder_->sampleRate();
     const std::int64_t slack = stated.exact ? 0 : kEstimateSlackFrames;
-    const std::string stopped = "decoding stopped at " + Seconds(framesIn_, rate);
+    const std::string stopped = "decoding stopped at " + SecondsText(framesIn_, rate);
     if (stated.frames > 0 && framesIn_ + slack < stated.frames) {
-        earlyEnd_ = stopped + " of the " + Seconds(stated.frames, rate) + " the file states" +
+        earlyEnd_ = stopped + " of the " + SecondsText(stated.frames, rate) + " the file states" +
                     (failure.empty() ? std::string() : ": " + failure);
     } else if (!failure.empty()) {
         earlyEnd_ = stopped + ": " + failure;

@@ -8,14 +8,14 @@ namespace {
 // Stretches named one by one in the line; the rest are counted.
 constexpr std::size_t kMaxNamed = 3;
 
-std::string Seconds(std::int64_t frames, int rate) {
+}  // namespace
+
+std::string SecondsText(std::int64_t frames, int rate) {
     char text[48];
     std::snprintf(text, sizeof(text), "%.3f s",
                   static_cast<double>(frames) / static_cast<double>(rate));
     return text;
 }
-
-}  // namespace
 
 void DamageTally::Add(std::int64_t at, std::int64_t frames) {
     if (first_.size() < kMaxNamed) {
@@ -36,14 +36,14 @@ std::string DamageTally::Describe(int sampleRate) const {
                         ? " and "
                         : ", ";
         }
-        text +=
-            Seconds(first_[i].at, sampleRate) + " (" + Seconds(first_[i].frames, sampleRate) + ")";
+        text += SecondsText(first_[i].at, sampleRate) + " (" +
+                SecondsText(first_[i].frames, sampleRate) + ")";
     }
     if (const std::int64_t more = count_ - static_cast<std::int64_t>(first_.size()); more > 0) {
         text += " and " + std::to_string(more) + (more == 1 ? " more place" : " more places");
     }
     if (count_ > 1) {
-        text += ", " + Seconds(lost_, sampleRate) + " in all";
+        text += ", " + SecondsText(lost_, sampleRate) + " in all";
     }
     return text + ", kept as silence";
 }

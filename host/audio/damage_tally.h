@@ -10,6 +10,10 @@
 
 namespace morvane::host {
 
+// "14.838 s": frames at a rate as seconds, to the millisecond, for the
+// lines that tell the user about a file's audio.
+std::string SecondsText(std::int64_t frames, int rate);
+
 class DamageTally {
   public:
     // A stretch of `frames` frames at frame `at`, at the decoder's rate.

@@ -86,8 +86,7 @@ TEST_P(ChannelMixDown, EveryDecoderAndTheSoundTrackGiveTheSameMix) {
     const MixCase& c = GetParam();
     ScratchFolder folder;
     const std::filesystem::path tone = folder.path() / "tone.wav";
-    ASSERT_TRUE(RunFfmpeg({"-f", "lavfi", "-i", "sine=f=1000:d=1:r=48000", "-c:a", "pcm_f32le",
-                           "file:" + tone.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(tone, "sine=f=1000:d=1:r=48000", "pcm_f32le"));
     // ffmpeg's sine source is at 1/8 of full scale: its RMS level.
     const double toneDb = 20.0 * std::log10(0.125 / std::sqrt(2.0));
 

@@ -40,8 +40,7 @@ TEST_P(CodecLevels, RefuseWhatNoLevelHoldsAndNameWhatFits) {
     const LevelCase& c = GetParam();
     ScratchFolder folder;
     const std::filesystem::path audio = folder.path() / "blip.wav";
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-f", "lavfi", "-i", "sine=d=0.05", "-c:a", "pcm_s16le", "file:" + audio.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(audio, "sine=d=0.05"));
     const std::filesystem::path video = folder.path() / c.output;
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", audio.string(), "-o", video.string(), "--module",

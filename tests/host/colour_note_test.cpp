@@ -44,8 +44,7 @@ TEST_P(ColourNoteAtTheEnd, ComesOnceWhereColourWouldFade) {
     const NoteCase& c = GetParam();
     ScratchFolder folder;
     const std::filesystem::path audio = folder.path() / "tone.wav";
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "pcm_s16le", "file:" + audio.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(audio, "sine=d=0.5"));
     const std::filesystem::path video = folder.path() / c.output;
     std::vector<std::string> arguments = {MORVANE_PROGRAM,
                                           "render",
@@ -126,8 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PixelScale, EachDrawnPixelIsTwoByTwoOfItsOwnColour) {
     ScratchFolder folder;
     const std::filesystem::path audio = folder.path() / "tone.wav";
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-f", "lavfi", "-i", "sine=f=220:d=1", "-c:a", "pcm_s16le", "file:" + audio.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(audio, "sine=f=220:d=1"));
     const std::vector<std::string> common = {
         "--module", morvane::testing::VideoModule(), "--size", "96x64", "--fps", "10"};
     std::vector<std::string> snapshot = {MORVANE_PROGRAM,

@@ -207,10 +207,8 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     // should be there.
     constexpr double kSeconds = 12.0;
     const std::filesystem::path source = folder.path() / "sweep.wav";
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-f", "lavfi", "-i",
-         "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100", "-c:a",
-         "pcm_s16le", "file:" + source.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(
+        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
     const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
     ASSERT_TRUE(morvane::testing::RunFfmpeg(
         {"-i", "file:" + source.string(), "-c:a", c.codec, "file:" + file.string()}));

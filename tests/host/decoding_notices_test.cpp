@@ -33,8 +33,7 @@ const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recordin
 std::filesystem::path ToneFile(const ScratchFolder& folder, const std::string& extension,
                                const std::string& codec) {
     const std::filesystem::path file = folder.path() / ("tone" + extension);
-    EXPECT_TRUE(RunFfmpeg(
-        {"-f", "lavfi", "-i", "sine=f=440:d=10", "-c:a", codec, "file:" + file.string()}));
+    EXPECT_TRUE(morvane::testing::MakeSound(file, "sine=f=440:d=10", codec));
     return file;
 }
 

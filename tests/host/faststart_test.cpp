@@ -69,8 +69,7 @@ TEST_P(FastStart, PutsTheIndexBeforeTheMedia) {
     const FastStartCase& c = GetParam();
     ScratchFolder folder;
     const std::filesystem::path audio = folder.path() / "tone.wav";
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-f", "lavfi", "-i", "sine=f=440:d=24", "-c:a", "pcm_s16le", "file:" + audio.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(audio, "sine=f=440:d=24"));
     const std::filesystem::path video = folder.path() / (std::string("v") + c.extension);
     std::vector<std::string> arguments = {MORVANE_PROGRAM,
                                           "render",

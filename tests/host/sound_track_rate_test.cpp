@@ -46,11 +46,11 @@ TEST_P(SoundTrackRate, IsTheFilesOwnWhereTheCodecTakesIt) {
     const RateCase& c = GetParam();
     ScratchFolder folder;
     const std::filesystem::path audio = folder.path() / (std::string("sweep") + c.sourceExtension);
-    ASSERT_TRUE(
-        RunFfmpeg({"-f", "lavfi", "-i",
-                   "aevalsrc=0.3*sin(2*PI*(300+200*t)*t)|0.2*sin(2*PI*(900+100*t)*t):d=21:s=" +
-                       std::to_string(c.sourceRate),
-                   "-c:a", c.sourceCodec, "file:" + audio.string()}));
+    ASSERT_TRUE(morvane::testing::MakeSound(
+        audio,
+        "aevalsrc=0.3*sin(2*PI*(300+200*t)*t)|0.2*sin(2*PI*(900+100*t)*t):d=21:s=" +
+            std::to_string(c.sourceRate),
+        c.sourceCodec));
     const std::filesystem::path video = folder.path() / (std::string("v") + c.video);
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", audio.string(), "-o", video.string(), "--module",

@@ -70,14 +70,8 @@ as="$work/fake-morvane" expect "USB Mic" play --capture U
 # The whole command tree, as the help of each command names the ones under
 # it: every command is offered where it stands, and every option that its
 # help shows after "-".
-tree() {  # tree WORDS...: the command paths under WORDS, one a line
-  local sub
-  for sub in $("$program" "$@" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}'); do
-    echo "$* $sub" | sed 's/^ //'
-    tree "$@" "$sub"
-  done
-}
-mapfile -t commands < <(tree)
+. "$(dirname "$0")/command_tree.sh"
+mapfile -t commands < <(command_tree)
 [ ${#commands[@]} -gt 0 ] || fail "no commands found in --help"
 for command in "${commands[@]}"; do
   read -ra words <<<"$command"

@@ -31,14 +31,8 @@ done
 # ones under it), and every option of each command's help, stands in the
 # command's part of COMMANDS; each command that takes no others has a line
 # in the SYNOPSIS.
-tree() {  # tree WORDS...: the command paths under WORDS, one a line
-  local sub
-  for sub in $("$program" "$@" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}'); do
-    echo "$* $sub" | sed 's/^ //'
-    tree "$@" "$sub"
-  done
-}
-mapfile -t commands < <(tree)
+. "$(dirname "$0")/command_tree.sh"
+mapfile -t commands < <(command_tree)
 [ ${#commands[@]} -gt 0 ] || fail "no commands found in --help"
 section COMMANDS >"$work/commands.txt"
 for command in "${commands[@]}"; do

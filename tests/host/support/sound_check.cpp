@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "tests/host/support/program_run.h"
 
@@ -11,6 +12,11 @@ bool RunFfmpeg(const std::vector<std::string>& arguments) {
     std::vector<std::string> command = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return RunProgram(command).exitStatus == 0;
+}
+
+bool MakeSound(const std::filesystem::path& file, const std::string& source,
+               const std::string& codec) {
+    return RunFfmpeg({"-f", "lavfi", "-i", source, "-c:a", codec, "file:" + file.string()});
 }
 
 std::vector<float> DecodedByFfmpeg(const std::filesystem::path& file, int rate) {
@@ -37,12 +43,12 @@ double LevelDb(const std::vector<float>& stereo, int channel, std::size_t from, 
     double sum = 0.0;
     std::size_t count = 0;
     for (std::size_t i = from; i < to && 2 * i + 1 < stereo.size(); ++i) {
-        const double sample = stereo[2 * i + static_cast<std::size_t>(channel)];
+        const auto sample = static_cast<double>(stereo[2 * i + static_cast<std::size_t>(channel)]);
         sum += sample * sample;
         ++count;
     }
     if (count == 0 || sum == 0.0) {
-        return -INFINITY;
+        return -std::numeric_limits<double>::infinity();
     }
     return 10.0 * std::log10(sum / static_cast<double>(count));
 }

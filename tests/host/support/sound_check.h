@@ -14,6 +14,11 @@ namespace morvane::testing {
 // Paths are best given as "file:PATH".
 bool RunFfmpeg(const std::vector<std::string>& arguments);
 
+// Writes ffmpeg's lavfi audio source (e.g. "sine=f=440:d=2") to file with
+// that codec; true on success.
+bool MakeSound(const std::filesystem::path& file, const std::string& source,
+               const std::string& codec = "pcm_s16le");
+
 // A file's first audio stream as ffmpeg decodes it: interleaved stereo
 // floats at `rate` (mixed down by ffmpeg if it has more channels).
 std::vector<float> DecodedByFfmpeg(const std::filesystem::path& file, int rate);
