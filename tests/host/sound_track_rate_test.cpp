@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST_P(SoundTrackRate, IsTheFilesOwnWhereTheCodecTakesIt) {
                 2.0 * 2048);
     const auto from = static_cast<std::size_t>(10 * c.trackRate);
     const auto length = static_cast<std::size_t>(c.trackRate / 5);
-    double best = INFINITY;
+    double best = std::numeric_limits<double>::infinity();
     for (std::size_t shift = 0; shift <= 1024; ++shift) {
         double error = 0.0;
         double signal = 0.0;
