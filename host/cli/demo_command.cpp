@@ -2,17 +2,18 @@
 #include <system_error>
 #include <utility>
 
+#include "analysis/demo_song.h"
 #include "host/audio/decoders.h"
-#include "host/audio/demo_song.h"
-#include "host/cli/colour_note.h"
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
-#include "host/cli/run_options.h"
-#include "host/cli/run_setup.h"
-#include "host/cli/video_job.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/output_error.h"
+#include "host/process/host_error.h"
+#include "host/run/colour_note.h"
+#include "host/run/run_options.h"
+#include "host/run/run_setup.h"
+#include "host/run/video_job.h"
 
 namespace morvane::host {
 namespace {
@@ -53,7 +54,7 @@ void RunDemo(const DemoArguments& given) {
     const FrameTiming timing = TimingOf(arguments.run);
     const std::int64_t last = timing.FrameCount(clip.frames()) - 1;
     const std::int64_t still =
-        std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)));
+        std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)).value());
     StreamedAudio audio(AudioStream(ClipDecoder(std::move(clip))), true);
     RenderVideo(module, audio, arguments.run, video, choice, videoOutput,
                 {.still = StillFrame{still, &stillOutput}});

@@ -2,16 +2,17 @@
 #include <cstdio>
 
 #include "host/audio/decode.h"
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
-#include "host/cli/run_options.h"
-#include "host/cli/run_setup.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
+#include "host/process/host_error.h"
 #include "host/process/interrupt.h"
+#include "host/run/run_options.h"
+#include "host/run/run_setup.h"
 
 namespace morvane::host {
 namespace {
@@ -37,7 +38,9 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     StreamedAudio audio(OpenAudio(arguments.audio), false);
 
     FrameSequence frames = FramesOf(module, audio, canvas, arguments.run);
-    const std::int64_t wanted = frames.timing().FrameIndexAt(arguments.at);
+    // --at is checked to lie within the longest audio decoded, where every
+    // time has a frame.
+    const std::int64_t wanted = frames.timing().FrameIndexAt(arguments.at).value();
     // Every call before the wanted frame's is made too, on a buffer of size
     // 0: the module turns its ball on each call, and the picture must match
     // the video's. Nothing else is done for them.

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 
 namespace morvane::host {
