@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/audio/channel_mix.h"
+#include "analysis/channel_mix.h"
 #include "host/audio/decoders.h"
 #include "host/audio/wav_header.h"
 #include "host/process/child_process.h"

@@ -1,4 +1,4 @@
-#include "host/audio/channel_mix.h"
+#include "analysis/channel_mix.h"
 #include "host/audio/decoders.h"
 
 #include <fcntl.h>

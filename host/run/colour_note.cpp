@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/run/run_setup.h"
 #include "host/output/terminal_text.h"
+#include "host/run/run_setup.h"
 #include "host/settings/settings_file.h"
 
 namespace morvane::host {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/run/run_options.h"
 #include "host/output/video_encoder.h"
+#include "host/run/run_options.h"
 
 namespace morvane::host {
 

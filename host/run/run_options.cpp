@@ -117,8 +117,8 @@ VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) 
     settings.size = {drawn.width * video.pixelScale, drawn.height * video.pixelScale};
     if (settings.size.width > kMaxCanvasSide || settings.size.height > kMaxCanvasSide) {
         throw HostError(ExitStatus::Usage, "--pixel-scale",
-                        std::to_string(video.pixelScale) + " makes the " + run.size + " drawing a " +
-                            FrameSizeText(settings.size) + " video, more than " +
+                        std::to_string(video.pixelScale) + " makes the " + run.size +
+                            " drawing a " + FrameSizeText(settings.size) + " video, more than " +
                             std::to_string(kMaxCanvasSide) + " on a side");
     }
     settings.framesPerSecond = FramesPerSecondOf(run);

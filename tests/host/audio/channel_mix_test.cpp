@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/channel_mix.h"
+#include "analysis/channel_mix.h"
 #include "host/audio/decode.h"
 #include "host/audio/decoders.h"
 #include "tests/host/support/program_run.h"

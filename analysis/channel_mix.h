@@ -1,25 +1,27 @@
-// Every channel of a file mixed down to the two the host works with, by
-// the same weights whichever decoder read it: front left and right at full
-// level into their own side, every other speaker on a side (surrounds,
-// sides, the front pair beside the centre, the top speakers) at -3 dB into
-// that side, the centre speakers at -3 dB into both, the low-frequency
-// effects channel left out. Mono feeds both sides at full level. The mix
-// is not scaled down, so that stereo and mono stay as they are; what a loud
-// surround pushes past full scale is clamped.
+// Every channel of a file mixed down to the two that every host works
+// with, by the same weights whichever decoder read it (libsndfile or ffmpeg
+// in the morvane program; the page's WAV reader can take the same): front
+// left and right at full level into their own side, every other speaker on
+// a side (surrounds, sides, the front pair beside the centre, the top
+// speakers) at -3 dB into that side, the centre speakers at -3 dB into
+// both, the low-frequency effects channel left out. Mono feeds both sides
+// at full level. The mix is not scaled down, so that stereo and mono stay
+// as they are; what a loud surround pushes past full scale is clamped.
 //
 // The samples come out clean: each input sample is cleaned (CleanSample)
 // before mixing, a non-finite one (NaN, an infinity) taken as silence, and
-// the mix is clamped to [-1, 1], the range of the video's sound track, so that the analysis and the
-// sound track see the same values whatever the file held.
-#ifndef MORVANE_HOST_AUDIO_CHANNEL_MIX_H
-#define MORVANE_HOST_AUDIO_CHANNEL_MIX_H
+// the mix is clamped to [-1, 1], the range of a video's sound track, so
+// that the analysis and the sound track see the same values whatever the
+// file held.
+#ifndef MORVANE_ANALYSIS_CHANNEL_MIX_H
+#define MORVANE_ANALYSIS_CHANNEL_MIX_H
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace morvane::host {
+namespace morvane {
 
 // Where a channel's speaker stands, as far as a mix to two sides cares.
 enum class Speaker {
@@ -63,6 +65,6 @@ class ChannelMix {
 // [-1, 1].
 float CleanSample(float sample);
 
-}  // namespace morvane::host
+}  // namespace morvane
 
-#endif  // MORVANE_HOST_AUDIO_CHANNEL_MIX_H
+#endif  // MORVANE_ANALYSIS_CHANNEL_MIX_H

@@ -1,11 +1,11 @@
-#include "host/audio/channel_mix.h"
+#include "analysis/channel_mix.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
-namespace morvane::host {
+namespace morvane {
 namespace {
 
 // -3 dB: the level at which a speaker that is not front left or right goes
@@ -130,4 +130,4 @@ float CleanSample(float sample) {
     return std::clamp(sample, -1.0F, 1.0F);
 }
 
-}  // namespace morvane::host
+}  // namespace morvane
