@@ -14,9 +14,11 @@
 #include "host/process/host_error.h"
 #include "host/process/interrupt.h"
 #include "host/run/child_runs.h"
+#include "host/run/colour_note.h"
 #include "host/run/forwarded_options.h"
 #include "host/run/parallel_plan.h"
 #include "host/run/run_setup.h"
+#include "host/run/video_job.h"
 
 namespace morvane::host {
 namespace {
@@ -189,6 +191,11 @@ void RenderSongs(const RenderArguments& arguments,
         throw QuietExit(128 + stop.signalNumber());
     }
     progress.Finish();
+    if (failures.size() < inputs.size()) {
+        const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
+        PrintColourNote(folder, arguments.run, video,
+                        ChooseVideoFor(folder / names.front(), video));
+    }
 
     // The closing summary: the songs that failed, and those that gave
     // warnings but were written.

@@ -64,6 +64,9 @@ std::vector<std::string> ForwardedVideoOptions(const VideoOptions& video) {
     AddIfSet(arguments, "--preset", video.preset);
     AddIfSet(arguments, "--chroma", video.chroma);
     AddIfSet(arguments, "--pipe-format", video.pipeFormat);
+    if (video.pixelScale != 1) {
+        arguments.insert(arguments.end(), {"--pixel-scale", std::to_string(video.pixelScale)});
+    }
     return arguments;
 }
 

@@ -98,9 +98,30 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
     return process;
 }
 
+RunOptions RunWithQuality(const RunOptions& run, const VideoOptions& video) {
+    RunOptions chosen = run;
+    const QualityPoint* quality = FindQuality(video.quality);
+    if (quality == nullptr) {
+        quality = &DefaultQuality();
+    }
+    if (quality->framesPerSecond != 0 && !run.framesPerSecondGiven) {
+        chosen.framesPerSecond = std::to_string(quality->framesPerSecond);
+        chosen.framesPerSecondGiven = true;
+    }
+    return chosen;
+}
+
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
     VideoSettings settings;
-    settings.size = FrameSizeOf(run);
+    const FrameSize drawn = FrameSizeOf(run);
+    settings.pixelScale = video.pixelScale;
+    settings.size = {drawn.width * video.pixelScale, drawn.height * video.pixelScale};
+    if (settings.size.width > kMaxCanvasSide || settings.size.height > kMaxCanvasSide) {
+        throw HostError(ExitStatus::Usage, "--pixel-scale",
+                        std::to_string(video.pixelScale) + " makes the " + run.size +
+                            " drawing a " + FrameSizeText(settings.size) + " video, more than " +
+                            std::to_string(kMaxCanvasSide) + " on a side");
+    }
     settings.framesPerSecond = FramesPerSecondOf(run);
     settings.quality = FindQuality(video.quality);
     settings.crf = video.crf;

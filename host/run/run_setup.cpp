@@ -142,6 +142,10 @@ AudioClip LoadAudio(const std::filesystem::path& file) {
 }
 
 void ReportEarlyEnd(const std::filesystem::path& file, const AudioStream& stream) {
+    if (!stream.damage().empty()) {
+        const std::string line = "morvane: " + Subject(file) + ": " + stream.damage();
+        std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
+    }
     if (stream.earlyEnd().empty()) {
         return;
     }

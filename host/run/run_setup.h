@@ -64,10 +64,13 @@ AudioStream OpenAudio(const std::filesystem::path& file);
 // early (ReportEarlyEnd); HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);
 
-// When the file's audio ended before the end the file states, or at a
-// decoding error, says so in one line on standard error, "morvane: FILE:
-// decoding stopped at 8.882 s of the 10.000 s the file states; using the
-// audio up to there". The run goes on with what decoded.
+// When the decoder skipped damaged stretches, says where and how much in
+// one line on standard error ("morvane: FILE: damaged audio skipped at
+// 14.838 s (0.093 s), kept as silence"); when the file's audio ended
+// before the end the file states, or at a decoding error, says so in one
+// line, "morvane: FILE: decoding stopped at 8.882 s of the 10.000 s the
+// file states; using the audio up to there". The run goes on with what
+// decoded.
 void ReportEarlyEnd(const std::filesystem::path& file, const AudioStream& stream);
 
 // Runs work, turning an AudioError that the file's stream raises on the way

@@ -93,7 +93,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
     for (const std::filesystem::path& part : partFiles) {
         partsAccess.shownPaths.push_back({part.native(), output.target().native()});
     }
-    SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
+    VideoSettings soundSettings = render.video;
+    soundSettings.soundRate = audio.trackRate();
+    SoundTrackEncoding sound(SoundTrackArguments(soundSettings, render.choice, soundFile),
                              output.target(), render.input, audio, partsAccess);
 
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,

@@ -54,7 +54,14 @@ SoundTrackEncoding::SoundTrackEncoding(const std::vector<std::string>& arguments
               if (abandoned_.load()) {
                   throw Abandoned{};
               }
-              return std::as_bytes(audio.Next());
+              // The file's own samples; a block of the resampler's
+              // tail alone brings none.
+              while (!audio.Next().empty()) {
+                  if (!audio.track().empty()) {
+                      return std::as_bytes(audio.track());
+                  }
+              }
+              return std::span<const std::byte>();
           },
           access),
       thread_(StartBlocked(this, &SoundTrackEncoding::Encode)) {}

@@ -82,6 +82,14 @@ std::vector<std::string> SettingsWarningLines(std::string_view subject,
         }
         lines.push_back(line + warning.text);
     }
+    for (std::size_t kind = 0; kind < kSettingsMistakeKinds; ++kind) {
+        if (const std::size_t more = diagnosis.unshown[kind]; more > 0) {
+            lines.push_back("morvane: " + std::string(subject) + ": " + std::to_string(more) +
+                            (more == 1 ? " more warning" : " more warnings") + " of this kind (" +
+                            std::string(DescribeMistakes(static_cast<SettingsMistake>(kind))) +
+                            ") not shown");
+        }
+    }
     return lines;
 }
 

@@ -1,8 +1,12 @@
 #include "web/audio/wav_pcm.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "analysis/channel_mix.h"
 
 namespace morvane::web {
 namespace {
@@ -35,6 +39,7 @@ struct Format {
     int channels;
     int sampleRate;
     std::size_t blockAlign;
+    std::uint32_t channelMask;  // WAVE_FORMAT_EXTENSIBLE's speakers; 0: none named
 };
 
 std::optional<Encoding> EncodingOf(std::uint16_t code, std::uint16_t bits) {
@@ -73,11 +78,13 @@ WavStatus ReadFormat(std::span<const std::byte> body, Format& format) {
     const auto rate = Little(body, 4, 4);
     const std::size_t blockAlign = Little(body, 12, 2);
     const auto bits = static_cast<std::uint16_t>(Little(body, 14, 2));
+    std::uint32_t channelMask = 0;
     if (code == kFormatExtensible) {
         if (body.size() < 40 || std::memcmp(body.data() + 26, kSubformatTail, 14) != 0) {
             return WavStatus::Unsupported;
         }
         code = static_cast<std::uint16_t>(Little(body, 24, 2));
+        channelMask = static_cast<std::uint32_t>(Little(body, 20, 4));
     }
     const std::optional<Encoding> encoding = EncodingOf(code, bits);
     if (!encoding) {
@@ -87,7 +94,7 @@ WavStatus ReadFormat(std::span<const std::byte> body, Format& format) {
         blockAlign != static_cast<std::size_t>(channels) * (bits / 8)) {
         return WavStatus::Malformed;
     }
-    format = Format{*encoding, channels, static_cast<int>(rate), blockAlign};
+    format = Format{*encoding, channels, static_cast<int>(rate), blockAlign, channelMask};
     return WavStatus::Read;
 }
 
@@ -170,15 +177,23 @@ WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const Wav
     if (frames == 0) {
         return WavStatus::NoSamples;
     }
+    // Every channel mixed to stereo and cleaned as the morvane program
+    // mixes what libsndfile reads, so that both analyse the same samples.
+    const ChannelMix mix(SpeakersOfWaveMask(format->channelMask, format->channels));
     const std::size_t sampleBytes = format->blockAlign / static_cast<std::size_t>(format->channels);
-    const std::size_t rightOffset = format->channels > 1 ? sampleBytes : 0;
+    std::vector<float> samples(static_cast<std::size_t>(format->channels));
+    std::array<float, 2> stereo{};
     clip.sampleRate = format->sampleRate;
     clip.left.resize(frames);
     clip.right.resize(frames);
     for (std::size_t i = 0; i < frames; ++i) {
         const std::size_t at = i * format->blockAlign;
-        clip.left[i] = Sample(data, at, format->encoding);
-        clip.right[i] = Sample(data, at + rightOffset, format->encoding);
+        for (std::size_t c = 0; c < samples.size(); ++c) {
+            samples[c] = Sample(data, at + c * sampleBytes, format->encoding);
+        }
+        mix.Mix(samples.data(), 1, stereo.data());
+        clip.left[i] = stereo[0];
+        clip.right[i] = stereo[1];
     }
     return WavStatus::Read;
 }

@@ -67,20 +67,27 @@ const std::vector<OptionSet> kOptionSets = {
     {"Module",
      {"--module", "/opt/m.svp", "--settings", "/home/u/m.ini", "--module-time-limit", "0.25",
       "--module-memory-limit", "300"}},
-    {"Video", {"--quality", "archive", "--crf", "16", "--preset", "slow", "--pipe-format", "bgra"}},
+    {"Video",
+     {"--quality", "archive", "--crf", "16", "--preset", "slow", "--pipe-format", "bgra",
+      "--pixel-scale", "2"}},
+    {"Draft", {"--quality", "draft"}},
     {"Quiet", {"-q"}},
 };
 
 class ForwardedOptions : public ::testing::TestWithParam<OptionSet> {};
 
 TEST_P(ForwardedOptions, ParseBackToTheSameOptions) {
-    const Parsed parent = Parse(GetParam().words);
+    Parsed parent = Parse(GetParam().words);
+    // As render hands its children the run: with the quality's frame rate.
+    parent.run = RunWithQuality(parent.run, parent.video);
     std::vector<std::string> forwarded = ForwardedRunOptions(parent.run);
     const std::vector<std::string> video = ForwardedVideoOptions(parent.video);
     forwarded.insert(forwarded.end(), video.begin(), video.end());
     const Parsed child = Parse(forwarded);
     RunOptions expected = parent.run;
     expected.quiet = true;  // a child's progress goes to its parent
+    // The parent has chosen the frame rate, and names it.
+    expected.framesPerSecondGiven = true;
     if (expected.module.empty()) {
         expected.module = child.run.module;  // the default, resolved by the parent
     }
