@@ -24,15 +24,29 @@
 
 namespace {
 
-constexpr std::size_t kPageBytes = 65536;
+constexpr std::uint64_t kPageBytes = 65536;
+// The most a 32-bit memory can hold.
+constexpr std::uint64_t kAddressableBytes = std::uint64_t{1} << 32;
 
-std::uintptr_t reservedStart = 0;
-std::size_t reservedBytes = 0;
+// The pixel room: one run of pages at the end of the memory, taken the
+// first time and grown in place by what a larger request lacks. Nothing
+// else in the module grows the memory, so the room always ends where the
+// memory ends; a smaller request reuses its start. The memory never
+// shrinks (WebAssembly cannot), so it holds at most the largest room asked
+// for, plus what the module itself uses. In 64 bits: the memory may reach
+// 4 GiB, one past the largest 32-bit number, and a request near 4 GiB must
+// not wrap to a small one.
+std::uint64_t reservedStart = 0;
+std::uint64_t reservedBytes = 0;
 
 // The page's canvas is at most 8192 pixels high (the morvane host's limit).
 constexpr std::uint32_t kMaxRows = 8192;
 // Whether each row of the RGBA bytes shows anything but the background.
 bool shownRows[kMaxRows];
+
+std::uint64_t PagesFor(std::uint64_t bytes) {
+    return (bytes + kPageBytes - 1) / kPageBytes;
+}
 
 }  // namespace
 
@@ -41,23 +55,28 @@ extern "C" {
 FrameData MorvaneFrameData;
 
 // The address of at least `bytes` writable bytes past everything the module
-// uses, 16-byte aligned; the same address while the request fits in what
-// was reserved before. 0 when the memory cannot grow that far. Growing the
-// memory detaches the page's views of it.
+// uses, 16-byte aligned; the same address for every request (the room grows
+// in place). 0 when the memory cannot grow that far, and the room stays as
+// it was. Growing the memory detaches the page's views of it. Addresses
+// are below 4 GiB: a page reads them as unsigned 32-bit numbers.
 std::uintptr_t MorvaneReservePixels(std::uint32_t bytes) {
     if (bytes <= reservedBytes) {
-        return reservedStart;
+        return static_cast<std::uintptr_t>(reservedStart);
     }
-    // In 64 bits: a request near 4 GiB must not wrap to a small one.
-    const auto pages =
-        static_cast<std::size_t>((std::uint64_t{bytes} + kPageBytes - 1) / kPageBytes);
-    const std::size_t previousPages = __builtin_wasm_memory_grow(0, pages);
-    if (previousPages == static_cast<std::size_t>(-1)) {
+    const std::uint64_t memoryEnd = std::uint64_t{__builtin_wasm_memory_size(0)} * kPageBytes;
+    if (reservedBytes == 0) {
+        reservedStart = memoryEnd;
+    } else if (reservedStart + reservedBytes != memoryEnd) {
+        return 0;  // something else grew the memory: the room cannot grow in place
+    }
+    const std::uint64_t missing = PagesFor(bytes) - reservedBytes / kPageBytes;
+    if (reservedStart + (reservedBytes + missing * kPageBytes) > kAddressableBytes ||
+        __builtin_wasm_memory_grow(0, static_cast<std::size_t>(missing)) ==
+            static_cast<std::size_t>(-1)) {
         return 0;
     }
-    reservedStart = previousPages * kPageBytes;
-    reservedBytes = pages * kPageBytes;
-    return reservedStart;
+    reservedBytes += missing * kPageBytes;
+    return static_cast<std::uintptr_t>(reservedStart);
 }
 
 // Turns the drawn frame (`width` x `height` words, rows packed) into the
