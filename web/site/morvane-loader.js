@@ -71,10 +71,12 @@ export class MorvaneModule {
   }
 
   // Drawn words (rows packed) to RGBA bytes for a canvas, where they
-  // changed; the drawn words become `background`. `full` converts every row.
+  // changed; the drawn words become `background`. `full` converts every row;
+  // `transparent` makes the background's pixels transparent, the rest opaque.
   // Returns the changed rows as { first, end } (end exclusive; empty when none).
-  present(drawnAddress, rgbaAddress, width, height, background, full = false) {
-    const rows = this.exports.MorvanePresent(drawnAddress, rgbaAddress, width, height, background, full ? 1 : 0);
+  present(drawnAddress, rgbaAddress, width, height, background, full = false, transparent = false) {
+    const flags = (full ? 1 : 0) | (transparent ? 2 : 0);
+    const rows = this.exports.MorvanePresent(drawnAddress, rgbaAddress, width, height, background, flags);
     return { first: rows & 0xffff, end: rows >>> 16 };
   }
 

@@ -75,11 +75,20 @@ export class SettingsPanel {
     return new TextEncoder().encode(lines.join("\r\n"));
   }
 
-  // A settings file: the module reads it as it is; the panel shows its values.
-  load(bytes) {
+  // The file that Download INI saves.
+  fileText() {
+    return this.text();
+  }
+
+  // A settings file: the module reads it as it is; the panel shows its
+  // values. A file that is not text is refused, with the panel as it was:
+  // returns the message then, or null.
+  load(name, bytes) {
+    if (bytes.includes(0)) return `${name}: not a settings file (it holds binary data, not INI text); the settings are as they were`;
     for (const key of this.analysis.settingsValues(bytes)) this.set(key.name, key.value);
     this.show();
     this.onText(bytes);
+    return null;
   }
 
   reset() {

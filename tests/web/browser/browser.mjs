@@ -57,13 +57,19 @@ export function serve(site, mounts = {}) {
   });
 }
 
+// Chromium's flags for a compositor that draws as fast as it can, standing
+// in for a display faster than 60 Hz.
+export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
+
 // A headless Chromium with a fresh profile; extraArgs for fake devices.
+// Sound may start without a click (a test cannot give the user's gesture
+// that the autoplay rules ask for).
 export async function launch(extraArgs = []) {
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
-    args: [...quietFlags, ...extraArgs],
+    args: [...quietFlags, "--autoplay-policy=no-user-gesture-required", ...extraArgs],
     viewport: { width: 960, height: 540 },
     acceptDownloads: true,
   });
@@ -85,7 +91,11 @@ export async function openPage(browser, url) {
     if (entry.type() === "error") page.errors.push(entry.text());
   });
   page.on("pageerror", (error) => page.errors.push(error.message));
-  page.on("requestfailed", (request) => page.errors.push(`${request.url()}: ${request.failure()?.errorText}`));
+  page.on("requestfailed", (request) => {
+    // A song's media load that the page cancels on purpose when the song changes.
+    const cancelled = request.url().startsWith("blob:") && request.failure()?.errorText === "net::ERR_ABORTED";
+    if (!cancelled) page.errors.push(`${request.url()}: ${request.failure()?.errorText}`);
+  });
   await page.goto(url);
   await page.evaluate(() => window.morvane.ready);
   return page;
