@@ -138,6 +138,37 @@ export class FrameAnalysis {
   }
 }
 
+// The text of a NUL-terminated string in a memory.
+function cString(memory, start) {
+  const bytes = new Uint8Array(memory.buffer);
+  return new TextDecoder().decode(bytes.subarray(start, bytes.indexOf(0, start)));
+}
+
+Object.assign(FrameAnalysis.prototype, {
+  // `morvane settings check` of an INI text (bytes): the values the module
+  // uses, with the line each comes from (0: its default), and the warnings.
+  checkSettings(ini) {
+    this.buffer(ini.length).set(ini);
+    const count = this.exports.SettingsCheck(ini.length);
+    const warnings = [];
+    for (let index = 0; index < count; ++index) {
+      warnings.push({ line: this.exports.SettingsWarningLine(index), text: cString(this.memory, address(this.exports.SettingsWarningText(index))) });
+    }
+    const values = this.settingsValues().map((key, index) => ({
+      name: key.name,
+      value: this.exports.SettingsCheckedValue(index) >>> 0,
+      line: this.exports.SettingsCheckedLine(index),
+    }));
+    return { values, warnings };
+  },
+
+  // The commented file of `morvane settings new` with these values (in the
+  // order of the keys).
+  settingsFile(values) {
+    return cString(this.memory, address(this.exports.SettingsFile(...values)));
+  },
+});
+
 export async function loadFrameAnalysis(bytes) {
   const { instance } = await WebAssembly.instantiate(bytes, {});
   return new FrameAnalysis(instance);

@@ -43,6 +43,14 @@
 //   SettingsKeyCount(), SettingsKeyName(index)   the five keys, in order
 //   SettingsValue(bytes, index)    the key's value in the INI text placed in
 //                                  the buffer (its default when missing)
+//   SettingsCheck(bytes)           `morvane settings check` of that text
+//                                  (host/settings/settings_diagnosis.h): the
+//                                  warnings' count; then
+//   SettingsWarningLine(i), SettingsWarningText(i)   each warning
+//   SettingsCheckedValue(key), SettingsCheckedLine(key)  what the module uses
+//   SettingsFile(v0, ..., v4)      the commented file of `morvane settings new`
+//                                  with these values (host/settings/
+//                                  settings_template.h), NUL-terminated
 //
 // Growing the memory (AnalysisBuffer, SamplesStage and DemoWav may) detaches
 // the page's views of it.
@@ -53,10 +61,13 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "abi/module_abi.h"
 #include "abi/module_settings.h"
+#include "host/settings/settings_diagnosis.h"
+#include "host/settings/settings_template.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
@@ -89,6 +100,8 @@ std::unique_ptr<FrameAnalyser> analyser;
 morvane::web::PageCalls calls;
 std::int64_t lastCall = -1;
 FrameData frameData;
+morvane::host::SettingsDiagnosis diagnosis;
+std::string settingsFile;
 
 FrameAnalyser& Analyser() {
     if (!analyser) {
@@ -286,6 +299,39 @@ std::uint32_t SettingsValue(std::uint32_t bytes, std::uint32_t index) {
     const std::span<const std::byte> text(buffer.data(), std::min<std::size_t>(bytes, buffer.size()));
     const morvane::SettingsKey& key = morvane::kSettingsKeys[index];
     return morvane::ReadIniUnsigned(text, MORVANE_SETTINGS_SECTION, key.name, key.defaultValue);
+}
+
+std::uint32_t SettingsCheck(std::uint32_t bytes) {
+    diagnosis = morvane::host::DiagnoseSettings(
+        std::span<const std::byte>(buffer.data(), std::min<std::size_t>(bytes, buffer.size())));
+    return static_cast<std::uint32_t>(diagnosis.warnings.size());
+}
+
+std::uint32_t SettingsWarningLine(std::uint32_t index) {
+    return index < diagnosis.warnings.size()
+               ? static_cast<std::uint32_t>(diagnosis.warnings[index].line)
+               : 0;
+}
+
+const char* SettingsWarningText(std::uint32_t index) {
+    return index < diagnosis.warnings.size() ? diagnosis.warnings[index].text.c_str() : nullptr;
+}
+
+std::uint32_t SettingsCheckedValue(std::uint32_t key) {
+    return key < diagnosis.values.size() ? diagnosis.values[key].value : 0;
+}
+
+std::uint32_t SettingsCheckedLine(std::uint32_t key) {
+    return key < diagnosis.values.size() ? static_cast<std::uint32_t>(diagnosis.values[key].line)
+                                         : 0;
+}
+
+const char* SettingsFile(std::uint32_t ballColour, std::uint32_t leftColour,
+                         std::uint32_t rightColour, std::uint32_t drawRatio,
+                         std::uint32_t strechBall) {
+    settingsFile =
+        morvane::host::SettingsText({ballColour, leftColour, rightColour, drawRatio, strechBall});
+    return settingsFile.c_str();
 }
 
 }  // extern "C"
