@@ -349,7 +349,8 @@ function wireControls() {
   $("settings-reset").addEventListener("click", () => panel.reset());
 
   window.addEventListener("keydown", (event) => {
-    if (event.altKey || event.ctrlKey || event.metaKey || keyBelongsToControl(event)) return;
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key !== "Escape" && keyBelongsToControl(event)) return;
     const player = state.source instanceof FilePlayer ? state.source : null;
     if (event.key === " ") togglePause();
     else if (event.key === "ArrowLeft" && player) seekTo(player.position() - 5 * RATE);

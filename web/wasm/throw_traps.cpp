@@ -7,6 +7,14 @@
 // None can happen: the page's exports check the rates (CallsStart) and
 // clamp every position to 0..2^53 (analysis_exports.cpp) before the timing
 // sees them.
+//
+// The same for the C++ library's own failed checks (a string grown past its
+// largest size): it reports them through abort_message, which would print
+// to a standard error stream that a page does not have, and import the
+// WASI functions to do it. Defined here, it traps instead. (The C
+// library's standard error stream, which the C++ library's string
+// conversions name, still imports three WASI stream functions;
+// analysis-loader.js answers them.)
 #include <cstddef>
 
 extern "C" {
@@ -16,6 +24,10 @@ void* __cxa_allocate_exception(std::size_t /*size*/) {
 }
 
 [[noreturn]] void __cxa_throw(void* /*exception*/, void* /*type*/, void (*/*destroy*/)(void*)) {
+    __builtin_trap();
+}
+
+[[noreturn]] void abort_message(const char* /*format*/, ...) {
     __builtin_trap();
 }
 
