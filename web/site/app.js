@@ -501,6 +501,7 @@ const automation = {
   playing: () => Boolean(state.source?.playing),
   position: () => state.source?.position?.() ?? 0,
   pictureSize: () => [canvas.width, canvas.height],
+  recordingSeconds: () => state.recording?.seconds ?? 0,
   memoryBytes: () => ({ module: module.memory.buffer.byteLength, analysis: analysis.memory.buffer.byteLength }),
 };
 

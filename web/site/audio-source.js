@@ -220,7 +220,12 @@ export class FilePlayer {
   async play() {
     await this.sound.resume();
     if (this.element.ended) this.seekTo(0);
-    await this.element.play();
+    try {
+      await this.element.play();
+    } catch (error) {
+      // A pause (or a change of song) before playing began: nothing to say.
+      if (error.name !== "AbortError") throw error;
+    }
   }
 
   pause() {

@@ -159,8 +159,8 @@ export function indexWebm(bytes, milliseconds) {
         }
       }
       clusters.push({ data: item.data, end });
-    } else if (item.id === ID.info) info = item;
-    else if (item.id === ID.tracks) tracks = item;
+    } else if (item.id === ID.info) info = { ...item, start: at, end };
+    else if (item.id === ID.tracks) tracks = { ...item, start: at, end };
     at = end;
   }
   if (!info || !tracks || clusters.length === 0) return [bytes];

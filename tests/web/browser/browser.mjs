@@ -91,6 +91,15 @@ export async function openPage(browser, url) {
     if (entry.type() === "error") page.errors.push(entry.text());
   });
   page.on("pageerror", (error) => page.errors.push(error.message));
+  // Counts the display frames the page asks for: none while it is idle.
+  await page.addInitScript(() => {
+    const ask = window.requestAnimationFrame.bind(window);
+    window.displayFramesAsked = 0;
+    window.requestAnimationFrame = (callback) => {
+      window.displayFramesAsked += 1;
+      return ask(callback);
+    };
+  });
   page.on("requestfailed", (request) => {
     // A song's media load that the page cancels on purpose when the song changes.
     const cancelled = request.url().startsWith("blob:") && request.failure()?.errorText === "net::ERR_ABORTED";
@@ -99,4 +108,12 @@ export async function openPage(browser, url) {
   await page.goto(url);
   await page.evaluate(() => window.morvane.ready);
   return page;
+}
+
+// Checks that the page asks for no display frames: it draws nothing.
+export async function assertIdle(page, milliseconds = 500) {
+  const before = await page.evaluate(() => window.displayFramesAsked);
+  await page.waitForTimeout(milliseconds);
+  const after = await page.evaluate(() => window.displayFramesAsked);
+  if (after !== before) throw new Error(`the page asked for ${after - before} display frames while idle`);
 }

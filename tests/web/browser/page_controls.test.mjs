@@ -2,13 +2,14 @@
 // `morvane play`, the snapshot, the recording, resizing, and a picture that
 // actually shows the ball.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
 
 import pngjs from "pngjs";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 let server;
 let browser;
@@ -40,10 +41,12 @@ test("a colour changed in the panel survives download, reload and load, pixel fo
   const changed = await demoFrames(page);
   assert.notDeepEqual(changed, defaults);
   const [saved] = await Promise.all([page.waitForEvent("download"), page.click("#settings-download")]);
+  // The commented file of `morvane settings new`, with the panel's values.
   const text = readFileSync(await saved.path(), "utf8");
-  assert.match(text, /^\[Morvane\]\r\n/);
-  assert.match(text, /\r\nLeftColour=2164203520\r\n/); // 0x80FF2000: the alpha kept
-  assert.match(text, /\r\nDrawRatio=900\r\n/);
+  assert.match(text, /^; Settings of the Morvane visualisation module/);
+  assert.match(text, /\n\[Morvane\]\n/);
+  assert.match(text, /\nLeftColour=0x80FF2000\n/); // the alpha kept
+  assert.match(text, /\nDrawRatio=900\n/);
 
   page = await openPage(browser, server.url);
   assert.deepEqual(await demoFrames(page), defaults);
@@ -99,19 +102,28 @@ test("f goes fullscreen and back", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-test("the picture fills the window and follows a resize", async () => {
+test("the picture fills the window and follows a resize; paused, it is stretched, not drawn", async () => {
   const page = await openPage(browser, server.url);
   await page.setViewportSize({ width: 640, height: 360 });
-  await page.waitForFunction(() => document.getElementById("picture").width === 640 * devicePixelRatio);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.pictureSize()[0] === 640 * devicePixelRatio);
   await page.setViewportSize({ width: 801, height: 451 });
-  await page.waitForFunction(() => document.getElementById("picture").height === 451 * devicePixelRatio);
+  await page.waitForFunction(() => window.morvane.pictureSize()[1] === 451 * devicePixelRatio);
+  await page.keyboard.press("Space");
+  const calls = await page.evaluate(() => window.morvane.calls());
+  await page.setViewportSize({ width: 500, height: 300 });
+  await assertIdle(page);
+  assert.deepEqual(await page.evaluate(() => window.morvane.pictureSize()), [801, 451]);
+  assert.deepEqual(await page.evaluate(() => window.morvane.calls()), calls);
   assert.deepEqual(page.errors, []);
 });
 
 test("the snapshot is a PNG of the picture, showing the ball", async () => {
   const page = await openPage(browser, server.url);
   await page.setViewportSize({ width: 640, height: 360 });
-  await page.waitForFunction(() => document.getElementById("picture").width === 640);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.calls().drawn > 30);
+  await page.keyboard.press("Space");
   const [file] = await Promise.all([page.waitForEvent("download"), page.click("#snapshot")]);
   assert.equal(file.suggestedFilename(), "morvane-snapshot.png");
   const image = pngjs.PNG.sync.read(readFileSync(await file.path()));
@@ -127,19 +139,42 @@ test("the snapshot is a PNG of the picture, showing the ball", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-test("recording shows its state and gives a WebM file with picture and sound", async () => {
+test("with nothing loaded the page draws nothing", async () => {
   const page = await openPage(browser, server.url);
-  await page.click("#demo");
+  await assertIdle(page);
+  assert.deepEqual(await page.evaluate(() => window.morvane.calls().made), 0);
+  assert.deepEqual(page.errors, []);
+});
+
+// What ffprobe (from the host's ffmpeg) reads of a WebM file: its duration
+// and whether it has a sound track.
+function probe(file) {
+  const text = execFileSync("ffprobe", ["-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of", "json", file], { encoding: "utf8" });
+  const { format, streams } = JSON.parse(text);
+  return { seconds: Number(format.duration), kinds: streams.map((stream) => stream.codec_type).sort() };
+}
+
+test("a recording started before anything plays has sound, goes on through a change of song, and states its duration", async () => {
+  const page = await openPage(browser, server.url);
   await page.click("#record");
   assert.ok(await page.isVisible("#recording"));
   assert.equal(await page.textContent("#record"), "Stop recording");
-  await page.waitForTimeout(1500);
+  await page.waitForTimeout(500);
+  await page.click("#demo");
+  await page.waitForFunction(() => window.morvane.calls().drawn > 30);
+  await page.click("#demo"); // a change of song while recording
+  await page.waitForFunction(() => window.morvane.calls().drawn > 30);
+  assert.equal(await page.isVisible("#recording"), true);
+  assert.equal(await page.evaluate(() => window.morvane.message()), "");
+  const seconds = await page.evaluate(() => window.morvane.recordingSeconds());
   const [file] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
   assert.equal(file.suggestedFilename(), "morvane-recording.webm");
   const bytes = readFileSync(await file.path());
   assert.deepEqual([...bytes.subarray(0, 4)], [0x1a, 0x45, 0xdf, 0xa3]); // EBML, WebM's container
-  assert.ok(bytes.length > 2000);
-  assert.ok(bytes.includes(Buffer.from("A_OPUS")), "no sound track");
+  assert.ok(bytes.includes(Buffer.from([0x1c, 0x53, 0xbb, 0x6b])), "no Cues: players cannot seek in it");
+  const read = probe(await file.path());
+  assert.deepEqual(read.kinds, ["audio", "video"]);
+  assert.ok(Math.abs(read.seconds - seconds) < 1.5, `${read.seconds} s stated, about ${seconds} s recorded`);
   assert.equal(await page.isVisible("#recording"), false);
   assert.deepEqual(page.errors, []);
 });
