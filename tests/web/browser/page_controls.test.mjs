@@ -208,7 +208,7 @@ test("a WAV file dropped on the page plays, read as the host reads it", async ()
     window.dispatchEvent(new DragEvent("dragenter", { dataTransfer: transfer }));
     window.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer }));
   });
-  await page.waitForFunction(() => window.morvane.source().startsWith("tone.wav"));
+  await page.waitForFunction(() => window.morvane.playing());
   assert.equal(await page.evaluate(() => window.morvane.source()), "tone.wav: WAV, read as the morvane host reads it");
   assert.equal(await page.isVisible("#drop"), false);
   assert.deepEqual(page.errors, []);
