@@ -75,6 +75,7 @@ export async function launch(extraArgs = []) {
   });
   return {
     context,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });

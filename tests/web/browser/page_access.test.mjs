@@ -56,10 +56,11 @@ test("every control of the bar is reached with Tab, and shows its focus", async 
     assert.ok(reached.includes(id), `Tab never reached #${id}`);
   }
   // Open… and Load INI… are buttons that open the file choosers.
-  await tabTo(page, "open");
+  assert.equal(await page.evaluate(() => document.getElementById("open").tagName), "BUTTON");
+  await page.focus("#open");
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
   assert.equal(chooser.isMultiple(), false);
-  await tabTo(page, "settings-toggle");
+  await page.focus("#settings-toggle");
   await page.keyboard.press("Enter");
   await tabTo(page, "settings-load-button");
   await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press(" ")]);

@@ -1,0 +1,170 @@
+// Long songs in Chromium: an hour-long MP3 and an hour-long WAV (made here
+// from a short recording) start playing, seek to their last minute, and
+// the renderer holds under 400 MB; its memory is returned when the song
+// changes; a song past the host's four-hour limit gets the page's own
+// message; a damaged file plays what decodes.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeSync } from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { wasmFiles } from "../node/wasm_files.mjs";
+import { launch, openPage, serve } from "./browser.mjs";
+
+const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
+const HOUR = 3600;
+const LIMIT_BYTES = 400 * 1024 * 1024;
+let server;
+let browser;
+let work;
+const files = {};
+
+// A WAV header for `frames` frames of 8-bit mono at `rate`.
+function wavHeader(frames, rate) {
+  const header = Buffer.alloc(44);
+  header.write("RIFF", 0);
+  header.writeUInt32LE(36 + frames, 4);
+  header.write("WAVEfmt ", 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate, 28);
+  header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34);
+  header.write("data", 36);
+  header.writeUInt32LE(frames, 40);
+  return header;
+}
+
+// Writes `seconds` of 8-bit mono audio at `rate`, the short recording's
+// samples again and again.
+function longWav(file, seconds, rate) {
+  const piece = path.join(work, `piece-${rate}.raw`);
+  execFileSync("ffmpeg", ["-v", "error", "-i", short, "-ac", "1", "-ar", String(rate), "-f", "u8", "-y", piece]);
+  const samples = readFileSync(piece);
+  const out = openSync(file, "w");
+  writeSync(out, wavHeader(seconds * rate, rate));
+  for (let written = 0; written < seconds * rate; written += samples.length) {
+    writeSync(out, samples, 0, Math.min(samples.length, seconds * rate - written));
+  }
+  closeSync(out);
+}
+
+// An MP3 of `seconds`: the short recording's MP3 frames again and again.
+function longMp3(file, seconds) {
+  const piece = path.join(work, "piece.mp3");
+  execFileSync("ffmpeg", ["-v", "error", "-i", short, "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", "-y", piece]);
+  const frames = readFileSync(piece);
+  const out = openSync(file, "w");
+  for (let copies = Math.ceil(seconds / 8); copies > 0; --copies) writeSync(out, frames);
+  closeSync(out);
+}
+
+before(async () => {
+  work = mkdtempSync(path.join(process.env.MORVANE_WORK_DIR, "streaming-"));
+  files.mp3 = path.join(work, "hour.mp3");
+  longMp3(files.mp3, HOUR);
+  files.wav = path.join(work, "hour.wav");
+  longWav(files.wav, HOUR, 44100);
+  files.tooLong = path.join(work, "five-hours.wav");
+  longWav(files.tooLong, 5 * HOUR, 1000);
+  files.damaged = path.join(work, "damaged.mp3");
+  const mp3 = readFileSync(files.mp3).subarray(0, 400000); // about 50 s
+  mp3.fill(0x55, 150000, 170000); // garbage in the middle
+  const out = openSync(files.damaged, "w");
+  writeSync(out, mp3);
+  closeSync(out);
+  server = await serve(wasmFiles.site);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+// The resident memory of the browser's renderer processes (the largest),
+// read from /proc: the renderers are the children with --type=renderer of
+// the browser started with this test's profile.
+function rendererBytes() {
+  const processes = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+  const info = new Map();
+  for (const pid of processes) {
+    try {
+      const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
+      const parent = Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
+      const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
+      info.set(Number(pid), { command, parent, rss });
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const ours = (pid) => {
+    for (let at = pid; at > 1 && info.has(at); at = info.get(at).parent) {
+      if (info.get(at).command.includes(browser.profile)) return true;
+    }
+    return false;
+  };
+  let largest = 0;
+  for (const [pid, item] of info) {
+    if (item.command.includes("--type=renderer") && ours(pid)) largest = Math.max(largest, item.rss);
+  }
+  assert.ok(largest > 0, "no renderer found");
+  return largest;
+}
+
+async function open(page, file) {
+  await page.setInputFiles("#open-file", file);
+  await page.waitForFunction(() => window.morvane.playing() || window.morvane.message() !== "", null, { timeout: 20000 });
+}
+
+for (const kind of ["mp3", "wav"]) {
+  test(`an hour-long ${kind.toUpperCase()} plays, seeks to its last minute, and stays under 400 MB`, async () => {
+    const page = await openPage(browser, server.url);
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await open(page, files[kind]);
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    await page.waitForFunction(() => window.morvane.calls().drawn > 20);
+    assert.match(await page.textContent("#time"), / \/ (59:\d\d|1:00:\d\d)$/);
+    const start = await page.evaluate(() => window.morvane.calls());
+    await page.evaluate(() => {
+      const seek = document.getElementById("seek");
+      seek.value = String(59 * 60);
+      seek.dispatchEvent(new Event("change"));
+    });
+    await page.waitForFunction(() => window.morvane.position() > 59 * 60 * 44100 + 44100, null, { timeout: 20000 });
+    await page.waitForFunction((drawn) => window.morvane.calls().drawn > drawn + 20, start.drawn);
+    assert.ok(rendererBytes() < LIMIT_BYTES, `${rendererBytes()} bytes`);
+    // A short song after the long one: the long one's memory is let go.
+    const during = rendererBytes();
+    await open(page, short);
+    await page.waitForFunction(() => window.morvane.calls().drawn > 20);
+    assert.ok(rendererBytes() < during + 32 * 1024 * 1024, `${rendererBytes()} bytes after ${during}`);
+    assert.deepEqual(page.errors, []);
+  });
+}
+
+test("a song past four hours gets the page's own message", async () => {
+  const page = await openPage(browser, server.url);
+  await open(page, files.tooLong);
+  assert.equal(await page.evaluate(() => window.morvane.message()), "five-hours.wav: beyond the morvane host's limits (64 channels, 1000 to 768000 Hz, four hours)");
+  assert.equal(await page.evaluate(() => window.morvane.playing()), false);
+  assert.deepEqual(page.errors, []);
+});
+
+test("a damaged MP3 plays past the damage, or says where decoding stopped", async () => {
+  const page = await openPage(browser, server.url);
+  await open(page, files.damaged);
+  await page.evaluate(() => {
+    const seek = document.getElementById("seek");
+    seek.value = "15";
+    seek.dispatchEvent(new Event("change"));
+  });
+  await page.waitForFunction(() => window.morvane.position() > 25 * 44100 || window.morvane.message() !== "", null, { timeout: 30000 });
+  const said = await page.evaluate(() => window.morvane.message());
+  if (said !== "") assert.match(said, /^damaged\.mp3: the browser's decoder stopped at \d+:\d\d; the audio up to there was played$/);
+  assert.deepEqual(page.errors, []);
+});
