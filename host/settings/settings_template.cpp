@@ -24,8 +24,7 @@ std::string SettingsText(const std::array<std::uint32_t, kSettingsKeyCount>& val
         "[" MORVANE_SETTINGS_SECTION "]\n";
     for (std::size_t i = 0; i < kSettingsKeyCount; ++i) {
         text += "; " + std::string(kSettingsKeyTexts[i].meaning) + "\n";
-        text += std::string(kSettingsKeys[i].name) + "=" +
-                FormatSettingsValue(i, values[i]) + "\n";
+        text += std::string(kSettingsKeys[i].name) + "=" + FormatSettingsValue(i, values[i]) + "\n";
     }
     return text;
 }

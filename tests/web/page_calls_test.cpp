@@ -20,7 +20,8 @@ std::vector<bool> Play(PageCalls& calls, double refreshes, double seconds) {
     const auto end = static_cast<std::int64_t>(seconds * 44100.0);
     for (std::int64_t frame = 0, heard = 0; heard < end; ++frame) {
         // The last refresh hears the end itself.
-        heard = std::min(end, static_cast<std::int64_t>(static_cast<double>(frame) * 44100.0 / refreshes));
+        heard = std::min(
+            end, static_cast<std::int64_t>(static_cast<double>(frame) * 44100.0 / refreshes));
         for (std::int64_t count = calls.Due(heard); count > 0; --count) {
             drawn.push_back(count == 1);
             calls.Made();
@@ -87,7 +88,8 @@ TEST(PageCalls, AClockThatStepsBackMoreThanACallGoesOnFromThere) {
 TEST(PageCalls, OtherCallRates) {
     PageCalls calls(host::FrameRate(30000, 1001));
     const std::vector<bool> drawn = Play(calls, 60.0, 10.0);
-    const host::FrameTiming timing(host::FrameRate(30000, 1001), host::FrameRate(30000, 1001), 44100);
+    const host::FrameTiming timing(host::FrameRate(30000, 1001), host::FrameRate(30000, 1001),
+                                   44100);
     EXPECT_EQ(static_cast<std::int64_t>(drawn.size()), timing.CallAt(441000) + 1);
 }
 

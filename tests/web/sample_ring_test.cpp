@@ -52,8 +52,10 @@ TEST_P(SampleRingStores, HoldOneRunAndReadItsOwnSamples) {
         for (std::size_t i = 0; i < window.left.size(); ++i) {
             const std::int64_t at = position - 512 + static_cast<std::int64_t>(i);
             const bool held = at >= ring.start() && at < ring.end();
-            ASSERT_EQ(window.left[i], held ? static_cast<float>(at) : 0.0F) << position << " " << at;
-            ASSERT_EQ(window.right[i], held ? -static_cast<float>(at) : 0.0F) << position << " " << at;
+            ASSERT_EQ(window.left[i], held ? static_cast<float>(at) : 0.0F)
+                << position << " " << at;
+            ASSERT_EQ(window.right[i], held ? -static_cast<float>(at) : 0.0F)
+                << position << " " << at;
         }
     }
 }

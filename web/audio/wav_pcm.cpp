@@ -127,8 +127,8 @@ float Sample(std::span<const std::byte> bytes, std::size_t at, Encoding encoding
 
 }  // namespace
 
-WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize,
-                        WavLayout& layout, const WavLimits& limits) {
+WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize, WavLayout& layout,
+                        const WavLimits& limits) {
     if (head.size() > fileSize) {
         head = head.first(static_cast<std::size_t>(fileSize));
     }
@@ -177,13 +177,13 @@ WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize,
     if (frames == 0) {
         return WavStatus::NoSamples;
     }
-    layout = WavLayout{format->encoding, format->channels, format->sampleRate,
+    layout = WavLayout{format->encoding,   format->channels, format->sampleRate,
                        format->blockAlign, dataOffset,       frames};
     return WavStatus::Read;
 }
 
-std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes,
-                            float* left, float* right) {
+std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes, float* left,
+                            float* right) {
     const std::size_t frames = bytes.size() / layout.blockAlign;
     const std::size_t sampleBytes = layout.blockAlign / static_cast<std::size_t>(layout.channels);
     const std::size_t rightOffset = layout.channels > 1 ? sampleBytes : 0;
@@ -208,10 +208,10 @@ WavStatus ReadWavPcm(std::span<const std::byte> file, host::AudioClip& clip,
     clip.sampleRate = layout.sampleRate;
     clip.left.resize(frames);
     clip.right.resize(frames);
-    DecodeWavFrames(layout,
-                    file.subspan(static_cast<std::size_t>(layout.dataOffset),
-                                 frames * layout.blockAlign),
-                    clip.left.data(), clip.right.data());
+    DecodeWavFrames(
+        layout,
+        file.subspan(static_cast<std::size_t>(layout.dataOffset), frames * layout.blockAlign),
+        clip.left.data(), clip.right.data());
     return WavStatus::Read;
 }
 

@@ -61,23 +61,23 @@ struct WavLayout {
     WavEncoding encoding = WavEncoding::Signed16;
     int channels = 0;
     int sampleRate = 0;
-    std::size_t blockAlign = 0;  // bytes per frame
+    std::size_t blockAlign = 0;    // bytes per frame
     std::uint64_t dataOffset = 0;  // of the first frame, from the file's start
-    std::uint64_t frames = 0;    // whole frames of the data chunk within the file
+    std::uint64_t frames = 0;      // whole frames of the data chunk within the file
 };
 
 // Reads the layout of a file of `fileSize` bytes from its first bytes,
 // `head` (the whole file, or a prefix of it that reaches the data chunk's
 // header). Read, or the status ReadWavPcm gives the whole file; Malformed
 // too when the data chunk's header lies past `head`.
-WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize,
-                        WavLayout& layout, const WavLimits& limits = {});
+WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize, WavLayout& layout,
+                        const WavLimits& limits = {});
 
 // Decodes the whole frames of `bytes` (frames of the data chunk, from a
 // frame's first byte) into left[i] and right[i], as libsndfile does; returns
 // the frames decoded (bytes.size() / blockAlign).
-std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes,
-                            float* left, float* right);
+std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes, float* left,
+                            float* right);
 
 // Reads `file` into `clip` (left, right, sampleRate). On any status but Read
 // the clip is left empty.

@@ -66,11 +66,11 @@
 
 #include "abi/module_abi.h"
 #include "abi/module_settings.h"
-#include "host/settings/settings_diagnosis.h"
-#include "host/settings/settings_template.h"
 #include "host/audio/audio_clip.h"
 #include "host/audio/demo_song.h"
 #include "host/audio/frame_analysis.h"
+#include "host/settings/settings_diagnosis.h"
+#include "host/settings/settings_template.h"
 #include "ini/ini_reader.h"
 #include "web/audio/sample_ring.h"
 #include "web/audio/wav_pcm.h"
@@ -151,10 +151,11 @@ std::byte* AnalysisBuffer(std::uint32_t bytes) {
 }
 
 std::int32_t WavOpen(std::uint32_t head, double fileSize) {
-    const std::span<const std::byte> bytes(buffer.data(), std::min<std::size_t>(head, buffer.size()));
+    const std::span<const std::byte> bytes(buffer.data(),
+                                           std::min<std::size_t>(head, buffer.size()));
     wav = {};
-    return static_cast<std::int32_t>(morvane::web::ReadWavLayout(
-        bytes, static_cast<std::uint64_t>(Whole(fileSize)), wav));
+    return static_cast<std::int32_t>(
+        morvane::web::ReadWavLayout(bytes, static_cast<std::uint64_t>(Whole(fileSize)), wav));
 }
 
 std::int32_t WavRate() {
@@ -177,9 +178,8 @@ std::uint32_t WavStore(double first, std::uint32_t bytes) {
     if (wav.blockAlign == 0) {
         return 0;
     }
-    const std::size_t frames =
-        std::min<std::size_t>(std::min<std::size_t>(bytes, buffer.size()) / wav.blockAlign,
-                              kMostStagedFrames);
+    const std::size_t frames = std::min<std::size_t>(
+        std::min<std::size_t>(bytes, buffer.size()) / wav.blockAlign, kMostStagedFrames);
     staged.resize(2 * frames);
     morvane::web::DecodeWavFrames(wav, std::span(buffer.data(), frames * wav.blockAlign),
                                   staged.data(), staged.data() + frames);
@@ -296,7 +296,8 @@ std::uint32_t SettingsValue(std::uint32_t bytes, std::uint32_t index) {
     if (index >= SettingsKeyCount()) {
         return 0;
     }
-    const std::span<const std::byte> text(buffer.data(), std::min<std::size_t>(bytes, buffer.size()));
+    const std::span<const std::byte> text(buffer.data(),
+                                          std::min<std::size_t>(bytes, buffer.size()));
     const morvane::SettingsKey& key = morvane::kSettingsKeys[index];
     return morvane::ReadIniUnsigned(text, MORVANE_SETTINGS_SECTION, key.name, key.defaultValue);
 }

@@ -23,7 +23,7 @@ void* __cxa_allocate_exception(std::size_t /*size*/) {
     __builtin_trap();
 }
 
-[[noreturn]] void __cxa_throw(void* /*exception*/, void* /*type*/, void (*/*destroy*/)(void*)) {
+[[noreturn]] void __cxa_throw(void* /*exception*/, void* /*type*/, void (* /*destroy*/)(void*)) {
     __builtin_trap();
 }
 
