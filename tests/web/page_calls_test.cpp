@@ -86,10 +86,9 @@ TEST(PageCalls, AClockThatStepsBackMoreThanACallGoesOnFromThere) {
 }
 
 TEST(PageCalls, OtherCallRates) {
-    PageCalls calls(host::FrameRate(30000, 1001));
+    PageCalls calls(FrameRate(30000, 1001));
     const std::vector<bool> drawn = Play(calls, 60.0, 10.0);
-    const host::FrameTiming timing(host::FrameRate(30000, 1001), host::FrameRate(30000, 1001),
-                                   44100);
+    const host::FrameTiming timing(FrameRate(30000, 1001), FrameRate(30000, 1001), 44100);
     EXPECT_EQ(static_cast<std::int64_t>(drawn.size()), timing.CallAt(441000) + 1);
 }
 

@@ -46,7 +46,7 @@ TEST_P(SampleRingStores, HoldOneRunAndReadItsOwnSamples) {
     // Every window over the held run and a little around it.
     for (std::int64_t position = GetParam().start - 600; position <= GetParam().end + 600;
          position += 37) {
-        host::AnalysisWindow window;
+        AnalysisWindow window;
         window.position = position;
         ring.Fill(window);
         for (std::size_t i = 0; i < window.left.size(); ++i) {
@@ -83,7 +83,7 @@ TEST(SampleRing, ClearedHoldsNothing) {
     SampleRing ring(64);
     Store(ring, 0, 64);
     ring.Clear();
-    host::AnalysisWindow window;
+    AnalysisWindow window;
     window.position = 32;
     ring.Fill(window);
     for (const float sample : window.left) {

@@ -45,7 +45,7 @@ void SampleRing::Store(std::int64_t first, const float* left, const float* right
     }
 }
 
-void SampleRing::Fill(host::AnalysisWindow& window) const {
+void SampleRing::Fill(AnalysisWindow& window) const {
     const std::int64_t from = window.position - static_cast<std::int64_t>(window.left.size());
     for (std::size_t i = 0; i < window.left.size(); ++i) {
         const std::int64_t at = from + static_cast<std::int64_t>(i);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 namespace morvane::web {
 
@@ -32,7 +32,7 @@ class SampleRing {
     // Stores left[i] and right[i] at position first + i.
     void Store(std::int64_t first, const float* left, const float* right, std::size_t count);
     // The 512 samples of each channel that end at window.position.
-    void Fill(host::AnalysisWindow& window) const;
+    void Fill(AnalysisWindow& window) const;
 
   private:
     std::vector<float> left_;

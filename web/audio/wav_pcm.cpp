@@ -195,8 +195,7 @@ std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> 
     return frames;
 }
 
-WavStatus ReadWavPcm(std::span<const std::byte> file, host::AudioClip& clip,
-                     const WavLimits& limits) {
+WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const WavLimits& limits) {
     clip.left.clear();
     clip.right.clear();
     WavLayout layout;

@@ -239,8 +239,12 @@ async function openLive(kind, options = {}) {
 }
 
 async function togglePause() {
-  if (!state.source) return;
-  await state.source.toggle();
+  const source = state.source;
+  if (!source) return;
+  await source.toggle();
+  // The picture paused on is the one due at the moment it paused (which a
+  // display frame may not have reached yet), as `morvane snapshot --at` it.
+  if (!source.playing && source === state.source && !state.stepping) makeDueCalls(source);
   showPosition();
   requestFrame();
 }

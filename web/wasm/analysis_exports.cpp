@@ -1,4 +1,4 @@
-// analysis.wasm: the morvane host's side of the web page, a WebAssembly
+// analysis.wasm: the host's side of the web page, a WebAssembly
 // program of its own so that no host code enters the module's morvane.wasm
 // (which, like Morvane.svp, holds the module and nothing else and takes
 // nothing from a heap; this one allocates).
@@ -9,7 +9,7 @@
 // file this reader decodes exactly as libsndfile does (web/audio/wav_pcm.h),
 // or as the browser decodes and plays them otherwise. The module's calls
 // are clocked by the host's call timing (web/wasm/page_calls.h), and each
-// call's FrameData is computed by host/audio/frame_analysis.cpp exactly as
+// call's FrameData is computed by analysis/frame_analysis.cpp exactly as
 // `morvane` computes it.
 //
 // Positions and sizes that may pass 2^31 travel as doubles holding whole
@@ -66,9 +66,9 @@
 
 #include "abi/module_abi.h"
 #include "abi/module_settings.h"
-#include "host/audio/audio_clip.h"
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/audio_clip.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "host/settings/settings_diagnosis.h"
 #include "host/settings/settings_template.h"
 #include "ini/ini_reader.h"
@@ -78,10 +78,10 @@
 
 namespace {
 
-using morvane::host::AnalysisOptions;
-using morvane::host::AnalysisWindow;
-using morvane::host::FrameAnalyser;
-using morvane::host::FrameParts;
+using morvane::AnalysisOptions;
+using morvane::AnalysisWindow;
+using morvane::FrameAnalyser;
+using morvane::FrameParts;
 
 // The samples held: about 24 s at the analysis rate, 8 MiB. The page keeps
 // a few seconds on either side of the position in it.
@@ -123,7 +123,7 @@ const FrameData* Analyse(std::int64_t position, FrameParts parts) {
     AnalysisWindow window;
     window.position = position;
     ring.Fill(window);
-    Analyser().Analyse(window, morvane::host::kAnalysisRate, frameData, parts);
+    Analyser().Analyse(window, morvane::kAnalysisRate, frameData, parts);
     return &frameData;
 }
 
@@ -213,10 +213,10 @@ double SamplesEnd() {
 }
 
 void AnalysisConfigure(std::int32_t waveform, std::int32_t spectrum, double gain) {
-    options.waveform = waveform == 1 ? morvane::host::WaveformBytes::Offset
-                                     : morvane::host::WaveformBytes::TwosComplement;
-    options.spectrum = spectrum == 1 ? morvane::host::SpectrumMapping::Decibels
-                                     : morvane::host::SpectrumMapping::Linear;
+    options.waveform =
+        waveform == 1 ? morvane::WaveformBytes::Offset : morvane::WaveformBytes::TwosComplement;
+    options.spectrum =
+        spectrum == 1 ? morvane::SpectrumMapping::Decibels : morvane::SpectrumMapping::Linear;
     options.gain = gain;
     analyser.reset();
 }
@@ -229,7 +229,7 @@ std::int32_t CallsStart(std::int32_t numerator, std::int32_t denominator) {
     if (numerator < 1 || denominator < 1) {
         return 0;
     }
-    calls = morvane::web::PageCalls(morvane::host::FrameRate(numerator, denominator));
+    calls = morvane::web::PageCalls(morvane::FrameRate(numerator, denominator));
     lastCall = -1;
     analyser.reset();
     return 1;
@@ -256,7 +256,7 @@ double CallIndex() {
 }
 
 std::uint32_t DemoWav() {
-    const morvane::host::AudioClip clip = morvane::host::SynthesizeDemoSong();
+    const morvane::AudioClip clip = morvane::SynthesizeDemoSong();
     constexpr std::uint32_t kChannels = 2;
     constexpr std::uint32_t kSampleBytes = 4;
     const auto dataBytes = static_cast<std::uint32_t>(clip.left.size()) * kChannels * kSampleBytes;

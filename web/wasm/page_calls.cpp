@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 
 namespace morvane::web {
 
-PageCalls::PageCalls(host::FrameRate rate) : timing_(rate, rate, host::kAnalysisRate) {}
+PageCalls::PageCalls(FrameRate rate) : timing_(rate, rate, kAnalysisRate) {}
 
 std::int64_t PageCalls::Due(std::int64_t elapsed) {
     const std::int64_t due = timing_.CallAt(std::max<std::int64_t>(elapsed, 0));

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 #include "host/frame/frame_timing.h"
 
 namespace morvane::web {
@@ -25,7 +25,7 @@ namespace morvane::web {
 class PageCalls {
   public:
     // `rate` must be positive (both parts), as FrameTiming requires.
-    explicit PageCalls(host::FrameRate rate = host::kDefaultCallRate);
+    explicit PageCalls(FrameRate rate = host::kDefaultCallRate);
 
     // Calls to make for the picture due at `elapsed` (samples heard since
     // the start of the song): 0 while the picture shown is the due one's.

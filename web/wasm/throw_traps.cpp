@@ -1,5 +1,5 @@
 // The host's call timing (host/frame/frame_timing.cpp and
-// host/audio/frame_position.cpp) refuses a negative frame index or a rate
+// analysis/frame_position.cpp) refuses a negative frame index or a rate
 // that is not positive by throwing std::invalid_argument. WebAssembly has
 // no exceptions in this toolchain (its C++ library is built without them),
 // so analysis.wasm compiles those two files with -fexceptions only to take
