@@ -169,18 +169,7 @@ Object.assign(FrameAnalysis.prototype, {
   },
 });
 
-// The C library's standard error stream, which the C++ library's string
-// conversions name for their failed checks, imports these; the analysis
-// writes no file and never reaches them. Each says "not supported" (WASI's
-// ENOSYS).
-const NOT_SUPPORTED = 52;
-const wasiStreams = {
-  fd_close: () => NOT_SUPPORTED,
-  fd_seek: () => NOT_SUPPORTED,
-  fd_write: () => NOT_SUPPORTED,
-};
-
 export async function loadFrameAnalysis(bytes) {
-  const { instance } = await WebAssembly.instantiate(bytes, { wasi_snapshot_preview1: wasiStreams });
+  const { instance } = await WebAssembly.instantiate(bytes, {});
   return new FrameAnalysis(instance);
 }

@@ -11,10 +11,7 @@
 // The same for the C++ library's own failed checks (a string grown past its
 // largest size): it reports them through abort_message, which would print
 // to a standard error stream that a page does not have, and import the
-// WASI functions to do it. Defined here, it traps instead. (The C
-// library's standard error stream, which the C++ library's string
-// conversions name, still imports three WASI stream functions;
-// analysis-loader.js answers them.)
+// WASI functions to do it. Defined here, it traps instead.
 #include <cstddef>
 
 extern "C" {

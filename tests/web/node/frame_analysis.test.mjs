@@ -14,13 +14,8 @@ const wasmBytes = readFileSync(siteFile("analysis.wasm"));
 const folder = process.env.MORVANE_ANALYSIS_DIR;
 const cases = parseAnalysisListing(new Uint8Array(readFileSync(path.join(folder, "analysis.mvan"))));
 
-test("the analysis imports nothing but the three stream functions the loader answers", () => {
-  const imports = WebAssembly.Module.imports(new WebAssembly.Module(wasmBytes));
-  assert.deepEqual(imports.map((item) => `${item.module}.${item.name}`).sort(), [
-    "wasi_snapshot_preview1.fd_close",
-    "wasi_snapshot_preview1.fd_seek",
-    "wasi_snapshot_preview1.fd_write",
-  ]);
+test("the analysis imports nothing", () => {
+  assert.deepEqual(WebAssembly.Module.imports(new WebAssembly.Module(wasmBytes)), []);
 });
 
 for (const item of cases) {
