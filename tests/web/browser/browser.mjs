@@ -61,16 +61,18 @@ export function serve(site, mounts = {}) {
 // in for a display faster than 60 Hz.
 export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
 
-// A headless Chromium with a fresh profile; extraArgs for fake devices.
+// A headless Chromium with a fresh profile; extraArgs for fake devices,
+// deviceScaleFactor for a screen of that many device pixels a CSS pixel.
 // Sound may start without a click (a test cannot give the user's gesture
 // that the autoplay rules ask for).
-export async function launch(extraArgs = []) {
+export async function launch(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
     args: [...quietFlags, "--autoplay-policy=no-user-gesture-required", ...extraArgs],
     viewport: { width: 960, height: 540 },
+    deviceScaleFactor,
     acceptDownloads: true,
   });
   return {
