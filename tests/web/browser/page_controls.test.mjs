@@ -2,8 +2,9 @@
 // `morvane play`, the snapshot, the recording, resizing, and a picture that
 // actually shows the ball.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { readFileSync } from "node:fs";
+import { execFileSync, spawnSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { after, before, test } from "node:test";
 
 import pngjs from "pngjs";
@@ -71,6 +72,55 @@ test("a loaded file reaches the module as it is: keys in any case, hex values, d
   assert.equal(await page.inputValue("#draw-ratio"), "450");
   assert.ok(await page.isChecked("#strech-ball"));
   assert.match(await page.evaluate(() => window.morvane.settingsText()), /ballcolour = 0x00FF00FF/);
+  assert.deepEqual(page.errors, []);
+});
+
+test("a loaded file gets `morvane settings check`'s warnings and values", async () => {
+  const work = mkdtempSync(path.join(process.env.MORVANE_WORK_DIR, "settings-"));
+  try {
+    const text = "[Morvane]\nDrawRatio=-5\nBallColour=zz\nStrechBal=1\nLeftColour=0x00FF00\n";
+    const file = path.join(work, "odd.ini");
+    writeFileSync(file, text);
+    const checked = spawnSync(process.env.MORVANE_HOST, ["settings", "check", file], { encoding: "utf8" });
+    assert.equal(checked.status, 0);
+    // The host's lines, named by the file's name alone as the page names it.
+    const warnings = checked.stderr.trim().split("\n").map((line) => line.replace(`morvane: ${file}`, "odd.ini"));
+    assert.equal(warnings.length, 2);
+    const values = Object.fromEntries([...checked.stdout.matchAll(/^(\w+)=(0x[0-9A-F]+|\d+)/gm)].map((match) => [match[1], Number(match[2])]));
+
+    const page = await openPage(browser, server.url);
+    await page.click("#settings-toggle");
+    await page.setInputFiles("#settings-load", { name: "odd.ini", mimeType: "text/plain", buffer: Buffer.from(text) });
+    await page.waitForFunction(() => document.querySelectorAll("#settings-warnings li").length > 0);
+    assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll("#settings-warnings li")].map((item) => item.textContent)), warnings);
+    const hex = (value) => `0x${value.toString(16).toUpperCase().padStart(8, "0")}`;
+    for (const name of ["BallColour", "LeftColour", "RightColour"]) {
+      assert.equal(await page.textContent(`output[aria-label="${name} as the module reads it"]`), hex(values[name]), name);
+    }
+    assert.equal(await page.inputValue("#draw-ratio"), String(values.DrawRatio));
+    assert.equal(await page.textContent("#draw-ratio-note"), `From 0 to 4294967295; the module uses ${values.DrawRatio}.`);
+    assert.equal(await page.isChecked("#strech-ball"), values.StrechBall !== 0);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
+});
+
+test("the DrawRatio box says what the module uses of what is typed", async () => {
+  const page = await openPage(browser, server.url);
+  await page.click("#settings-toggle");
+  const drawRatioSent = () => page.evaluate(() => /^DrawRatio=(\d+)/m.exec(window.morvane.settingsText())?.[1]);
+  await page.fill("#draw-ratio", "900");
+  assert.equal(await page.textContent("#draw-ratio-note"), "From 0 to 4294967295; the module uses 900.");
+  assert.equal(await drawRatioSent(), "900");
+  for (const typed of ["-5", "12.5", "4294967296", "", "1e3"]) {
+    await page.fill("#draw-ratio", typed);
+    assert.equal(await page.textContent("#draw-ratio-note"), "The module takes a whole number from 0 to 4294967295; it goes on using 900.", typed);
+    assert.equal(await drawRatioSent(), "900", typed);
+  }
+  await page.fill("#draw-ratio", "4294967295");
+  assert.equal(await page.textContent("#draw-ratio-note"), "From 0 to 4294967295; the module uses 4294967295.");
+  assert.equal(await drawRatioSent(), "4294967295");
   assert.deepEqual(page.errors, []);
 });
 

@@ -2,15 +2,16 @@
 // from a short recording) start playing, seek to their last minute, and
 // the renderer holds under 400 MB; its memory is returned when the song
 // changes; a song past the host's four-hour limit gets the page's own
-// message; a damaged file plays what decodes.
+// message; a damaged file plays what decodes, and says where decoding
+// stopped when it stops.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeSync } from "node:fs";
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
 const HOUR = 3600;
@@ -70,12 +71,20 @@ before(async () => {
   longWav(files.wav, HOUR, 44100);
   files.tooLong = path.join(work, "five-hours.wav");
   longWav(files.tooLong, 5 * HOUR, 1000);
-  files.damaged = path.join(work, "damaged.mp3");
-  const mp3 = readFileSync(files.mp3).subarray(0, 400000); // about 50 s
-  mp3.fill(0x55, 150000, 170000); // garbage in the middle
-  const out = openSync(files.damaged, "w");
-  writeSync(out, mp3);
-  closeSync(out);
+  // An MP3 with garbage in its middle (about 19 to 21 s of 50): Chromium's
+  // decoder skips it.
+  files.damagedMp3 = path.join(work, "damaged.mp3");
+  const mp3 = readFileSync(files.mp3).subarray(0, 400000);
+  mp3.fill(0x55, 150000, 170000);
+  writeFileSync(files.damagedMp3, mp3);
+  // A FLAC file with zeros from its middle (8 s of 16) on: Chromium's
+  // demuxer gives up there.
+  const flac = path.join(work, "whole.flac");
+  execFileSync("ffmpeg", ["-v", "error", "-stream_loop", "1", "-i", short, "-c:a", "flac", "-y", flac]);
+  files.stopping = path.join(work, "stops.flac");
+  const stopping = readFileSync(flac);
+  stopping.fill(0, stopping.length / 2, stopping.length / 2 + 20000);
+  writeFileSync(files.stopping, stopping);
   server = await serve(wasmFiles.site);
   browser = await launch();
 });
@@ -155,16 +164,33 @@ test("a song past four hours gets the page's own message", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-test("a damaged MP3 plays past the damage, or says where decoding stopped", async () => {
+test("a damaged MP3 plays past the damage", async () => {
   const page = await openPage(browser, server.url);
-  await open(page, files.damaged);
+  await open(page, files.damagedMp3);
   await page.evaluate(() => {
     const seek = document.getElementById("seek");
     seek.value = "15";
     seek.dispatchEvent(new Event("change"));
   });
   await page.waitForFunction(() => window.morvane.position() > 25 * 44100 || window.morvane.message() !== "", null, { timeout: 30000 });
+  assert.equal(await page.evaluate(() => window.morvane.message()), "");
+  assert.ok(await page.evaluate(() => window.morvane.playing()));
+  assert.deepEqual(page.errors, []);
+});
+
+test("a file whose decoding stops plays what decodes and says where it stopped", async () => {
+  const page = await openPage(browser, server.url);
+  await open(page, files.stopping);
+  await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 30000 });
   const said = await page.evaluate(() => window.morvane.message());
-  if (said !== "") assert.match(said, /^damaged\.mp3: the browser's decoder stopped at \d+:\d\d; the audio up to there was played$/);
+  const stopped = /^stops\.flac: the browser's decoder stopped at 0:(\d\d); the audio up to there was played$/.exec(said);
+  assert.ok(stopped, said);
+  // Played, and drawn, up to where it stopped, which is before the damage.
+  const seconds = Number(stopped[1]);
+  assert.ok(seconds >= 1 && seconds < 8, said);
+  assert.equal(Math.floor((await page.evaluate(() => window.morvane.position())) / 44100), seconds);
+  assert.ok((await page.evaluate(() => window.morvane.calls().drawn)) > 30);
+  assert.equal(await page.evaluate(() => window.morvane.playing()), false);
+  await assertIdle(page);
   assert.deepEqual(page.errors, []);
 });
