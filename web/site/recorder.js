@@ -24,6 +24,7 @@ export function snapshot(canvas) {
   });
 }
 
+const KEY_FRAME_MILLISECONDS = 1000;
 const TYPES = ["video/webm;codecs=vp9,opus", "video/webm;codecs=vp8,opus", "video/webm"];
 
 export class Recording {
@@ -36,7 +37,10 @@ export class Recording {
     const stream = canvas.captureStream(60);
     for (const track of sound.getAudioTracks()) stream.addTrack(track);
     this.chunks = [];
-    this.recorder = new MediaRecorder(stream, { mimeType: type });
+    // A key frame every second: a player seeking in the file starts there,
+    // so it lands within a second of where it is sent. (A browser that
+    // does not know the option ignores it.)
+    this.recorder = new MediaRecorder(stream, { mimeType: type, videoKeyFrameIntervalDuration: KEY_FRAME_MILLISECONDS });
     this.recorder.addEventListener("dataavailable", (event) => {
       if (event.data.size > 0) this.chunks.push(event.data);
     });
@@ -49,7 +53,7 @@ export class Recording {
   }
 
   // Stops and returns the WebM file as a Blob, with its duration and an
-  // index of its clusters written in (webm-index.js), so that players show
+  // index of its key frames written in (webm-index.js), so that players show
   // its length and seek in it.
   stop() {
     const milliseconds = performance.now() - this.started;

@@ -3,7 +3,8 @@
 // length and can only seek by reading from the start. This writes the same
 // clusters again, each with its size, behind a segment that states its own
 // size, an Info element with the Duration, a SeekHead and, after the
-// clusters, Cues: one cue per cluster, at its time, for the video track.
+// clusters, Cues: one cue per key frame of the video track, at its time,
+// in its cluster.
 //
 //   indexWebm(bytes, milliseconds) -> [Uint8Array, ...], the parts of the
 //   new file, for new Blob(parts). The duration is `milliseconds`, or the
@@ -29,12 +30,14 @@ const ID = {
   simpleBlock: 0xa3,
   blockGroup: 0xa0,
   block: 0xa1,
+  referenceBlock: 0xfb,
   cues: 0x1c53bb6b,
   cuePoint: 0xbb,
   cueTime: 0xb3,
   cueTrackPositions: 0xb7,
   cueTrack: 0xf7,
   cueClusterPosition: 0xf1,
+  cueRelativePosition: 0xf0,
 };
 // The elements that may stand at the top of a segment: where a cluster of
 // unknown size ends.
@@ -180,19 +183,32 @@ export function indexWebm(bytes, milliseconds) {
     if (type && number && reader.unsigned(type.data, type.end) === 1) videoTrack = reader.unsigned(number.data, number.end);
   }
 
-  // Each cluster's time, and the latest block's.
+  // Each cluster's time, the latest block's, and where the video's key
+  // frames are: a player that seeks starts decoding at one. (A recorder's
+  // clusters need not start with one.)
   let lastBlock = 0;
   for (const cluster of clusters) {
     cluster.time = 0;
+    cluster.keys = [];
     for (const child of reader.children(cluster.data, cluster.end)) {
       if (child.id === ID.timecode) cluster.time = reader.unsigned(child.data, child.end);
-      const block = child.id === ID.simpleBlock ? child : child.id === ID.blockGroup ? [...reader.children(child.data, child.end)].find((item) => item.id === ID.block) : null;
-      if (block) {
-        const trackLength = Math.clz32(bytes[block.data]) - 23;
-        const relative = new DataView(bytes.buffer, bytes.byteOffset + block.data + trackLength, 2).getInt16(0);
-        lastBlock = Math.max(lastBlock, cluster.time + relative);
-      }
+      const group = child.id === ID.blockGroup ? [...reader.children(child.data, child.end)] : null;
+      const block = child.id === ID.simpleBlock ? child : group?.find((item) => item.id === ID.block);
+      if (!block) continue;
+      // A block: its track (a variable-length number), its time relative to
+      // the cluster's (16 bits, signed), its flags.
+      const trackLength = Math.clz32(bytes[block.data]) - 23;
+      const track = reader.unsigned(block.data, block.data + trackLength) - 2 ** (7 * trackLength);
+      const relative = new DataView(bytes.buffer, bytes.byteOffset + block.data + trackLength, 2).getInt16(0);
+      const time = cluster.time + relative;
+      lastBlock = Math.max(lastBlock, time);
+      const key = group ? !group.some((item) => item.id === ID.referenceBlock) : (bytes[block.data + trackLength + 2] & 0x80) !== 0;
+      if (track === videoTrack && key) cluster.keys.push({ time, offset: child.start - cluster.data });
     }
+  }
+  // Without a key frame anywhere (no video), each cluster's start is cued.
+  if (clusters.every((cluster) => cluster.keys.length === 0)) {
+    for (const cluster of clusters) cluster.keys.push({ time: cluster.time, offset: null });
   }
   const duration = Math.max((milliseconds * 1000000) / scale, lastBlock);
 
@@ -207,9 +223,11 @@ export function indexWebm(bytes, milliseconds) {
   const cuePoints = [];
   for (const cluster of clusters) {
     const header = concat([idBytes(ID.cluster), vint(cluster.end - cluster.data, 8)]);
-    cuePoints.push(
-      element(ID.cuePoint, unsigned(ID.cueTime, cluster.time), element(ID.cueTrackPositions, unsigned(ID.cueTrack, videoTrack), unsigned(ID.cueClusterPosition, position))),
-    );
+    for (const key of cluster.keys) {
+      const where = [unsigned(ID.cueTrack, videoTrack), unsigned(ID.cueClusterPosition, position)];
+      if (key.offset !== null) where.push(unsigned(ID.cueRelativePosition, key.offset));
+      cuePoints.push(element(ID.cuePoint, unsigned(ID.cueTime, key.time), element(ID.cueTrackPositions, ...where)));
+    }
     clusterParts.push(header, bytes.subarray(cluster.data, cluster.end));
     position += header.length + (cluster.end - cluster.data);
   }

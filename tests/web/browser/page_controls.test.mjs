@@ -198,6 +198,9 @@ test("with nothing loaded the page draws nothing", async () => {
 
 // What ffprobe (from the host's ffmpeg) reads of a WebM file: its duration
 // and whether it has a sound track.
+// m:ss, as the page writes a time.
+const clockText = (seconds) => `${Math.floor(seconds / 60)}:${String(Math.floor(seconds % 60)).padStart(2, "0")}`;
+
 function probe(file) {
   const text = execFileSync("ffprobe", ["-v", "error", "-show_entries", "format=duration:stream=codec_type", "-of", "json", file], { encoding: "utf8" });
   const { format, streams } = JSON.parse(text);
@@ -227,6 +230,61 @@ test("a recording started before anything plays has sound, goes on through a cha
   assert.ok(Math.abs(read.seconds - seconds) < 1.5, `${read.seconds} s stated, about ${seconds} s recorded`);
   assert.equal(await page.isVisible("#recording"), false);
   assert.deepEqual(page.errors, []);
+});
+
+// The time of the first video frame that ffprobe reads after seeking to `seconds`.
+function firstFrameAfterSeek(file, seconds) {
+  const text = execFileSync(
+    "ffprobe",
+    ["-v", "error", "-select_streams", "v", "-read_intervals", `${seconds}%+#1`, "-show_entries", "frame=pts_time", "-of", "csv=p=0", file],
+    { encoding: "utf8" },
+  );
+  return Number(text.trim().split("\n")[0]);
+}
+
+// The times of the video's key frames.
+function keyFrames(file) {
+  const text = execFileSync("ffprobe", ["-v", "error", "-select_streams", "v", "-show_entries", "packet=pts_time,flags", "-of", "csv=p=0", file], {
+    encoding: "utf8",
+  });
+  return text
+    .trim()
+    .split("\n")
+    .map((line) => line.split(","))
+    .filter(([, flags]) => flags.startsWith("K"))
+    .map(([time]) => Number(time));
+}
+
+test("a recording seeks: ffprobe and the page itself land where they are sent", async () => {
+  const work = mkdtempSync(path.join(process.env.MORVANE_WORK_DIR, "recording-"));
+  try {
+    const page = await openPage(browser, server.url);
+    await page.click("#demo");
+    await page.click("#record");
+    await page.waitForFunction(() => window.morvane.recordingSeconds() >= 6, null, { timeout: 30000 });
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
+    const file = path.join(work, "recording.webm");
+    await download.saveAs(file);
+    const { seconds } = probe(file);
+    // A key frame a second, and a seek lands on the last one before where it is sent.
+    const keys = keyFrames(file);
+    keys.slice(1).forEach((time, index) => assert.ok(time - keys[index] <= 1.1, `key frames at ${keys}`));
+    for (const target of [seconds / 2, seconds - 1.5]) {
+      const landed = firstFrameAfterSeek(file, target);
+      assert.equal(landed, Math.max(...keys.filter((time) => time <= target)), `sent to ${target} s, landed at ${landed} s`);
+    }
+    // The page plays the recording, and seeks in it.
+    await page.setInputFiles("#open-file", file);
+    await page.waitForFunction(() => window.morvane.playing() && window.morvane.source().startsWith("recording.webm"));
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    assert.equal(await page.textContent("#time").then((text) => text.split(" / ")[1]), clockText(seconds));
+    await page.keyboard.press("ArrowRight");
+    await page.waitForFunction(() => window.morvane.position() >= 5 * 44100, null, { timeout: 10000 });
+    assert.ok((await page.evaluate(() => window.morvane.position())) < 6 * 44100);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    rmSync(work, { recursive: true, force: true });
+  }
 });
 
 test("a WAV file dropped on the page plays, read as the host reads it", async () => {
