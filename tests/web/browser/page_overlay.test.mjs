@@ -1,5 +1,7 @@
 // The overlay for streaming software: ?overlay&file=URL shows the picture
-// alone, its background transparent, playing the file from the address.
+// alone, its background transparent, playing the file from the address;
+// ?overlay&input=microphone shows a microphone's sound (Chromium's fake
+// device here), chosen by &device= when asked.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, test } from "node:test";
@@ -49,4 +51,27 @@ test("?overlay with a file that is not there says so", async () => {
   assert.equal(await page.evaluate(() => window.morvane.message()), "/songs/missing.wav: cannot be loaded (404 Not Found)");
   page.errors = page.errors.filter((text) => !text.includes("404"));
   assert.deepEqual(page.errors, []);
+});
+
+test("?overlay&input=microphone shows the microphone's sound, the one named by &device=", async () => {
+  const fake = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);
+  try {
+    for (const address of ["?overlay&input=microphone", "?overlay&input=microphone&device=default"]) {
+      const page = await openPage(fake, `${server.url}${address}`);
+      await page.waitForFunction(() => window.morvane.source().startsWith("capture: "), null, { timeout: 20000 });
+      assert.equal(await page.evaluate(() => window.morvane.message()), "", address);
+      assert.equal(await page.isVisible("#bar"), false);
+      // The fake device beeps: the frame data follows its sound.
+      const first = await page.evaluate(() => window.morvane.frameData().join(","));
+      await page.waitForFunction((before) => window.morvane.calls().drawn > 30 && window.morvane.frameData().join(",") !== before, first, { timeout: 20000 });
+      assert.deepEqual(page.errors, [], address);
+    }
+    // A device that is not there: the page says so.
+    const page = await openPage(fake, `${server.url}?overlay&input=microphone&device=no-such-device`);
+    await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.morvane.message()), "microphone: no such device");
+    assert.deepEqual(page.errors, []);
+  } finally {
+    await fake.close();
+  }
 });
