@@ -1,12 +1,13 @@
 // Long songs in Chromium: an hour-long MP3 and an hour-long WAV (made here
-// from a short recording) start playing, seek to their last minute, and
+// from a short recording) start playing with a small part of the file read
+// (the browser's processes' reads counted), seek to their last minute, and
 // the renderer holds under 400 MB; its memory is returned when the song
 // changes; a song past the host's four-hour limit gets the page's own
 // message; a damaged file plays what decodes, and says where decoding
 // stopped when it stops.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, writeFileSync, writeSync } from "node:fs";
+import { closeSync, mkdtempSync, openSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync, writeSync } from "node:fs";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
@@ -15,7 +16,8 @@ import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
 const HOUR = 3600;
-const LIMIT_BYTES = 400 * 1024 * 1024;
+const MB = 1024 * 1024;
+const LIMIT_BYTES = 400 * MB;
 let server;
 let browser;
 let work;
@@ -56,7 +58,7 @@ function longWav(file, seconds, rate) {
 // An MP3 of `seconds`: the short recording's MP3 frames again and again.
 function longMp3(file, seconds) {
   const piece = path.join(work, "piece.mp3");
-  execFileSync("ffmpeg", ["-v", "error", "-i", short, "-b:a", "64k", "-write_xing", "0", "-id3v2_version", "0", "-y", piece]);
+  execFileSync("ffmpeg", ["-v", "error", "-i", short, "-b:a", "256k", "-write_xing", "0", "-id3v2_version", "0", "-y", piece]);
   const frames = readFileSync(piece);
   const out = openSync(file, "w");
   for (let copies = Math.ceil(seconds / 8); copies > 0; --copies) writeSync(out, frames);
@@ -74,8 +76,8 @@ before(async () => {
   // An MP3 with garbage in its middle (about 19 to 21 s of 50): Chromium's
   // decoder skips it.
   files.damagedMp3 = path.join(work, "damaged.mp3");
-  const mp3 = readFileSync(files.mp3).subarray(0, 400000);
-  mp3.fill(0x55, 150000, 170000);
+  const mp3 = readFileSync(files.mp3).subarray(0, 1600000); // 32 kB a second
+  mp3.fill(0x55, 600000, 680000);
   writeFileSync(files.damagedMp3, mp3);
   // A FLAC file with zeros from its middle (8 s of 16) on: Chromium's
   // demuxer gives up there.
@@ -95,10 +97,10 @@ after(async () => {
   rmSync(work, { recursive: true, force: true });
 });
 
-// The resident memory of the browser's renderer processes (the largest),
-// read from /proc: the renderers are the children with --type=renderer of
-// the browser started with this test's profile.
-function rendererBytes() {
+// The browser's processes (those started with this test's profile, and
+// their children), read from /proc: pid -> { command, rss, read }, `read`
+// the bytes they have read through read() and its kind (rchar).
+function browserProcesses() {
   const processes = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
   const info = new Map();
   for (const pid of processes) {
@@ -106,7 +108,8 @@ function rendererBytes() {
       const command = readFileSync(`/proc/${pid}/cmdline`, "utf8");
       const parent = Number(readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ")[1]);
       const rss = Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))?.[1] ?? 0) * 1024;
-      info.set(Number(pid), { command, parent, rss });
+      const read = Number(/rchar:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/io`, "utf8"))?.[1] ?? 0);
+      info.set(Number(pid), { command, parent, rss, read });
     } catch {
       // gone meanwhile
     }
@@ -117,12 +120,24 @@ function rendererBytes() {
     }
     return false;
   };
+  return new Map([...info].filter(([pid]) => ours(pid)));
+}
+
+// The resident memory of the browser's largest renderer process.
+function rendererBytes() {
   let largest = 0;
-  for (const [pid, item] of info) {
-    if (item.command.includes("--type=renderer") && ours(pid)) largest = Math.max(largest, item.rss);
+  for (const item of browserProcesses().values()) {
+    if (item.command.includes("--type=renderer")) largest = Math.max(largest, item.rss);
   }
   assert.ok(largest > 0, "no renderer found");
   return largest;
+}
+
+// The bytes all the browser's processes have read.
+function bytesRead() {
+  let sum = 0;
+  for (const item of browserProcesses().values()) sum += item.read;
+  return sum;
 }
 
 async function open(page, file) {
@@ -131,10 +146,16 @@ async function open(page, file) {
 }
 
 for (const kind of ["mp3", "wav"]) {
-  test(`an hour-long ${kind.toUpperCase()} plays, seeks to its last minute, and stays under 400 MB`, async () => {
+  test(`an hour-long ${kind.toUpperCase()} plays before it is read whole, seeks to its last minute, and stays under 400 MB`, async () => {
     const page = await openPage(browser, server.url);
     await page.setViewportSize({ width: 1920, height: 1080 });
+    const readBefore = bytesRead();
     await open(page, files[kind]);
+    // Playing, with a small part of the file read (the browser reads ahead
+    // what it plays next, the page the part it analyses: some 7 MB).
+    const read = bytesRead() - readBefore;
+    const size = statSync(files[kind]).size;
+    assert.ok(size > 100 * MB && read < 16 * MB, `${read} bytes of ${size} read to start`);
     assert.equal(await page.evaluate(() => window.morvane.message()), "");
     await page.waitForFunction(() => window.morvane.calls().drawn > 20);
     assert.match(await page.textContent("#time"), / \/ (59:\d\d|1:00:\d\d)$/);
