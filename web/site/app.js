@@ -6,7 +6,7 @@
 // Frames are drawn only while something plays: with nothing loaded, or
 // paused, the page asks the browser for no frames at all, and the picture
 // on screen stays as it was (stretched to the window when that changes).
-import { loadFrameAnalysis } from "./analysis-loader.js";
+import { FRAME_DATA_BYTES, loadFrameAnalysis } from "./analysis-loader.js";
 import { AudioFileError, FilePlayer, LiveInput, RATE, SoundOutput } from "./audio-source.js";
 import { FrameView } from "./frame-view.js";
 import { loadMorvaneModule } from "./morvane-loader.js";
@@ -476,25 +476,35 @@ const automation = {
   calls: () => ({ made: state.calls, drawn: state.drawnCalls, last: analysis.lastCall, displayFrames: state.displayFrames }),
   // Mean milliseconds of Render alone per frame, over `frames` frames of the
   // demo at width x height (frame n of a 60 fps run, a fresh module, default
-  // settings). One clock reading around all the calls: the page's clock is
-  // too coarse for one call. What a frame drew is left in the buffer, which
-  // costs Render nothing: it never reads a pixel.
+  // settings), after rendering them once untimed. One clock reading around
+  // all the calls: the page's clock is too coarse for one call. What a
+  // frame drew is left in the buffer, which costs Render nothing: it never
+  // reads a pixel.
   async renderTime({ width, height, frames }) {
     const fresh = await loadMorvaneModule(wasm);
     fresh.initialize();
     fresh.openSettings(new Uint8Array());
-    const start = fresh.reservePixels(width * height * 4);
+    // The pixels, then every frame's FrameData, in the module's memory
+    // before the clock starts: only Render is timed, as natively.
+    const pixelBytes = width * height * 4;
+    const start = fresh.reservePixels(pixelBytes + frames * FRAME_DATA_BYTES);
     new Uint32Array(fresh.memory.buffer, start, width * height).fill(0xff000000);
     const demo = demoFile();
     analysis.wavOpen(new Uint8Array(await demo.slice(0, 1 << 16).arrayBuffer()), demo.size);
     await holdWholeWav({ file: demo });
-    const data = [];
-    for (let n = 0; n < frames; ++n) data.push(analysis.frameAt(framePosition(n % 1200, 60)).slice());
-    const started = performance.now();
-    for (const frameData of data) {
-      fresh.frameData().set(frameData);
-      fresh.render(start, width, height, width);
+    const dataAt = (n) => start + pixelBytes + n * FRAME_DATA_BYTES;
+    for (let n = 0; n < frames; ++n) {
+      new Uint8Array(fresh.memory.buffer, dataAt(n), FRAME_DATA_BYTES).set(analysis.frameAt(framePosition(n % 1200, 60)));
     }
+    const renderAll = () => {
+      for (let n = 0; n < frames; ++n) fresh.renderEntry(start, width, height, width, dataAt(n));
+    };
+    // Once untimed: the browser compiles WebAssembly quickly first and
+    // optimises the functions that turn out hot while they run; the page
+    // draws for minutes, so its steady pace is what counts.
+    renderAll();
+    const started = performance.now();
+    renderAll();
     return (performance.now() - started) / frames;
   },
   // The FrameData of the frame drawn last, as an array of bytes.
