@@ -149,20 +149,31 @@ document.addEventListener("visibilitychange", () => {
   if (!document.hidden) requestFrame();
 });
 
+// Writes a text or attribute only when it changes: a write makes the
+// browser lay the page out again, and the position is shown every frame.
+function setText(element, text) {
+  if (element.textContent !== text) element.textContent = text;
+}
+
+function setAttribute(element, name, value) {
+  if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+}
+
 function showPosition() {
   const source = state.source;
   const seek = $("seek");
   if (source instanceof FilePlayer) {
     const seconds = source.position() / RATE;
-    $("time").textContent = `${clock(seconds)} / ${clock(source.seconds)}`;
-    seek.setAttribute("aria-valuetext", `${clock(seconds)} of ${clock(source.seconds)}`);
-    if (document.activeElement !== seek || !state.seeking) seek.value = String(Math.floor(seconds));
-    $("play").textContent = source.playing ? "Pause" : "Play";
+    setText($("time"), `${clock(seconds)} / ${clock(source.seconds)}`);
+    setAttribute(seek, "aria-valuetext", `${clock(seconds)} of ${clock(source.seconds)}`);
+    const value = String(Math.floor(seconds));
+    if ((document.activeElement !== seek || !state.seeking) && seek.value !== value) seek.value = value;
+    setText($("play"), source.playing ? "Pause" : "Play");
   } else if (source instanceof LiveInput) {
-    $("play").textContent = source.paused ? "Resume" : "Freeze";
+    setText($("play"), source.paused ? "Resume" : "Freeze");
     if (source.finished) stopSource();
   }
-  if (state.recording) $("recording-time").textContent = clock(state.recording.seconds);
+  if (state.recording) setText($("recording-time"), clock(state.recording.seconds));
 }
 
 function resetPosition() {
