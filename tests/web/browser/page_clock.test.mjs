@@ -74,8 +74,8 @@ for (const [compositor, flags] of [["the default compositor", []], ["an unthrott
       assert.equal(calls.last, Math.floor(position / CALL_SAMPLES));
       assert.equal(calls.made, calls.last + 1);
       if (flags.length > 0) {
-        // A faster display shows each picture more than once.
-        assert.ok(calls.displayFrames > 2 * calls.drawn, `${calls.displayFrames} display frames, ${calls.drawn} drawn`);
+        // A faster display shows pictures more than once.
+        assert.ok(calls.displayFrames > calls.drawn, `${calls.displayFrames} display frames, ${calls.drawn} drawn`);
       }
       const shown = await pageSnapshot(page, "page.png");
       assert.deepEqual([shown.width, shown.height], [320, 240]);

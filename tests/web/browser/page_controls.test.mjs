@@ -277,7 +277,8 @@ test("a recording seeks: ffprobe and the page itself land where they are sent", 
     await page.setInputFiles("#open-file", file);
     await page.waitForFunction(() => window.morvane.playing() && window.morvane.source().startsWith("recording.webm"));
     assert.equal(await page.evaluate(() => window.morvane.message()), "");
-    assert.equal(await page.textContent("#time").then((text) => text.split(" / ")[1]), clockText(seconds));
+    // Its length is shown (the page shows the position at its next frame).
+    await page.waitForFunction((length) => document.getElementById("time").textContent.endsWith(` / ${length}`), clockText(seconds));
     await page.keyboard.press("ArrowRight");
     await page.waitForFunction(() => window.morvane.position() >= 5 * 44100, null, { timeout: 10000 });
     assert.ok((await page.evaluate(() => window.morvane.position())) < 6 * 44100);
