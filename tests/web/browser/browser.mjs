@@ -1,5 +1,7 @@
 // The browser side of the web tests: the page served on 127.0.0.1 by
-// web/tools/serve.mjs and Debian's Chromium driven by playwright-core.
+// web/tools/serve.mjs and Debian's Chromium driven by playwright-core, or,
+// with MORVANE_BROWSER=firefox, Debian's Firefox ESR driven by
+// puppeteer-core through WebDriver BiDi (firefox.mjs).
 //
 // Chromium is found on the PATH (chromium, chromium-browser) or taken from
 // MORVANE_CHROMIUM. It runs headless with the flags that keep it off the
@@ -14,7 +16,13 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { launchFirefox } from "./firefox.mjs";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The browser the tests run in; a test that needs what only Chromium has
+// (its flags, its process model) is skipped in the other.
+export const inFirefox = process.env.MORVANE_BROWSER === "firefox";
+export const chromiumOnly = inFirefox ? "Chromium's own flags or processes" : false;
 export const projectRoot = path.resolve(here, "../../..");
 
 function findChromium() {
@@ -66,6 +74,7 @@ export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"]
 // Sound may start without a click (a test cannot give the user's gesture
 // that the autoplay rules ask for).
 export async function launch(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
+  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor });
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),

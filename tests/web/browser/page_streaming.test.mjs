@@ -12,7 +12,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { assertIdle, launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, chromiumOnly, launch, openPage, serve } from "./browser.mjs";
 
 const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
 const HOUR = 3600;
@@ -127,7 +127,8 @@ function browserProcesses() {
 function rendererBytes() {
   let largest = 0;
   for (const item of browserProcesses().values()) {
-    if (item.command.includes("--type=renderer")) largest = Math.max(largest, item.rss);
+    // Chromium's renderers, Firefox's content processes.
+    if (item.command.includes("--type=renderer") || item.command.includes("-contentproc")) largest = Math.max(largest, item.rss);
   }
   assert.ok(largest > 0, "no renderer found");
   return largest;
@@ -199,7 +200,8 @@ test("a damaged MP3 plays past the damage", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-test("a file whose decoding stops plays what decodes and says where it stopped", async () => {
+// Firefox's demuxer reads past this damage: there the file plays on.
+test("a file whose decoding stops plays what decodes and says where it stopped", { skip: chromiumOnly }, async () => {
   const page = await openPage(browser, server.url);
   await open(page, files.stopping);
   await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 30000 });
