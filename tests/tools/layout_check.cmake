@@ -22,11 +22,12 @@ set(allowed_module render geometry abi ini)
 set(allowed_analysis abi numeric)
 set(allowed_host analysis abi numeric ini)
 # The page's WebAssembly glue: the contract, the frame analysis, the INI
-# reader and the host's settings check of its settings panel, and (until the
-# call clock leaves the host) the host's call timing. A part of a folder
-# ("host/settings") allows only that part.
-set(allowed_web analysis abi numeric ini host/settings host/frame)
-set(layers abi numeric ini geometry render module analysis host web)
+# reader and the host's settings check of its settings panel. A part of a
+# folder ("host/settings") allows only that part.
+set(allowed_web analysis abi numeric ini host/settings)
+# The GStreamer plugin: a host, on the host's parts.
+set(allowed_gstreamer analysis abi numeric ini host)
+set(layers abi numeric ini geometry render module analysis host web gstreamer)
 
 # host/<part>/ -> the parts of the host it may include from (besides
 # itself), top down. The files in host/ itself (main.cpp) may use them all.

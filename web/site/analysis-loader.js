@@ -1,16 +1,16 @@
 // Loads analysis.wasm, the morvane host's side of the page: the samples held
-// around the position being played, the WAV reader, the host's frame
-// analysis and its call clock. Shared by the page and by the Node tests.
+// around the position being played, the WAV reader, the frame analysis and
+// the module's calls by the call clock (analysis/module_calls.h). Shared by the page and by the Node tests.
 //
 //   const analysis = await loadFrameAnalysis(bytes);
 //   analysis.wavOpen(head, fileSize);            // a WAV file's layout, or why not
 //   analysis.wavStore(first, bytes);             // whole frames of its data, at `first`
 //   analysis.storeSamples(first, left, right);   // or samples the browser decoded
 //   analysis.startCalls();                       // a new song's calls, 60 a second
-//   for (let n = analysis.callsDue(heard); n > 0; --n) {
-//     const data = analysis.makeCall(n === 1);   // 1540 bytes of FrameData, a view
-//     ...                                        // the module's call: drawn when n === 1
-//   }
+//   analysis.callsDue(heard);                     // the calls due now
+//   for (let data; (data = analysis.makeCall()); ) {
+//     ...                                        // the module's call, on the picture
+//   }                                            // when analysis.callDrawn
 import { address } from "./morvane-loader.js";
 
 export const WavStatus = ["read", "not WAV", "unsupported", "malformed", "no samples", "beyond limits"];
@@ -105,10 +105,17 @@ export class FrameAnalysis {
     return this.exports.CallsDue(elapsed);
   }
 
-  // The next call's FrameData: at its own position, or at `live` for live
-  // input. `draw` false: a call on an empty buffer (the waveforms left silent).
-  makeCall(draw, live = -1) {
-    return this.frameView(this.exports.CallMake(draw ? 1 : 0, live));
+  // The next of those calls: its FrameData (a view), analysed at its own
+  // position, or at `live` for live input; null when none is due. Whether
+  // it draws: callDrawn (otherwise it is made on a buffer of width and
+  // height 0, its waveforms left silent).
+  makeCall(live = -1) {
+    const start = this.exports.CallMake(live);
+    return start === 0 ? null : this.frameView(start);
+  }
+
+  get callDrawn() {
+    return this.exports.CallDrawn() === 1;
   }
 
   // The index of the call made last (-1 before the first).

@@ -1,6 +1,6 @@
 // The page: loads the module and the analysis, makes the module's calls at
-// the host's call rate for the audio being heard (analysis.wasm clocks them,
-// web/wasm/page_calls.h), and wires up the controls and keys (the keys of
+// the host's call rate for the audio being heard (analysis.wasm makes them
+// as every host does, analysis/module_calls.h), and wires up the controls and keys (the keys of
 // `morvane play`: space, left, right, f, Esc; and Home, End).
 //
 // Frames are drawn only while something plays: with nothing loaded, or
@@ -102,10 +102,9 @@ function makeDueCalls(source) {
     due = analysis.callsDue(elapsed);
   }
   const live = source instanceof LiveInput ? source.livePosition() : -1;
-  for (; due > 0; --due) {
-    const data = analysis.makeCall(due === 1, live);
+  for (let data; due > 0 && (data = analysis.makeCall(live)); ) {
     state.calls += 1;
-    if (due > 1) {
+    if (!analysis.callDrawn) {
       view.callEmpty(data);
       continue;
     }

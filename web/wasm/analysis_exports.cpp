@@ -8,9 +8,9 @@
 // (web/audio/sample_ring.h): read from the file itself when it is a WAV
 // file this reader decodes exactly as libsndfile does (web/audio/wav_pcm.h),
 // or as the browser decodes and plays them otherwise. The module's calls
-// are clocked by the host's call timing (web/wasm/page_calls.h), and each
-// call's FrameData is computed by analysis/frame_analysis.cpp exactly as
-// `morvane` computes it.
+// are the hosts' own (analysis/module_calls.h): in order by the call clock,
+// each analysed from the samples at its position exactly as `morvane`
+// analyses them.
 //
 // Positions and sizes that may pass 2^31 travel as doubles holding whole
 // numbers (JavaScript's numbers); addresses as unsigned 32-bit numbers.
@@ -29,11 +29,16 @@
 //   AnalysisConfigure(waveform, spectrum, gain)  AnalysisOptions; restarts smoothing
 //   AnalysisAt(position)           FrameData of the samples held, at a position
 //   CallsStart(num, den)           a new song's calls at num/den a second (1, or 0)
-//   CallsSeek(position)            the due call at the position comes next
-//   CallsDue(elapsed)              calls to make now (page_calls.h)
-//   CallMake(draw, live)           the next call's FrameData: at its own position,
-//                                  or at `live` (>= 0) for live input; draw 0
-//                                  for a call on an empty buffer
+//   CallsSeek(position)            the due call at the position comes next,
+//                                  those before it never made
+//   CallsDue(elapsed)              the calls to make for the picture due when
+//                                  `elapsed` samples have been heard: 0 while
+//                                  the picture shown is the due call's
+//   CallMake(live)                 the next of them: its FrameData, analysed at
+//                                  its own position or at `live` (>= 0) for
+//                                  live input; null when none is due
+//   CallDrawn()                    whether that call draws (the due one) or is
+//                                  made on a buffer of width and height 0
 //   CallIndex()                    the index of the call made last (-1: none)
 //   DemoWav()                      the demo piece as a float WAV file in the
 //                                  buffer; its size
@@ -60,6 +65,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -69,12 +75,13 @@
 #include "analysis/audio_clip.h"
 #include "analysis/demo_song.h"
 #include "analysis/frame_analysis.h"
+#include "analysis/frame_timing.h"
+#include "analysis/module_calls.h"
 #include "host/settings/settings_diagnosis.h"
 #include "host/settings/settings_template.h"
 #include "ini/ini_reader.h"
 #include "web/audio/sample_ring.h"
 #include "web/audio/wav_pcm.h"
-#include "web/wasm/page_calls.h"
 
 namespace {
 
@@ -97,8 +104,22 @@ morvane::web::SampleRing ring(kRingFrames);
 morvane::web::WavLayout wav;
 AnalysisOptions options;
 std::unique_ptr<FrameAnalyser> analyser;
-morvane::web::PageCalls calls;
-std::int64_t lastCall = -1;
+
+// The audio of the module's calls: the samples held, at each call's own
+// position, or at the newest sample captured for live input.
+class HeldAudio final : public morvane::CallAudio {
+  public:
+    void Window(std::int64_t position, AnalysisWindow& out) override {
+        out.position = live >= 0 ? live : position;
+        ring.Fill(out);
+    }
+
+    std::int64_t live = -1;
+};
+
+HeldAudio heldAudio;
+std::optional<morvane::ModuleCalls> calls;
+std::int64_t dueCall = 0;
 FrameData frameData;
 morvane::host::SettingsDiagnosis diagnosis;
 std::string settingsFile;
@@ -226,33 +247,46 @@ const FrameData* AnalysisAt(double position) {
 }
 
 std::int32_t CallsStart(std::int32_t numerator, std::int32_t denominator) {
-    if (numerator < 1 || denominator < 1) {
+    const std::optional<morvane::FrameTiming> clock = morvane::FrameTiming::Make(
+        {numerator, denominator}, {numerator, denominator}, morvane::kAnalysisRate);
+    if (!clock) {
+        calls.reset();
         return 0;
     }
-    calls = morvane::web::PageCalls(morvane::FrameRate(numerator, denominator));
-    lastCall = -1;
-    analyser.reset();
+    calls.emplace(*clock, options);
+    dueCall = 0;
     return 1;
 }
 
 void CallsSeek(double position) {
-    calls.Seek(Whole(position));
+    if (calls) {
+        calls->SkipTo(calls->clock().CallAt(Whole(position)));
+    }
 }
 
 double CallsDue(double elapsed) {
-    return static_cast<double>(calls.Due(Whole(elapsed)));
+    if (!calls) {
+        return 0;
+    }
+    dueCall = calls->Due(Whole(elapsed));
+    return calls->Behind(dueCall) ? static_cast<double>(dueCall - calls->next() + 1) : 0.0;
 }
 
-const FrameData* CallMake(std::int32_t draw, double live) {
-    const std::int64_t call = calls.next();
-    const std::int64_t position = live >= 0.0 ? Whole(live) : calls.Position(call);
-    calls.Made();
-    lastCall = call;
-    return Analyse(position, draw != 0 ? FrameParts::Whole : FrameParts::Unseen);
+const FrameData* CallMake(double live) {
+    if (!calls) {
+        return nullptr;
+    }
+    heldAudio.live = live >= 0.0 ? Whole(live) : -1;
+    const morvane::RenderCall* call = calls->Next(heldAudio, dueCall);
+    return call != nullptr ? &call->frameData : nullptr;
+}
+
+std::int32_t CallDrawn() {
+    return calls && calls->last().drawn ? 1 : 0;
 }
 
 double CallIndex() {
-    return static_cast<double>(lastCall);
+    return calls ? static_cast<double>(calls->last().index) : -1.0;
 }
 
 std::uint32_t DemoWav() {
