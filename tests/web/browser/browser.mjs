@@ -9,13 +9,14 @@
 // (console errors, uncaught exceptions, failed requests); a test ends by
 // checking that nothing was.
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { findProgram } from "./find_program.mjs";
 import { launchFirefox } from "./firefox.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -26,19 +27,7 @@ export const chromiumOnly = inFirefox ? "Chromium's own flags or processes" : fa
 export const projectRoot = path.resolve(here, "../../..");
 
 function findChromium() {
-  if (process.env.MORVANE_CHROMIUM) return process.env.MORVANE_CHROMIUM;
-  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        accessSync(candidate, constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error("chromium was not found on the PATH (install it: scripts/setup.sh), or set MORVANE_CHROMIUM");
+  return findProgram(["chromium", "chromium-browser"], "MORVANE_CHROMIUM", "chromium was not found on the PATH (install it: scripts/setup.sh)");
 }
 
 const quietFlags = [

@@ -11,26 +11,16 @@
 // silent output of its own): each browser gets a PulseAudio server of its
 // own with one silent sink, on a socket in its temporary folder.
 import { spawn } from "node:child_process";
-import { accessSync, constants, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 
 import puppeteer from "puppeteer-core";
 
+import { findProgram } from "./find_program.mjs";
+
 function findFirefox() {
-  if (process.env.MORVANE_FIREFOX) return process.env.MORVANE_FIREFOX;
-  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["firefox-esr", "firefox"]) {
-      const candidate = path.join(dir, name);
-      try {
-        accessSync(candidate, constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error("firefox-esr was not found on the PATH (install it: scripts/setup.sh), or set MORVANE_FIREFOX");
+  return findProgram(["firefox-esr", "firefox"], "MORVANE_FIREFOX", "firefox-esr was not found on the PATH (install it: scripts/setup.sh)");
 }
 
 // Firefox's preferences for what the tests ask of Chromium by its flags.
