@@ -32,6 +32,16 @@ async function axeViolations(page) {
   });
 }
 
+// The file chooser that `act` opens. The browser is told to hand choosers
+// to the test when the test starts waiting for one, and a round trip to the
+// page makes sure it was told before `act`.
+async function chooserOpenedBy(page, act) {
+  const chooser = page.waitForEvent("filechooser");
+  await page.evaluate(() => 0);
+  await act();
+  return chooser;
+}
+
 async function tabTo(page, id, most = 40) {
   for (let i = 0; i < most; ++i) {
     await page.keyboard.press("Tab");
@@ -58,12 +68,12 @@ test("every control of the bar is reached with Tab, and shows its focus", async 
   // Open… and Load INI… are buttons that open the file choosers.
   assert.equal(await page.evaluate(() => document.getElementById("open").tagName), "BUTTON");
   await page.focus("#open");
-  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Enter")]);
+  const chooser = await chooserOpenedBy(page, () => page.keyboard.press("Enter"));
   assert.equal(chooser.isMultiple(), false);
   await page.focus("#settings-toggle");
   await page.keyboard.press("Enter");
   await tabTo(page, "settings-load-button");
-  await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press(" ")]);
+  await chooserOpenedBy(page, () => page.keyboard.press(" "));
   assert.deepEqual(page.errors, []);
 });
 
