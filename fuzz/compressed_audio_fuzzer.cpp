@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = Audio().path();
     std::unique_ptr<Decoder> decoder;
     try {
-        decoder = morvane::host::OpenWithSndfile(path, limits);
+        decoder = morvane::host::OpenWithSndfile(path, limits).decoder;
     } catch (const AudioError&) {
         return 0;  // beyond the limits, refused before anything is decoded
     }
