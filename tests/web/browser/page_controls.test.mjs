@@ -85,7 +85,9 @@ test("a loaded file gets `morvane settings check`'s warnings and values", async 
     assert.equal(checked.status, 0);
     // The host's lines, named by the file's name alone as the page names it.
     const warnings = checked.stderr.trim().split("\n").map((line) => line.replace(`morvane: ${file}`, "odd.ini"));
-    assert.equal(warnings.length, 2);
+    // A negative DrawRatio, a colour that is not a number, an unknown key
+    // and a six-digit colour: one line each.
+    assert.equal(warnings.length, 4);
     const values = Object.fromEntries([...checked.stdout.matchAll(/^(\w+)=(0x[0-9A-F]+|\d+)/gm)].map((match) => [match[1], Number(match[2])]));
 
     const page = await openPage(browser, server.url);
