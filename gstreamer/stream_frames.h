@@ -51,6 +51,9 @@ class StreamFrames {
 
     // The next frame when the audio given holds it.
     std::optional<std::int64_t> Due() const;
+    // Whether the next frame shows the picture of the last call made (more
+    // frames than calls a second): Draw will leave its canvas alone.
+    bool NextRepeats() const { return timing_.CallOfFrame(next_) < calls_.next(); }
 
     // Makes the due frame's calls: those before its own on the empty
     // buffer, then its own into canvas. False when its call was made
