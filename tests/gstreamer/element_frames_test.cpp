@@ -220,6 +220,7 @@ TEST(ElementQos, FramesAfterDroppedOnesAreStillTheHosts) {
         }
     }
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(pipeline.qosMessages(), resumed - kLateAfter - 1);
 }
 
 }  // namespace
