@@ -86,7 +86,9 @@ class ErrorLog {
     ErrorLog() {
         InitGStreamer();
         gst_debug_set_threshold_for_name("morvane", GST_LEVEL_ERROR);
-        gst_debug_add_log_function(&ErrorLog::Log, this, nullptr);
+        // The function, not the macro of that name, which compares its
+        // argument with a void pointer.
+        (gst_debug_add_log_function)(&ErrorLog::Log, this, nullptr);
     }
     ~ErrorLog() {
         gst_debug_remove_log_function_by_data(this);
