@@ -82,7 +82,6 @@ bool ElementStream::Setup(const ElementProperties& properties) {
         frames_.emplace(rate, properties.rate, properties.analysis);
     } else if (!(frames_->timing().frames() == rate)) {
         frames_->SetFrameRate(rate);
-        gst_clear_buffer(&last_);
     }
     const GstClockTime duration = FrameTime(frames_->timing(), 1);
     GST_OBJECT_LOCK(scope_);
@@ -122,7 +121,6 @@ bool ElementStream::DecideAllocation(GstQuery* query, const ElementProperties& p
     // comes or the element stops.
     gst_clear_object(&pool_);
     pool_ = pool;
-    gst_clear_buffer(&last_);
     return true;
 }
 
@@ -229,6 +227,12 @@ GstFlowReturn ElementStream::PushFrame(ElementRun& run, GstClockTime time) {
         return acquired;
     }
     host::FrameCanvas* canvas = CanvasOf(buffer);
+    if (canvas == nullptr) {
+        gst_buffer_unref(buffer);
+        GST_ELEMENT_ERROR(scope_, STREAM, FAILED, ("a buffer of the pool holds no frame"),
+                          (nullptr));
+        return GST_FLOW_ERROR;
+    }
     const std::optional<std::filesystem::path> settings = settings_();
     std::vector<std::string> lines;
     bool drawn = false;
