@@ -1,14 +1,27 @@
 #include "gstreamer/stream_frames.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "analysis/audio_clip.h"
 #include "host/frame/module_call.h"
 
 namespace morvane::gstreamer {
+namespace {
+
+FrameTiming TimingOf(FrameRate frames, FrameRate calls) {
+    const std::optional<FrameTiming> timing = FrameTiming::Make(frames, calls, kAnalysisRate);
+    if (!timing) {
+        throw std::invalid_argument("rates must be positive");
+    }
+    return *timing;
+}
+
+}  // namespace
 
 StreamFrames::StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis)
-    : timing_(*FrameTiming::Make(frames, calls, kAnalysisRate)), calls_(timing_, analysis) {}
+    : timing_(TimingOf(frames, calls)), calls_(timing_, analysis) {}
 
 void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     audio_.Restart(position);
@@ -18,7 +31,7 @@ void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
 
 void StreamFrames::SetFrameRate(FrameRate frames) {
     const std::int64_t position = timing_.SamplesForFrame(next_) - 1;
-    timing_ = *FrameTiming::Make(frames, timing_.calls(), timing_.sampleRate());
+    timing_ = TimingOf(frames, timing_.calls());
     next_ = FirstFrameAt(position);
 }
 

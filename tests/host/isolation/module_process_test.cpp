@@ -20,7 +20,7 @@
 #include "host/process/file_descriptor.h"
 #include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::host {
 namespace {
