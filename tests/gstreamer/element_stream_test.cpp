@@ -56,6 +56,14 @@ class CallLogged : public ::testing::Test {
     std::filesystem::path log_ = scratch_.path() / "calls.log";
 };
 
+// The file decoded and drawn by the recording module, 30 frames a second.
+std::string FilePipeline(const std::filesystem::path& song) {
+    return "filesrc location=" + LaunchQuoted(song.string()) +
+           " ! decodebin ! audioconvert ! audioresample ! morvane module=" +
+           LaunchQuoted(RecordingModule()) +
+           " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames";
+}
+
 class ElementStates : public CallLogged {};
 
 // Started and stopped again and again, with and without a stream: each
@@ -127,10 +135,7 @@ TEST_P(ElementSeeking, FramesAndCallsGoOnFromTheNewPosition) {
     constexpr int kCallsPerSecond = 60;
     const std::filesystem::path song = scratch_.path() / "tone.wav";
     WriteTone(song, 2.0);
-    Pipeline pipeline("filesrc location=" + LaunchQuoted(song.string()) +
-                      " ! decodebin ! audioconvert ! audioresample ! morvane module=" +
-                      LaunchQuoted(RecordingModule()) +
-                      " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames");
+    Pipeline pipeline(FilePipeline(song));
     ASSERT_NE(pipeline.SetState(GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     ASSERT_EQ(pipeline.AwaitState(), GST_STATE_CHANGE_SUCCESS);
     if (c.playFirst) {
@@ -248,10 +253,7 @@ class ElementReverse : public CallLogged {};
 TEST_F(ElementReverse, ASeekToPlayBackwardsIsRefused) {
     const std::filesystem::path song = scratch_.path() / "tone.wav";
     WriteTone(song, 1.0);
-    Pipeline pipeline("filesrc location=" + LaunchQuoted(song.string()) +
-                      " ! decodebin ! audioconvert ! audioresample ! morvane module=" +
-                      LaunchQuoted(RecordingModule()) +
-                      " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames");
+    Pipeline pipeline(FilePipeline(song));
     ASSERT_NE(pipeline.SetState(GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     ASSERT_EQ(pipeline.AwaitState(), GST_STATE_CHANGE_SUCCESS);
     EXPECT_FALSE(gst_element_seek(pipeline.get(), -1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
