@@ -48,11 +48,46 @@ std::atomic<const GuardedPixels*> guardedPixels{nullptr};
 std::atomic<const GuardedPixels*> guardedEmpty{nullptr};
 static_assert(std::atomic<const GuardedPixels*>::is_always_lock_free);
 
+// The frames' buffers kept attached: a host may draw into a few in turn
+// (the element's pool of GStreamer buffers), and a buffer attached anew
+// costs a page fault for every page the module draws on.
+constexpr std::size_t kFramesMapped = 4;
+
 // The buffers this process has attached.
 struct MappedBuffers {
-    std::unique_ptr<GuardedPixels> frame;
+    // The frames' buffers, the one Render draws into first, then the others
+    // from the one drawn into most recently.
+    std::vector<std::unique_ptr<GuardedPixels>> frames;
     std::unique_ptr<GuardedPixels> empty;
 };
+
+// Makes the frame's buffer laid out as the call says the one Render draws
+// into: one attached already, or attached in place of the one drawn into
+// least recently. False when the layout is not one the host made. A
+// segment's id is not given to another while this process holds it
+// attached, so the id names the segment.
+bool MapFrame(const CallMessage& call, MappedBuffers& buffers) {
+    const PixelsLayout layout{call.segment, call.width, call.height, call.pixelOffset,
+                              call.segmentBytes};
+    guardedPixels.store(nullptr);
+    std::vector<std::unique_ptr<GuardedPixels>>& frames = buffers.frames;
+    const auto mapped = std::find_if(frames.begin(), frames.end(),
+                                     [&](const auto& frame) { return frame->layout() == layout; });
+    if (mapped != frames.end()) {
+        std::rotate(frames.begin(), mapped, mapped + 1);
+    } else {
+        if (frames.size() == kFramesMapped) {
+            frames.pop_back();
+        }
+        try {
+            frames.insert(frames.begin(), std::make_unique<GuardedPixels>(layout));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    guardedPixels.store(frames.front().get());
+    return true;
+}
 
 // Attaches a buffer in place of the one in `slot`, which `guard` names to
 // the fault handler. False when the layout is not one the host made.
@@ -248,7 +283,7 @@ bool IsChannel(int fd) {
 // Unload, or it came out of order (the host never sends one so).
 bool Serve(const CallMessage& call, const std::string& text, std::optional<ModuleLibrary>& library,
            MappedBuffers& buffers, bool* unloaded) {
-    const std::unique_ptr<GuardedPixels>& pixels = buffers.frame;
+    const GuardedPixels* pixels = buffers.frames.empty() ? nullptr : buffers.frames.front().get();
     ReplyMessage reply;
     if (call.call == ModuleCall::Load) {
         if (library) {
@@ -281,7 +316,7 @@ bool Serve(const CallMessage& call, const std::string& text, std::optional<Modul
             reply.result = info.OpenSettings(text.c_str());
             break;
         case ModuleCall::MapPixels:
-            if (!Map(call, buffers.frame, guardedPixels)) {
+            if (!MapFrame(call, buffers)) {
                 return false;
             }
             break;

@@ -42,7 +42,7 @@ FrameSize FrameSizeOf(const RunOptions& options) {
 
 std::uint32_t BackgroundOf(const RunOptions& options) {
     if (options.background.empty()) {
-        return options.transparent ? 0x00000000u : 0xFF000000u;
+        return options.transparent ? 0x00000000u : kDefaultBackground;
     }
     const std::optional<std::uint32_t> colour = ParseColour(options.background);
     if (!colour) {
