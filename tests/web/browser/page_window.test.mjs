@@ -29,13 +29,16 @@ const sequences = {
     Array.from({ length: 6 }, (_, i) => (i % 2 ? [Math.ceil((MAX_SIDE + 40) / ratio), Math.floor(4608 / ratio)] : [390, 844])),
 };
 
-// The picture as a 32x18 thumbnail: enough to see it change.
+// The picture as a 320x180 thumbnail, averaged over its area: enough to
+// see it change. A few samples of a picture 8192 wide would most often
+// fall between its one-pixel lines and see only the background.
 const thumbnail = (page) =>
   page.evaluate(() => {
-    const small = new OffscreenCanvas(32, 18);
+    const small = new OffscreenCanvas(320, 180);
     const context = small.getContext("2d");
-    context.drawImage(document.getElementById("picture"), 0, 0, 32, 18);
-    return Array.from(context.getImageData(0, 0, 32, 18).data).join(",");
+    context.imageSmoothingQuality = "high";
+    context.drawImage(document.getElementById("picture"), 0, 0, 320, 180);
+    return Array.from(context.getImageData(0, 0, 320, 180).data).join(",");
   });
 
 for (const ratio of [1, 2, 3]) {
