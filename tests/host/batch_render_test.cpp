@@ -4,6 +4,7 @@
 // inputs that would write the same file are refused before anything runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
