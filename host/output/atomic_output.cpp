@@ -102,7 +102,7 @@ bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesy
         unlink(from.c_str());
         return true;
     }
-    struct stat info {};
+    struct stat info = {};
     if (lstat(to.c_str(), &info) == 0) {
         errno = EEXIST;
         return false;
