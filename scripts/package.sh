@@ -20,6 +20,10 @@ for tool in cpack dpkg-shlibdeps file lintian; do
   fi
 done
 
+# The time the package's files carry (CPack and dpkg honour it), so that
+# the same commit gives the same package (scripts/check-reproducible.sh).
+SOURCE_DATE_EPOCH=$(scripts/source-date.sh)
+export SOURCE_DATE_EPOCH
 jobs=${MORVANE_JOBS:-$(nproc)}
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
