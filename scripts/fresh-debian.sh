@@ -20,8 +20,10 @@
 #                    printed), to look into a failure
 #
 # Nothing is copied from this machine into the new one but the commit (a
-# clone of HEAD: uncommitted changes are not in it) and the name server
-# address (/etc/resolv.conf), without which it reaches no archive. The
+# clone of HEAD: uncommitted changes are not in it) and what the network
+# asks of every machine on it: the name server address (/etc/resolv.conf),
+# and where NODE_EXTRA_CA_CERTS names one, the certificate of a proxy that
+# re-signs TLS, without which npm reaches no registry through it. The
 # minimal system is made once per suite and kept, as made, in
 # MORVANE_FRESH_CACHE (default /var/cache/morvane/fresh-debian); it is made
 # again when older than a week. Every run starts from a copy of it.
@@ -134,6 +136,11 @@ trap cleanup EXIT
 cp -a "$base/." "$root/"
 rm -f "$root/.made"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
+network_ca=()
+if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/network-proxy-ca.crt"
+  network_ca=(NODE_EXTRA_CA_CERTS=/etc/network-proxy-ca.crt)
+fi
 {
   echo "deb $mirror $suite main"
   if $updates; then
@@ -165,16 +172,17 @@ affinity=()
 if [ -n "$cpus" ]; then
   affinity=(taskset -c "0-$((cpus - 1))")
 fi
-shown=$(printf '%q ' "$@")
-echo "fresh-debian: $suite ($($updates && echo with || echo without) updates), commit ${commit:0:12}: ${shown% }"
+echo "fresh-debian: $suite ($($updates && echo with || echo without) updates), commit ${commit:0:12}: $*"
 start=$(date +%s)
 status=0
+# MORVANE_FRESH_MACHINE tells scripts/test.sh inside not to make fresh
+# machines of its own.
 "${affinity[@]}" chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-  LANG=C.UTF-8 MORVANE_FRESH_MACHINE="$suite" \
+  LANG=C.UTF-8 MORVANE_FRESH_MACHINE="$suite" "${network_ca[@]}" \
   bash -c 'cd /root/morvane && exec "$@"' fresh-debian "$@" || status=$?
 seconds=$(($(date +%s) - start))
 packages=$(($(chroot "$root" dpkg-query -W -f='.\n' | wc -l) - packages_before))
 verdict=passed
 [ "$status" -eq 0 ] || verdict="failed (exit status $status)"
-echo "fresh-debian: $suite: ${shown% } $verdict in $seconds s on ${cpus:-$(nproc)} processors, installing $packages packages"
+echo "fresh-debian: $suite: $* $verdict in $seconds s on ${cpus:-$(nproc)} processors, installing $packages packages"
 exit "$status"
