@@ -11,13 +11,15 @@
 #
 # Prints the checksums of both files when they agree; otherwise names the
 # file and what differs in it (the members of the archive or the package,
-# with their sizes and checksums), and fails. The clones are removed after.
+# with their sizes and checksums), keeps both clones to look into, and
+# fails. Otherwise the clones are removed after.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 commit=$(git -C "$repo" rev-parse --verify "${1:-HEAD}^{commit}")
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/morvane-reproducible.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+keep=false
+trap '$keep || rm -rf "$work"' EXIT
 clones=("$work/a/morvane" "$work/second/clone/of/morvane-$commit")
 settings=("umask 022; export TZ=UTC" "umask 002; export TZ=Pacific/Kiritimati")
 
@@ -34,19 +36,27 @@ for i in 0 1; do
   fi
 done
 
-# What a file holds, member by member, to show where two copies differ.
+# What a file holds, member by member, to show where two copies differ:
+# its own listing (times, modes, sizes) and a checksum per file inside.
 members() {
-  local file=$1 member
+  local file=$1 member unpacked
+  unpacked=$(mktemp -d "$work/unpacked.XXXXXX")
   case "$file" in
-    *.zip) unzip -Z -v "$file" | grep -E '^(Central directory entry|  file last modified|  32-bit CRC|  compressed size|  uncompressed size|  Unix file attributes|  There is)' ;;
+    *.zip)
+      unzip -Z -v "$file" | grep -E '^(Central directory entry|  file last modified|  32-bit CRC|  compressed size|  uncompressed size|  Unix file attributes|  There is)'
+      unzip -q "$file" -d "$unpacked"
+      ;;
     *.deb)
       for member in $(ar t "$file"); do
         echo "$member $(ar p "$file" "$member" | sha256sum | cut -d' ' -f1)"
       done
       dpkg-deb --ctrl-tarfile "$file" | tar -tv --full-time
       dpkg-deb --fsys-tarfile "$file" | tar -tv --full-time
+      dpkg-deb -x "$file" "$unpacked"
+      dpkg-deb -e "$file" "$unpacked/DEBIAN"
       ;;
   esac
+  (cd "$unpacked" && find . -type f -exec sha256sum {} + | sort -k 2)
 }
 
 status=0
@@ -73,5 +83,8 @@ done
 if [ "$status" -eq 0 ]; then
   echo "check-reproducible: commit ${commit:0:12} gives the same files from two clones:"
   printf '  %s\n' "${made[@]}"
+else
+  keep=true
+  echo "check-reproducible: both clones and their files are kept in $work" >&2
 fi
 exit $status

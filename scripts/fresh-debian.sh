@@ -14,8 +14,9 @@
 #   --updates        also the release's security and stable updates, as an
 #                    installed machine has them; without it the machine sees
 #                    only the release as published (its latest point release)
-#   --cpus N         run the command on the first N processors (taskset), so
-#                    that nproc and every build inside see N; default: all
+#   --cpus N|LIST    run the command on the first N processors, or on those
+#                    of a taskset LIST (2-3, 4,6), so that nproc and every
+#                    build inside see that many; default: all
 #   --keep           keep the machine's folder after the run (its path is
 #                    printed), to look into a failure
 #
@@ -69,8 +70,10 @@ case "$suite" in
 esac
 case "$cpus" in
   "") ;;
-  *[!0-9]* | 0) usage "the processor count must be a whole number from 1" ;;
-  *) [ "$cpus" -le "$(nproc --all)" ] || usage "this machine has only $(nproc --all) processors" ;;
+  *[!0-9,-]* | 0) usage "--cpus takes a count from 1 or a list of processors (2-3, 4,6)" ;;
+  *[,-]*) taskset -c "$cpus" true 2>/dev/null || usage "no processors $cpus on this machine" ;;
+  *) [ "$cpus" -le "$(nproc --all)" ] || usage "this machine has only $(nproc --all) processors"
+     cpus=0-$((cpus - 1)) ;;
 esac
 [ "$(id -u)" -eq 0 ] || { echo "fresh-debian: needs root (debootstrap, mount, chroot)" >&2; exit 1; }
 command -v debootstrap >/dev/null 2>&1 \
@@ -170,7 +173,7 @@ rmdir "$root/mnt/origin"
 packages_before=$(chroot "$root" dpkg-query -W -f='.\n' | wc -l)
 affinity=()
 if [ -n "$cpus" ]; then
-  affinity=(taskset -c "0-$((cpus - 1))")
+  affinity=(taskset -c "$cpus")
 fi
 echo "fresh-debian: $suite ($($updates && echo with || echo without) updates), commit ${commit:0:12}: $*"
 start=$(date +%s)
@@ -184,5 +187,5 @@ seconds=$(($(date +%s) - start))
 packages=$(($(chroot "$root" dpkg-query -W -f='.\n' | wc -l) - packages_before))
 verdict=passed
 [ "$status" -eq 0 ] || verdict="failed (exit status $status)"
-echo "fresh-debian: $suite: $* $verdict in $seconds s on ${cpus:-$(nproc)} processors, installing $packages packages"
+echo "fresh-debian: $suite: $* $verdict in $seconds s on $("${affinity[@]}" nproc) processors, installing $packages packages"
 exit "$status"

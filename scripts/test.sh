@@ -21,12 +21,14 @@ scripts/setup.sh
 jobs=$(nproc)
 
 # The README's first command on a fresh machine of each release a user may
-# have. Inside such a machine (a release check runs this very script
-# there), no machines of its own.
+# have, and the install that the README names after it. Inside such a
+# machine (a release check runs this very script there), no machines of
+# its own.
 fresh_demo() {
   local log=build/fresh-debian/$1-demo.log status=0
   mkdir -p build/fresh-debian
-  scripts/fresh-debian.sh "$1" scripts/demo.sh >"$log" 2>&1 || status=$?
+  scripts/fresh-debian.sh "$1" bash -c 'scripts/demo.sh && cmake --install build/demo --prefix ~/.local \
+      && ~/.local/bin/morvane info' >"$log" 2>&1 || status=$?
   case $status in
     0) tail -n 1 "$log" ;;
     75) grep -m 1 'cannot be reached' "$log" ;;
