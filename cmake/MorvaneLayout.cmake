@@ -9,8 +9,8 @@
 #
 # A target therefore sees a folder's headers only when it links a library
 # that exposes it, and a forbidden #include fails to compile.
-# tests/layout_check.cmake checks the allowed arrows between the folders
-# from the sources themselves.
+# tests/tools/layout_check.cmake (ctest's layout_check) checks the allowed
+# arrows between the folders from the sources themselves.
 
 # morvane_expose_folder(<target> <folder> [PUBLIC|INTERFACE|PRIVATE])
 #   Makes "<folder>/..." includable for <target> and, with PUBLIC (the

@@ -16,15 +16,15 @@
 #include <cstring>
 #include <vector>
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 namespace {
 
-using morvane::host::AnalysisOptions;
-using morvane::host::AudioClip;
-using morvane::host::FrameAnalyser;
-using morvane::host::SpectrumMapping;
-using morvane::host::WaveformBytes;
+using morvane::AnalysisOptions;
+using morvane::AudioClip;
+using morvane::FrameAnalyser;
+using morvane::SpectrumMapping;
+using morvane::WaveformBytes;
 
 constexpr int kMaxPositions = 8;
 constexpr std::int64_t kPositionBound = std::int64_t{1} << 40;

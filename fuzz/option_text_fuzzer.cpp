@@ -1,4 +1,4 @@
-// The command line's value parsers (host/cli/option_text.h) on arbitrary
+// The command line's value parsers (host/run/option_text.h) on arbitrary
 // text, each against a model written here from its header's description:
 //
 //   - ParseDecimal: the grammar as a regular expression, the value as
@@ -24,8 +24,8 @@
 #include <regex>
 #include <string>
 
-#include "host/cli/option_text.h"
 #include "host/frame/frame_canvas.h"
+#include "host/run/option_text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::byte> file(reinterpret_cast<const std::byte*>(data), size);
     // Small limits, so that a header cannot make the fuzzer allocate much.
     const morvane::web::WavLimits limits{8, 1000, 768000, 1.0};
-    morvane::host::AudioClip clip;
+    morvane::AudioClip clip;
     const morvane::web::WavStatus status = morvane::web::ReadWavPcm(file, clip, limits);
     if (status != morvane::web::WavStatus::Read) {
         if (!clip.left.empty() || !clip.right.empty()) {

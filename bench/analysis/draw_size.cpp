@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "abi/module_abi.h"
+#include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
-#include "host/audio/frame_analysis.h"
 #include "host/frame/frame_sequence.h"
 #include "host/frame/frame_timing.h"
 #include "host/loader/module_loader.h"
@@ -85,17 +85,17 @@ int main(int argc, char** argv) {
         std::vector<std::vector<FrameData>> songs;
         double seconds = 0;
         for (int i = 2; i < argc; ++i) {
-            const morvane::host::AudioClip clip = morvane::host::DecodeAudioFile(argv[i]);
+            const morvane::AudioClip clip = morvane::host::DecodeAudioFile(argv[i]);
             seconds += clip.seconds();
-            morvane::host::FrameAnalyser analyser;
+            morvane::FrameAnalyser analyser;
             const morvane::host::FrameTiming timing(kFramesPerSecond, kFramesPerSecond,
                                                     clip.sampleRate);
             std::vector<FrameData>& frames =
                 songs.emplace_back(static_cast<std::size_t>(timing.FrameCount(clip.frames())));
             for (std::size_t n = 0; n < frames.size(); ++n) {
                 analyser.Analyse(clip,
-                                 morvane::host::FramePosition(static_cast<std::int64_t>(n),
-                                                              kFramesPerSecond, clip.sampleRate),
+                                 morvane::FramePosition(static_cast<std::int64_t>(n),
+                                                        kFramesPerSecond, clip.sampleRate),
                                  frames[n]);
             }
         }

@@ -14,16 +14,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "bench/analysis/fft_paths.h"
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
 
 namespace morvane::bench {
 namespace {
 
 int Byte(double magnitude) {
-    return std::clamp(static_cast<int>(std::floor(magnitude * host::kLinearSpectrumScale + 0.5)), 0,
-                      255);
+    return std::clamp(static_cast<int>(std::floor(magnitude * morvane::kLinearSpectrumScale + 0.5)),
+                      0, 255);
 }
 
 class ExactMagnitudes {
@@ -63,14 +63,14 @@ struct Tally {
     long wrongFrames = 0;
 };
 
-void Measure(const char* name, const host::AudioClip& clip) {
+void Measure(const char* name, const morvane::AudioClip& clip) {
     LibraryFloatMagnitudes library;
     PortableMagnitudes portable;
     const ExactMagnitudes exact;
     Tally libraryTally;
     Tally portableTally;
     for (std::int64_t frame = 0;; ++frame) {
-        const std::int64_t position = host::FramePosition(frame, 60.0, clip.sampleRate);
+        const std::int64_t position = morvane::FramePosition(frame, 60.0, clip.sampleRate);
         if (position > clip.frames()) {
             break;
         }
@@ -110,13 +110,13 @@ void Measure(const char* name, const host::AudioClip& clip) {
     }
 }
 
-host::AudioClip TonesAndNoise() {
-    host::AudioClip clip;
+morvane::AudioClip TonesAndNoise() {
+    morvane::AudioClip clip;
     std::uint64_t state = 99;
-    for (int i = 0; i < 60 * host::kAnalysisRate; ++i) {
+    for (int i = 0; i < 60 * morvane::kAnalysisRate; ++i) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
         const double noise = static_cast<double>(state >> 11) * 0x1p-53 - 0.5;
-        const double t = static_cast<double>(i) / host::kAnalysisRate;
+        const double t = static_cast<double>(i) / morvane::kAnalysisRate;
         const double tones = 0.3 * std::sin(2 * 3.141592653589793 * 3100.0 * t) +
                              0.1 * std::sin(2 * 3.141592653589793 * 12345.0 * t);
         clip.left.push_back(static_cast<float>(tones + 0.2 * noise));
@@ -129,7 +129,7 @@ host::AudioClip TonesAndNoise() {
 }  // namespace morvane::bench
 
 int main() {
-    morvane::bench::Measure("demo piece", morvane::host::SynthesizeDemoSong());
+    morvane::bench::Measure("demo piece", morvane::SynthesizeDemoSong());
     morvane::bench::Measure("tones and noise, 60 s", morvane::bench::TonesAndNoise());
     return 0;
 }

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "abi/module_abi.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "bench/analysis/fft_paths.h"
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
 
 namespace morvane::bench {
 namespace {
 
-const host::AudioClip& Demo() {
-    static const host::AudioClip clip = host::SynthesizeDemoSong();
+const morvane::AudioClip& Demo() {
+    static const morvane::AudioClip clip = morvane::SynthesizeDemoSong();
     return clip;
 }
 
@@ -49,7 +49,7 @@ BENCHMARK(BM_ChannelSpectrum<LibraryFloatMagnitudes>)
 BENCHMARK(BM_ChannelSpectrum<PortableMagnitudes>)->Name("ChannelSpectrum/portable_double");
 
 void BM_FrameData(benchmark::State& state) {
-    host::FrameAnalyser analyser;
+    morvane::FrameAnalyser analyser;
     FrameData data{};
     std::int64_t position = 20000;
     for (auto _ : state) {

@@ -5,9 +5,9 @@
 //                            the Hann window rounded to float, Debian's
 //                            libkissfft-float real FFT (built with
 //                            -ffast-math), std::hypot; the baseline
-//   PortableMagnitudes       what host/audio/frame_analysis.cpp does now:
+//   PortableMagnitudes       what analysis/frame_analysis.cpp does now:
 //                            double samples, kissfft.hh in double with
-//                            portable twiddles (host/audio/portable_fft.h),
+//                            portable twiddles (analysis/portable_fft.h),
 //                            a square root of a sum of squares
 //
 // Both take the 512 windowed inputs' samples and write magnitudes
@@ -23,7 +23,7 @@
 #include <complex>
 #include <cstddef>
 
-#include "host/audio/portable_fft.h"
+#include "analysis/portable_fft.h"
 #include "numeric/portable_math.h"
 
 namespace morvane::bench {
@@ -84,7 +84,7 @@ class PortableMagnitudes {
     }
 
   private:
-    host::PortableFft fft_{kWindow, false};
+    morvane::PortableFft fft_{kWindow, false};
     Samples window_ = HannWindow();
     std::array<std::complex<double>, kWindow> input_{};
     std::array<std::complex<double>, kWindow> output_{};

@@ -30,8 +30,8 @@
 #include <tuple>
 #include <vector>
 
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
 #include "host/isolation/module_process.h"
 #include "host/loader/module_loader.h"

@@ -26,8 +26,8 @@
 #include <memory>
 #include <optional>
 
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "host/frame/frame_canvas.h"
 #include "host/isolation/module_process.h"
 #include "host/loader/module_loader.h"

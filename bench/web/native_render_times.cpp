@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "abi/module_abi.h"
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "host/loader/module_loader.h"
 
 int main(int argc, char** argv) {
@@ -31,11 +31,11 @@ int main(int argc, char** argv) {
         const int height = std::atoi(argv[3]);
         const int frames = std::atoi(argv[4]);
         morvane::host::LoadedModule module(argv[1], std::nullopt);
-        const morvane::host::AudioClip demo = morvane::host::SynthesizeDemoSong();
-        morvane::host::FrameAnalyser analyser;
+        const morvane::AudioClip demo = morvane::SynthesizeDemoSong();
+        morvane::FrameAnalyser analyser;
         std::vector<FrameData> data(static_cast<std::size_t>(frames));
         for (int n = 0; n < frames; ++n) {
-            analyser.Analyse(demo, morvane::host::FramePosition(n % 1200, 60.0, demo.sampleRate),
+            analyser.Analyse(demo, morvane::FramePosition(n % 1200, 60.0, demo.sampleRate),
                              data[static_cast<std::size_t>(n)]);
         }
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) *

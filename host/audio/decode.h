@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/audio/audio_stream.h"
 #include "host/audio/decode_limits.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/audio/decode_limits.h"
 
 namespace morvane::host {

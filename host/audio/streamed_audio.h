@@ -16,8 +16,8 @@
 #include <span>
 #include <vector>
 
+#include "analysis/frame_analysis.h"
 #include "host/audio/audio_stream.h"
-#include "host/audio/frame_analysis.h"
 
 namespace morvane::host {
 

@@ -13,13 +13,12 @@
 #include "host/cli/build_info.h"
 #include "host/cli/command_suggestion.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
 #include "host/cli/manual_page.h"
 #include "host/cli/program_manual.h"
 #include "host/isolation/module_process.h"
 #include "host/output/output_error.h"
 #include "host/output/terminal_text.h"
-#include "host/player/player_commands.h"
+#include "host/process/host_error.h"
 #include "host/process/interrupt.h"
 
 namespace morvane::host {

@@ -1,6 +1,6 @@
 // The morvane command line: parses argv, runs one subcommand, turns every
 // failure into one line "morvane: SUBJECT: cause" on standard error and the
-// exit status of its kind (host/cli/host_error.h).
+// exit status of its kind (host/process/host_error.h).
 #ifndef MORVANE_HOST_CLI_CLI_H
 #define MORVANE_HOST_CLI_CLI_H
 

@@ -37,6 +37,8 @@ void AddFramesCommand(CLI::App& app);    // morvane frames AUDIO -o DIR
 void AddInfoCommand(CLI::App& app);      // morvane info MODULE
 void AddDemoCommand(CLI::App& app);      // morvane demo [-o DIR]
 void AddSettingsCommand(CLI::App& app);  // morvane settings check FILE | new [FILE]
+void AddPlayCommand(CLI::App& app);      // morvane play [AUDIO | --capture [DEVICE]]
+void AddDevicesCommand(CLI::App& app);   // morvane devices
 
 }  // namespace morvane::host
 

@@ -2,16 +2,17 @@
 #include <system_error>
 #include <utility>
 
+#include "analysis/demo_song.h"
 #include "host/audio/decoders.h"
-#include "host/audio/demo_song.h"
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
-#include "host/cli/run_options.h"
-#include "host/cli/run_setup.h"
-#include "host/cli/video_job.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/output_error.h"
+#include "host/process/host_error.h"
+#include "host/run/run_options.h"
+#include "host/run/run_setup.h"
+#include "host/run/video_job.h"
 
 namespace morvane::host {
 namespace {

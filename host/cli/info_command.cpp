@@ -1,8 +1,9 @@
 #include <cstdio>
 
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/run_setup.h"
 #include "host/output/terminal_text.h"
+#include "host/run/run_setup.h"
 
 namespace morvane::host {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "host/cli/module_location.h"
+#include "host/run/module_location.h"
 
 namespace morvane::host {
 namespace {
@@ -13,7 +13,7 @@ struct ExitStatusMeaning {
     const char* detail;  // for the manual
 };
 
-// host/cli/host_error.h defines the statuses; this is how they read.
+// host/process/host_error.h defines the statuses; this is how they read.
 constexpr ExitStatusMeaning kExitStatuses[] = {
     {"0", "success", "Success."},
     {"1", "internal error", "An unexpected internal failure, such as running out of memory."},

@@ -5,22 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "host/cli/batch_render.h"
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
-#include "host/cli/parallel_plan.h"
-#include "host/cli/render_arguments.h"
-#include "host/cli/run_options.h"
-#include "host/cli/run_setup.h"
-#include "host/cli/segmented_render.h"
-#include "host/cli/video_job.h"
 #include "host/output/atomic_output.h"
+#include "host/process/host_error.h"
+#include "host/run/batch_render.h"
+#include "host/run/parallel_plan.h"
+#include "host/run/render_arguments.h"
+#include "host/run/run_options.h"
+#include "host/run/run_setup.h"
+#include "host/run/segmented_render.h"
+#include "host/run/video_job.h"
 
 namespace morvane::host {
-
-int JobsOf(const RenderArguments& arguments) {
-    return arguments.jobs > 0 ? arguments.jobs : UsableCores();
-}
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/cli/commands.h"
-#include "host/cli/run_setup.h"
 #include "host/output/output_error.h"
+#include "host/run/run_setup.h"
 #include "host/settings/settings_template.h"
 
 namespace morvane::host {

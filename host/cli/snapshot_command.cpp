@@ -2,16 +2,17 @@
 #include <cstdio>
 
 #include "host/audio/decode.h"
+#include "host/cli/command_options.h"
 #include "host/cli/commands.h"
-#include "host/cli/host_error.h"
-#include "host/cli/run_options.h"
-#include "host/cli/run_setup.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
 #include "host/output/atomic_output.h"
 #include "host/output/image_formats.h"
 #include "host/output/progress_line.h"
+#include "host/process/host_error.h"
 #include "host/process/interrupt.h"
+#include "host/run/run_options.h"
+#include "host/run/run_setup.h"
 
 namespace morvane::host {
 namespace {

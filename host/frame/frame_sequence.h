@@ -32,7 +32,7 @@
 #include <optional>
 
 #include "abi/module_abi.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 #include "host/audio/streamed_audio.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_timing.h"

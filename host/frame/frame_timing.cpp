@@ -21,11 +21,11 @@ FrameTiming::FrameTiming(FrameRate frames, FrameRate calls, int sampleRate)
 }
 
 std::int64_t FrameTiming::FramePosition(std::int64_t frame) const {
-    return host::FramePosition(frame, frames_, sampleRate_);
+    return morvane::FramePosition(frame, frames_, sampleRate_);
 }
 
 std::int64_t FrameTiming::CallPosition(std::int64_t call) const {
-    return host::FramePosition(call, calls_, sampleRate_);
+    return morvane::FramePosition(call, calls_, sampleRate_);
 }
 
 std::int64_t FrameTiming::CallAt(std::int64_t position) const {

@@ -17,7 +17,7 @@
 
 #include <cstdint>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 
 namespace morvane::host {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/output/output_error.h"
 #include "host/output/video_colour.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 #include "host/frame/frame_canvas.h"
 #include "host/output/encoder_process.h"
 #include "host/output/video_formats.h"

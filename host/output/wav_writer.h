@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 
 namespace morvane::host {
 

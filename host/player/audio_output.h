@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/player/playback_clock.h"
 
 namespace morvane::host {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 
 namespace morvane::host {
 

@@ -1,6 +1,6 @@
 #include "host/player/playback_clock.h"
 
-#include "host/audio/frame_analysis.h"
+#include "analysis/frame_analysis.h"
 
 namespace morvane::host {
 

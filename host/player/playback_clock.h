@@ -15,7 +15,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_rate.h"
 
 namespace morvane::host {
 

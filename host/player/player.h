@@ -39,8 +39,8 @@
 #include <string>
 #include <vector>
 
-#include "host/audio/frame_analysis.h"
-#include "host/audio/frame_rate.h"
+#include "analysis/frame_analysis.h"
+#include "analysis/frame_rate.h"
 #include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
 #include "host/player/frame_source.h"

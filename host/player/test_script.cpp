@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/cli/host_error.h"
+#include "host/process/host_error.h"
 
 namespace morvane::host {
 namespace {

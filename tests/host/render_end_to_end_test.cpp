@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
-#include "host/audio/frame_analysis.h"
 #include "host/loader/module_loader.h"
 #include "host/output/wav_writer.h"
 #include "tests/host/support/program_run.h"

@@ -45,7 +45,7 @@ for option in --version --help-all; do
   section OPTIONS | grep -qE -- "^ +$option\$" || fail "the program's $option is not documented"
 done
 
-# Every exit status the program uses (host/cli/host_error.h, and the three signals).
+# Every exit status the program uses (host/process/host_error.h, and the three signals).
 for status in 0 1 2 3 4 5 129/130/143; do
   section "EXIT STATUS" | grep -qE "^ +$status( |\$)" || fail "exit status $status is not documented"
 done

@@ -1,7 +1,8 @@
 # Checks the arrows between the production folders from the sources:
 # every #include "<folder>/..." in a folder must name the folder itself or
-# one it may use, and no CMake file may put the project root on an include
-# path (which would let any target see every folder).
+# one it may use, and so must every #include "host/<part>/..." in a part of
+# the host; and no CMake file may put the project root on an include path
+# (which would let any target see every folder).
 #
 #   cmake -DSOURCE_DIR=<root> -P layout_check.cmake
 #
@@ -18,10 +19,26 @@ set(allowed_ini "")
 set(allowed_geometry numeric)
 set(allowed_render geometry numeric abi)
 set(allowed_module render geometry abi ini)
-set(allowed_host abi numeric ini)
-# The page's WebAssembly glue: the contract, and the host's frame analysis.
-set(allowed_web abi numeric ini host)
-set(layers abi numeric ini geometry render module host web)
+set(allowed_analysis abi numeric)
+set(allowed_host analysis abi numeric ini)
+# The page's WebAssembly glue: the contract, the frame analysis, the INI
+# reader of its settings panel.
+set(allowed_web analysis abi numeric ini)
+set(layers abi numeric ini geometry render module analysis host web)
+
+# host/<part>/ -> the parts of the host it may include from (besides
+# itself), top down. The files in host/ itself (main.cpp) may use them all.
+set(host_parts cli run player output frame isolation audio process loader settings)
+set(allowed_host/cli run player output frame isolation audio process loader settings)
+set(allowed_host/run output frame isolation audio process loader settings)
+set(allowed_host/player output frame isolation audio process loader settings)
+set(allowed_host/output frame isolation audio process loader)
+set(allowed_host/frame isolation audio process loader)
+set(allowed_host/isolation process loader)
+set(allowed_host/audio process)
+set(allowed_host/process "")
+set(allowed_host/loader "")
+set(allowed_host/settings "")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "layout_check: pass -DSOURCE_DIR=<project root>")
@@ -34,14 +51,33 @@ foreach(layer IN LISTS layers)
     "${SOURCE_DIR}/${layer}/*.c" "${SOURCE_DIR}/${layer}/*.cpp")
   foreach(source IN LISTS sources)
     file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+    # The part of the host the source is in ("" in host/ itself).
+    set(part "")
+    if(layer STREQUAL "host" AND source MATCHES "^host/([^/]+)/")
+      set(part "${CMAKE_MATCH_1}")
+    endif()
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"/]+)/.*$" "\\1" used "${line}")
+      string(STRIP "${line}" line)
+      string(REGEX REPLACE "^#[ \t]*include[ \t]*\"([^\"/]+)/.*$" "\\1" used "${line}")
       if(used STREQUAL layer)
+        if(layer STREQUAL "host" AND line MATCHES "\"host/([^\"/]+)/")
+          set(used_part "${CMAKE_MATCH_1}")
+          if(part STREQUAL "")
+            list(FIND host_parts "${used_part}" index)
+          elseif(used_part STREQUAL part)
+            continue()
+          else()
+            list(FIND allowed_host/${part} "${used_part}" index)
+          endif()
+          if(index EQUAL -1)
+            string(REGEX REPLACE "/+$" "/" from "host/${part}/")
+            list(APPEND violations "${source}: ${from} may not use host/${used_part}/ (${line})")
+          endif()
+        endif()
         continue()
       endif()
       list(FIND allowed_${layer} "${used}" index)
       if(index EQUAL -1)
-        string(STRIP "${line}" line)
         list(APPEND violations "${source}: ${layer}/ may not use ${used}/ (${line})")
       endif()
     endforeach()

@@ -72,10 +72,10 @@ void WriteWithSndfile(const std::filesystem::path& file, const Encoded& encoded,
 }
 
 // What the host gets: libsndfile's floats, channel 0 and channel 1 (or 0).
-host::AudioClip ReadWithSndfile(const std::filesystem::path& file) {
+morvane::AudioClip ReadWithSndfile(const std::filesystem::path& file) {
     SF_INFO info{};
     SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
-    host::AudioClip clip;
+    morvane::AudioClip clip;
     if (in == nullptr) {
         return clip;
     }
@@ -105,8 +105,8 @@ class WavPcmEncoding : public ::testing::TestWithParam<Encoded> {};
 TEST_P(WavPcmEncoding, SamplesEqualLibsndfilesBitForBit) {
     const std::filesystem::path file = TempFile(GetParam().name);
     WriteWithSndfile(file, GetParam(), 3001);
-    const host::AudioClip expected = ReadWithSndfile(file);
-    host::AudioClip actual;
+    const morvane::AudioClip expected = ReadWithSndfile(file);
+    morvane::AudioClip actual;
     ASSERT_EQ(ReadWavPcm(ReadBytes(file), actual), WavStatus::Read);
     std::filesystem::remove(file);
     EXPECT_EQ(actual.sampleRate, 44100);
@@ -120,8 +120,8 @@ TEST_P(WavPcmEncoding, ACutFileReadsTheWholeFramesLibsndfileReads) {
     std::vector<std::byte> bytes = ReadBytes(file);
     bytes.resize(bytes.size() - 37);  // mid-frame for every encoding
     WriteBytes(file, bytes);
-    const host::AudioClip expected = ReadWithSndfile(file);
-    host::AudioClip actual;
+    const morvane::AudioClip expected = ReadWithSndfile(file);
+    morvane::AudioClip actual;
     ASSERT_EQ(ReadWavPcm(bytes, actual), WavStatus::Read);
     std::filesystem::remove(file);
     ExpectSameBits(expected.left, actual.left);
@@ -196,7 +196,7 @@ TEST(WavPcm, ChunksInAnyOrderWithOddPaddingAreRead) {
     const auto file = Riff({{"LIST", {'a', 'b', 'c'}},
                             {"data", {0x00, 0x80, 0xFF, 0x7F, 0x00, 0x40, 0x00, 0xC0}},
                             {"fmt ", Fmt(1, 2, 48000, 16)}});
-    host::AudioClip clip;
+    morvane::AudioClip clip;
     ASSERT_EQ(ReadWavPcm(file, clip), WavStatus::Read);
     EXPECT_EQ(clip.sampleRate, 48000);
     EXPECT_EQ(clip.left, (std::vector<float>{-1.0F, 0.5F}));
@@ -212,7 +212,7 @@ struct Refused {
 class WavPcmRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(WavPcmRefused, GivesItsStatusAndAnEmptyClip) {
-    host::AudioClip clip;
+    morvane::AudioClip clip;
     clip.left = {1.0F};
     EXPECT_EQ(ReadWavPcm(GetParam().file, clip), GetParam().status);
     EXPECT_TRUE(clip.left.empty());
@@ -252,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WavPcm, ALongerFileThanTheLimitIsRefusedBeforeItsSamplesAreRead) {
     const auto file =
         Riff({{"fmt ", Fmt(1, 1, 1000, 8)}, {"data", std::vector<std::uint8_t>(2001)}});
-    host::AudioClip clip;
+    morvane::AudioClip clip;
     EXPECT_EQ(ReadWavPcm(file, clip, WavLimits{64, 1000, 768000, 2.0}), WavStatus::BeyondLimits);
     EXPECT_EQ(ReadWavPcm(file, clip, WavLimits{64, 1000, 768000, 2.001}), WavStatus::Read);
 }

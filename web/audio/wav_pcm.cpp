@@ -126,8 +126,7 @@ float Sample(std::span<const std::byte> bytes, std::size_t at, Encoding encoding
 
 }  // namespace
 
-WavStatus ReadWavPcm(std::span<const std::byte> file, host::AudioClip& clip,
-                     const WavLimits& limits) {
+WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const WavLimits& limits) {
     clip.left.clear();
     clip.right.clear();
     if (file.size() < 12 || !TagIs(file, 0, "RIFF") || !TagIs(file, 8, "WAVE")) {

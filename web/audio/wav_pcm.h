@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <span>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 
 namespace morvane::web {
 
@@ -51,7 +51,7 @@ struct WavLimits {
 
 // Reads `file` into `clip` (left, right, sampleRate). On any status but Read
 // the clip is left empty.
-WavStatus ReadWavPcm(std::span<const std::byte> file, host::AudioClip& clip,
+WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip,
                      const WavLimits& limits = {});
 
 }  // namespace morvane::web

@@ -1,4 +1,4 @@
-// analysis.wasm: the morvane host's frame analysis for the web page, a
+// analysis.wasm: the frame analysis (analysis/) for the web page, a
 // WebAssembly program of its own so that no host code enters the module's
 // morvane.wasm (which, like Morvane.svp, holds the module and nothing else
 // and takes nothing from a heap; this one allocates the clip).
@@ -6,7 +6,7 @@
 // The page either hands in a WAV file, which is read as libsndfile reads it
 // (web/audio/wav_pcm.h), or fills the clip itself with samples the browser
 // decoded or captured; then it asks for the FrameData at a sample position,
-// computed by host/audio/frame_analysis.cpp exactly as `morvane` does.
+// computed by analysis/frame_analysis.cpp exactly as `morvane` does.
 //
 //   AnalysisFileBuffer(bytes)      room for a file of `bytes` bytes (0: none)
 //   AnalysisReadWav(bytes)         reads that file into the clip; a WavStatus
@@ -33,17 +33,17 @@
 
 #include "abi/module_abi.h"
 #include "abi/module_settings.h"
-#include "host/audio/audio_clip.h"
-#include "host/audio/demo_song.h"
-#include "host/audio/frame_analysis.h"
+#include "analysis/audio_clip.h"
+#include "analysis/demo_song.h"
+#include "analysis/frame_analysis.h"
 #include "ini/ini_reader.h"
 #include "web/audio/wav_pcm.h"
 
 namespace {
 
-using morvane::host::AnalysisOptions;
-using morvane::host::AudioClip;
-using morvane::host::FrameAnalyser;
+using morvane::AnalysisOptions;
+using morvane::AudioClip;
+using morvane::FrameAnalyser;
 
 std::vector<std::byte> fileBytes;
 AudioClip clip;
@@ -100,10 +100,10 @@ std::int32_t AnalysisClipRate() {
 
 void AnalysisConfigure(std::int32_t waveform, std::int32_t spectrum, double gain) {
     AnalysisOptions options;
-    options.waveform = waveform == 1 ? morvane::host::WaveformBytes::Offset
-                                     : morvane::host::WaveformBytes::TwosComplement;
-    options.spectrum = spectrum == 1 ? morvane::host::SpectrumMapping::Decibels
-                                     : morvane::host::SpectrumMapping::Linear;
+    options.waveform =
+        waveform == 1 ? morvane::WaveformBytes::Offset : morvane::WaveformBytes::TwosComplement;
+    options.spectrum =
+        spectrum == 1 ? morvane::SpectrumMapping::Decibels : morvane::SpectrumMapping::Linear;
     options.gain = gain;
     analyser = std::make_unique<FrameAnalyser>(options);
 }
@@ -117,7 +117,7 @@ const FrameData* AnalysisFrameData() {
 }
 
 void AnalysisLoadDemo() {
-    clip = morvane::host::SynthesizeDemoSong();
+    clip = morvane::SynthesizeDemoSong();
 }
 
 std::uint32_t SettingsKeyCount() {

@@ -1,5 +1,5 @@
 // A module with one fault, chosen at build time by FAULT (see
-// tests/host/host_tests.cmake for the variants): a faulty descriptor that
+// tests/host/CMakeLists.txt for the variants): a faulty descriptor that
 // the loader must refuse, or an entry point that misbehaves when called,
 // which the host must survive. The misbehaving Render does so on its fourth
 // call (frame 3 of a run), so that the host's report has a frame to name.

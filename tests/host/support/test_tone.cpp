@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstddef>
 
-#include "host/audio/audio_clip.h"
+#include "analysis/audio_clip.h"
 #include "host/output/wav_writer.h"
 
 namespace morvane::testing {
 
 void WriteTone(const std::filesystem::path& file, double seconds) {
     constexpr double kTwoPi = 2 * 3.141592653589793;
-    host::AudioClip clip;
+    morvane::AudioClip clip;
     const auto frames = static_cast<std::size_t>(seconds * clip.sampleRate);
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / clip.sampleRate;

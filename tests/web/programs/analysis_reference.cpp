@@ -1,5 +1,5 @@
 // Writes WAV fixtures and, for each, the FrameData that the morvane host
-// makes of it (libsndfile decoding, host/audio/frame_analysis.cpp), so that
+// makes of it (libsndfile decoding, analysis/frame_analysis.cpp), so that
 // the web page's analysis.wasm can be compared with it byte for byte.
 //
 //     analysis_reference OUTPUT_DIR
@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "abi/module_abi.h"
+#include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
-#include "host/audio/frame_analysis.h"
 
 namespace {
 
-using morvane::host::AnalysisOptions;
-using morvane::host::SpectrumMapping;
-using morvane::host::WaveformBytes;
+using morvane::AnalysisOptions;
+using morvane::SpectrumMapping;
+using morvane::WaveformBytes;
 
 struct Case {
     const char* name;
@@ -55,7 +55,7 @@ const Case kCases[] = {
     {"u8-quad", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 4, 2.0, {}},
 };
 
-constexpr int kRate = morvane::host::kAnalysisRate;
+constexpr int kRate = morvane::kAnalysisRate;
 
 // A test signal with energy in every band the module counts: a sweep
 // through the bands, two steady tones and a little deterministic noise,
@@ -123,14 +123,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "analysis_reference: %s: cannot write\n", wav.c_str());
             return 4;
         }
-        morvane::host::AudioClip clip;
+        morvane::AudioClip clip;
         try {
             clip = morvane::host::DecodeAudioFile(wav);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "analysis_reference: %s: %s\n", wav.c_str(), error.what());
             return 3;
         }
-        morvane::host::FrameAnalyser analyser(item.options);
+        morvane::FrameAnalyser analyser(item.options);
         const auto frames = static_cast<std::uint32_t>(clip.seconds() * 60.0) + 2;
         Put(out, static_cast<std::uint32_t>(std::strlen(item.name)));
         std::fwrite(item.name, 1, std::strlen(item.name), out);
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
         Put(out, frames);
         FrameData data{};
         for (std::uint32_t n = 0; n < frames; ++n) {
-            const std::int64_t position = morvane::host::FramePosition(n, 60.0, clip.sampleRate);
+            const std::int64_t position = morvane::FramePosition(n, 60.0, clip.sampleRate);
             analyser.Analyse(clip, position, data);
             Put(out, position);
             std::fwrite(&data, sizeof data, 1, out);

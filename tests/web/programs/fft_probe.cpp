@@ -1,4 +1,4 @@
-// Prints the bits of the frame analysis's FFT (host/audio/portable_fft.h)
+// Prints the bits of the frame analysis's FFT (analysis/portable_fft.h)
 // over fixed inputs, so that the WebAssembly build (run under Node's WASI)
 // and the Linux build can be compared bit for bit. Spectrum bytes are
 // rounded and hide most last-bit differences; this shows every one.
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/audio/portable_fft.h"
+#include "analysis/portable_fft.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
         return 4;
     }
     constexpr std::size_t kSize = 512;
-    const morvane::host::PortableFft fft(kSize, false);
+    const morvane::PortableFft fft(kSize, false);
     std::vector<std::complex<double>> input(kSize);
     std::vector<std::complex<double>> output(kSize);
     std::uint64_t state = 12345;

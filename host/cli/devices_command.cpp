@@ -1,0 +1,50 @@
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "host/cli/commands.h"
+#include "host/player/sdl_session.h"
+#include "host/process/host_error.h"
+
+namespace morvane::host {
+namespace {
+
+void ListDevices(int capture) {
+    const int count = SDL_GetNumAudioDevices(capture);
+    if (count <= 0) {
+        std::puts("  (none listed; the system's default device is used)");
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char* name = SDL_GetAudioDeviceName(i, capture);
+        std::printf("  %d  %s\n", i, name != nullptr ? name : "(unnamed)");
+    }
+}
+
+void RunDevices() {
+    SetPlayerHints();
+    const SdlLibrary sdl;
+    const SdlSubsystem audio(SDL_INIT_AUDIO);
+    if (!audio.ok()) {
+        throw HostError(ExitStatus::Input, "audio", audio.error());
+    }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    std::printf("Audio driver: %s\n", driver != nullptr ? driver : "none");
+    std::puts("Playback devices:");
+    ListDevices(0);
+    std::puts("Capture devices (for play --capture NAME or NUMBER):");
+    ListDevices(1);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void AddDevicesCommand(CLI::App& app) {
+    CLI::App* command = app.add_subcommand(
+        "devices",
+        "List the audio playback and capture devices (with the monitors of playback devices "
+        "where the sound system offers them)");
+    command->callback([] { RunDevices(); });
+}
+
+}  // namespace morvane::host
