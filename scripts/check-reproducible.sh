@@ -47,6 +47,7 @@ members() {
       unzip -q "$file" -d "$unpacked"
       ;;
     *.deb)
+      ar tv "$file"
       for member in $(ar t "$file"); do
         echo "$member $(ar p "$file" "$member" | sha256sum | cut -d' ' -f1)"
       done

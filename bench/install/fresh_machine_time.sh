@@ -3,7 +3,8 @@
 # fresh Debian machines, as a new user would run them: each in a minimal
 # system of its release made by scripts/fresh-debian.sh (debootstrap
 # minbase plus git, the commit cloned in, every package downloaded from the
-# Debian archive), on the first CPUS processors.
+# Debian archive), on the first CPUS processors (or on a taskset list, 2-3,
+# so that two runs can share a machine without sharing processors).
 #
 #   bench/install/fresh_machine_time.sh demo|test [CPUS [SUITE...]]
 #                                        (root; CPUS 2, SUITEs trixie bookworm)
@@ -23,7 +24,7 @@ cpus=${2:-2}
 suites=("${@:3}")
 [ ${#suites[@]} -gt 0 ] || suites=(trixie bookworm)
 
-echo "fresh_machine_time: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc --all) processors, $cpus used"
+echo "fresh_machine_time: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1), $(nproc --all) processors; processors used: $cpus"
 status=0
 for suite in "${suites[@]}"; do
   log=/var/tmp/morvane-fresh-$suite-$what.log
