@@ -109,7 +109,7 @@ if [ ! -f "$base/.made" ] || [ -n "$(find "$base/.made" -mtime +"$cache_days")" 
   rm -rf "$base"
   mv "$fresh" "$base"
 fi
-flock -u "$lock"
+exec {lock}>&-
 
 root=$(mktemp -d /var/tmp/morvane-fresh-"$suite".XXXXXX)
 mounted=()
