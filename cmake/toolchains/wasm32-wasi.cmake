@@ -6,7 +6,8 @@
 # The compiler is the LLVM whose C++ library for wasm32 is installed
 # (Debian's libc++-N-dev-wasm32 links /usr/lib/wasm32-wasi/libc++.a into
 # /usr/lib/llvm-N, and only one N can own that file): its clang, its
-# wasm-ld and its compiler runtime, so that the four always match, whichever
+# wasm-ld, its archiver (binutils' ar cannot index WebAssembly objects)
+# and its compiler runtime, so that they always match, whichever
 # LLVM the release calls its own (14 on Debian 12, 19 on Debian 13). Fails at
 # configure time, naming what is missing, when a part is not installed.
 set(CMAKE_SYSTEM_NAME WASI)
@@ -31,7 +32,7 @@ if(NOT _morvane_wasm_libcxx MATCHES "^(/usr/lib/llvm-[0-9]+)/")
 endif()
 set(_morvane_llvm ${CMAKE_MATCH_1})
 file(GLOB _morvane_wasm_runtime ${_morvane_llvm}/lib/clang/*/lib/wasi/libclang_rt.builtins-wasm32.a)
-foreach(part clang clang++ wasm-ld)
+foreach(part clang clang++ wasm-ld llvm-ar llvm-ranlib)
   if(NOT EXISTS ${_morvane_llvm}/bin/${part})
     message(FATAL_ERROR "${_morvane_llvm}/bin/${part} is missing, for the C++ library "
       "${_morvane_wasm_libcxx}: ${_morvane_wasm_install}")
@@ -44,6 +45,8 @@ endif()
 
 set(CMAKE_C_COMPILER ${_morvane_llvm}/bin/clang)
 set(CMAKE_CXX_COMPILER ${_morvane_llvm}/bin/clang++)
+set(CMAKE_AR ${_morvane_llvm}/bin/llvm-ar CACHE FILEPATH "The archiver of the wasm32 LLVM")
+set(CMAKE_RANLIB ${_morvane_llvm}/bin/llvm-ranlib CACHE FILEPATH "The index maker of the wasm32 LLVM")
 set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 # clang picks the linker by its name beside it: the same LLVM's wasm-ld.
