@@ -57,6 +57,10 @@ inline constexpr double kMinDecibels = -100.0;
 inline constexpr double kMaxDecibels = -30.0;
 inline constexpr double kSmoothing = 0.8;  // weight of the previous frame
 
+// The largest gain a host accepts. The gain has no natural ceiling; a
+// million (+120 dB) is far more than any recording needs.
+inline constexpr double kMaxGain = 1e6;
+
 struct AnalysisOptions {
     WaveformBytes waveform = WaveformBytes::TwosComplement;
     SpectrumMapping spectrum = SpectrumMapping::Linear;

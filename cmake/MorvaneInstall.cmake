@@ -3,6 +3,10 @@
 #   bin/morvane                                  the host
 #   lib/morvane/Morvane.svp                      the module (MORVANE_INSTALL_MODULE_DIR);
 #                                                morvane finds it from its own folder
+#   lib/<arch>/gstreamer-1.0/libgstmorvane.so    the GStreamer plugin, in GStreamer's plugin
+#                                                folder (MORVANE_INSTALL_GSTREAMER_PLUGIN_DIR)
+#   libexec/morvane/morvane-module-process       the program the plugin runs its module in
+#                                                (gstreamer/CMakeLists.txt has both rules)
 #   share/man/man1/morvane.1.gz                  the manual page
 #   share/bash-completion/completions/morvane    bash completion
 #   share/doc/morvane/                           README, LICENSE, the user guide (docs/),

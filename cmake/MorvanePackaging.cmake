@@ -60,7 +60,8 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "\n"
   "The package includes the module Morvane.svp, which draws a wire-frame ball\n"
   "in perspective, turned by the energy of the spectrum, with the two waveform\n"
-  "channels as curves around it.")
+  "channels as curves around it, and a GStreamer plugin whose visualiser\n"
+  "element morvane draws it in any GStreamer pipeline or playbin-based player.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 out=${1:-out/package}
 for tool in cpack dpkg-shlibdeps file lintian; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "package: $tool is missing (scripts/setup.sh build packaging)" >&2
+    echo "package: $tool is missing (scripts/setup.sh build audio host player gstreamer packaging)" >&2
     exit 1
   fi
 done

@@ -12,6 +12,7 @@
 #   tests      Clang, GoogleTest, lint, Xvfb   bench     Google Benchmark
 #   fuzz       libFuzzer's runtimes           windows   MinGW-w64 and Wine
 #   packaging  manual, .deb, lintian, zip  web       Node.js, npm, Chromium
+#   gstreamer  the GStreamer plugin's libraries, and its tests' tools and elements
 #   fresh      debootstrap, for the fresh Debian machines of scripts/fresh-debian.sh
 #
 # A line "PACKAGE when-missing COMMAND" installs PACKAGE only when COMMAND

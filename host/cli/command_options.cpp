@@ -10,13 +10,11 @@
 namespace morvane::host {
 namespace {
 
-// The ranges of the numeric options. The gain has no natural ceiling; a
-// million (+120 dB) is far more than any recording needs.
-constexpr NumberRange kGainRange{0, 1e6, true, false};
+// The ranges of the numeric options.
+constexpr NumberRange kGainRange{0, kMaxGain, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
-// A day: longer than any call of a working module, short enough that a
-// typo cannot leave a hung module waited on for ever.
-constexpr NumberRange kModuleTimeLimitRange{0, 86400, true, false};
+constexpr NumberRange kModuleTimeLimitRange{0, std::chrono::duration<double>(kMaxCallLimit).count(),
+                                            true, false};
 
 }  // namespace
 

@@ -234,8 +234,8 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
-            Fail(site, "did not return within " + SecondsText(options_.callLimit) +
-                           " (see --module-time-limit)");
+            Fail(site, "did not return within " + SecondsText(options_.callLimit) + " (see " +
+                           options_.limitSetting + ")");
         }
         std::array<pollfd, 3> watched{pollfd{replies_.get(), POLLIN, 0},
                                       pollfd{process_->endedFd(), POLLIN, 0},

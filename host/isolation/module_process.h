@@ -53,6 +53,10 @@ namespace morvane::host {
 // Long enough for any module's load and any frame; short enough that a
 // hung module ends the run while someone still waits for it.
 inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
+// The longest limit a host accepts: a day, longer than any call of a
+// working module, short enough that a typo cannot leave a hung module
+// waited on for ever.
+inline constexpr std::chrono::seconds kMaxCallLimit{86400};
 
 // RenderEmpty calls in flight at most: enough to hide the round trip to the
 // module's process, few enough that the channel's buffer holds them.
@@ -63,6 +67,9 @@ struct ModuleProcessOptions {
     std::filesystem::path program = "/proc/self/exe";
     // Longest time one call may take, loading included.
     std::chrono::milliseconds callLimit = kDefaultCallLimit;
+    // Where the user sets that limit, as a call over it says: "(see
+    // --module-time-limit)".
+    std::string limitSetting = "--module-time-limit";
 };
 
 // What the module's descriptor says, as the loader checked it.

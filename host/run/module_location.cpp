@@ -9,12 +9,16 @@ const char* InstalledModuleFolderFromProgram() {
 }
 
 std::vector<std::filesystem::path> DefaultModulePlaces(const std::filesystem::path& programFolder) {
-    if (programFolder.empty()) {
+    return ModulePlaces(programFolder, InstalledModuleFolderFromProgram());
+}
+
+std::vector<std::filesystem::path> ModulePlaces(const std::filesystem::path& folder,
+                                                const std::filesystem::path& installedFromFolder) {
+    if (folder.empty()) {
         return {};
     }
-    const std::filesystem::path installed =
-        (programFolder / InstalledModuleFolderFromProgram()).lexically_normal();
-    return {programFolder / kModuleFileName, installed / kModuleFileName};
+    const std::filesystem::path installed = (folder / installedFromFolder).lexically_normal();
+    return {folder / kModuleFileName, installed / kModuleFileName};
 }
 
 std::filesystem::path ProgramFolder() {

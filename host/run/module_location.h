@@ -1,4 +1,5 @@
-// Where morvane finds the module to load when the command line names none.
+// Where morvane finds the module to load when the command line names none
+// (and the GStreamer plugin when its module property names none).
 //
 // In order, the first that applies:
 //
@@ -31,6 +32,12 @@ const char* InstalledModuleFolderFromProgram();
 // Places 2 and 3 above for a program in programFolder, in order; none for
 // an empty programFolder.
 std::vector<std::filesystem::path> DefaultModulePlaces(const std::filesystem::path& programFolder);
+
+// The same two places for any binary that loads the module, in `folder`,
+// whose installed module folder is `installedFromFolder` relative to it
+// (the GStreamer plugin's, from GStreamer's plugin folder).
+std::vector<std::filesystem::path> ModulePlaces(const std::filesystem::path& folder,
+                                                const std::filesystem::path& installedFromFolder);
 
 // The folder of the running program; empty when /proc/self/exe cannot be
 // read.

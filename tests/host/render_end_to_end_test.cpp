@@ -1,7 +1,6 @@
 // The morvane program end to end: what ffprobe sees in its videos, and
 // snapshots that equal the frames the module draws for the same audio.
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "host/audio/decode.h"
 #include "host/loader/module_loader.h"
 #include "host/output/wav_writer.h"
+#include "tests/host/support/png_image.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/video_module.h"
 #include "tests/support/fenced_buffer.h"
@@ -22,8 +22,10 @@
 namespace morvane::host {
 namespace {
 
+using morvane::testing::Image;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
+using morvane::testing::ReadPng;
 using morvane::testing::RecordingModule;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
@@ -67,41 +69,6 @@ std::vector<std::map<std::string, std::string>> Probe(const std::filesystem::pat
         }
     }
     return streams;
-}
-
-struct Image {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<std::uint8_t> rgba;
-    // 0xAARRGGBB of pixel (x, y).
-    std::uint32_t at(std::uint32_t x, std::uint32_t y) const {
-        const std::uint8_t* p = &rgba[4 * (x + y * width)];
-        return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[0]) << 16 |
-               static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-    }
-};
-
-Image ReadPng(const std::filesystem::path& file) {
-    Image image;
-    std::FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr) {
-        ADD_FAILURE() << "cannot open " << file;
-        return image;
-    }
-    spng_ctx* context = spng_ctx_new(0);
-    spng_set_png_file(context, in);
-    spng_ihdr header{};
-    std::size_t bytes = 0;
-    if (spng_get_ihdr(context, &header) == 0 &&
-        spng_decoded_image_size(context, SPNG_FMT_RGBA8, &bytes) == 0) {
-        image.width = header.width;
-        image.height = header.height;
-        image.rgba.resize(bytes);
-        EXPECT_EQ(spng_decode_image(context, image.rgba.data(), bytes, SPNG_FMT_RGBA8, 0), 0);
-    }
-    spng_ctx_free(context);
-    std::fclose(in);
-    return image;
 }
 
 // What the module draws for the call on screen at frame `frame` of the clip

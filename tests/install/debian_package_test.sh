@@ -47,7 +47,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for needed in ffmpeg libc6 libstdc++6 libsndfile1 libspng0 libsdl2-2.0-0 libyuv0; do
+for needed in ffmpeg libc6 libstdc++6 libsndfile1 libspng0 libsdl2-2.0-0 libyuv0 \
+    libgstreamer1.0-0 libgstreamer-plugins-base1.0-0; do
   [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
 done
 [ -n "$(field Description)" ] || fail "no Description"
@@ -62,7 +63,9 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort >
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents.txt"
 module=$(grep -E '/Morvane\.svp$' "$work/contents.txt" || true)
 [ -n "$module" ] || fail "the package holds no Morvane.svp"
-for file in /usr/bin/morvane /usr/share/man/man1/morvane.1.gz \
+plugin="$(pkg-config --variable pluginsdir gstreamer-1.0)/libgstmorvane.so"
+for file in /usr/bin/morvane "$plugin" /usr/libexec/morvane/morvane-module-process \
+    /usr/share/man/man1/morvane.1.gz \
     /usr/share/bash-completion/completions/morvane /usr/share/doc/morvane/copyright \
     /usr/share/doc/morvane/changelog.gz /usr/share/doc/morvane/morvane-sample.ini \
     /usr/share/doc/morvane/README.md /usr/share/doc/morvane/docs/host.md; do
@@ -87,6 +90,16 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=330:duration=1" -ac 
 /usr/bin/morvane snapshot tone.wav --at 0.5 --size 64x48 -o still.png || fail "installed snapshot failed"
 [ "$(head -c 8 still.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "still.png is no PNG"
 [ "$(man -w morvane)" = /usr/share/man/man1/morvane.1.gz ] || fail "man does not find morvane(1)"
+# GStreamer finds the plugin in its own folder (a registry of this run's
+# own, not root's), and the plugin its module and the module's program.
+export GST_REGISTRY="$work/registry.bin"
+gst-inspect-1.0 morvane >inspect.txt 2>&1 || { cat inspect.txt; fail "gst-inspect-1.0 morvane failed"; }
+grep -qF "Default: \"$module\"" inspect.txt || { cat inspect.txt; fail "the plugin's default module is not $module"; }
+gst-launch-1.0 -q filesrc location=tone.wav ! decodebin ! audioconvert ! audioresample ! morvane \
+  ! video/x-raw,width=64,height=48 ! videoconvert ! pngenc snapshot=true ! filesink location=frame.png \
+  >launch.txt 2>&1 || { cat launch.txt; fail "gst-launch-1.0 with the installed plugin failed"; }
+[ "$(head -c 8 frame.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "frame.png is no PNG"
+unset GST_REGISTRY
 
 dpkg -L morvane >"$work/listed.txt"
 "${apt[@]}" purge morvane >"$work/apt-remove.log" 2>&1 \

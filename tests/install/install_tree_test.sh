@@ -2,12 +2,22 @@
 # Installs the build into a temporary prefix through DESTDIR, moves the
 # whole prefix somewhere else, and runs the installed program from an empty
 # folder: it must find its module relative to itself, with nothing of the
-# build tree in reach.
+# build tree in reach. The GStreamer plugin likewise finds its module and
+# its module's program from the moved prefix, run by GStreamer's own tools
+# unless RUN_GSTREAMER is 0 (they cannot load a sanitized build's plugin);
+# "none" for a build without the plugin.
 #
-#   install_tree_test.sh BUILD_DIR MODULE_DIR_IN_PREFIX
+#   install_tree_test.sh BUILD_DIR MODULE_DIR RUN_GSTREAMER [PLUGIN_DIR PROGRAM_DIR]
+#   (the folders relative to the prefix)
 set -euo pipefail
 build=$1
 module_dir=$2
+run_gstreamer=$3
+plugin_files=()
+if [ "$run_gstreamer" != none ]; then
+  plugin_files=("$4/libgstmorvane.so" "$5/morvane-module-process")
+  plugin_dir=$4
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -16,7 +26,7 @@ fail() { echo "install_tree_test: $*" >&2; exit 1; }
 DESTDIR="$work/stage" cmake --install "$build" --prefix /opt/morvane >"$work/install.log" \
   || { cat "$work/install.log"; fail "cmake --install failed"; }
 staged="$work/stage/opt/morvane"
-for file in bin/morvane "$module_dir/Morvane.svp" share/man/man1/morvane.1.gz \
+for file in bin/morvane "$module_dir/Morvane.svp" "${plugin_files[@]}" share/man/man1/morvane.1.gz \
     share/bash-completion/completions/morvane share/doc/morvane/README.md \
     share/doc/morvane/LICENSE share/doc/morvane/morvane-sample.ini share/doc/morvane/docs/host.md; do
   [ -f "$staged/$file" ] || fail "$file was not installed"
@@ -25,13 +35,16 @@ done
 [ ! -e "$staged/share/doc/morvane/copyright" ] || fail "a plain install carries the package's copyright file"
 # Nothing but what the list above and the guide account for.
 unexpected=$(cd "$staged" && find . -type f ! -path './share/doc/morvane/docs/*' | sort | grep -vxF \
-  -e ./bin/morvane -e "./$module_dir/Morvane.svp" -e ./share/man/man1/morvane.1.gz \
+  -e ./bin/morvane -e "./$module_dir/Morvane.svp" "${plugin_files[@]/#/-e./}" \
+  -e ./share/man/man1/morvane.1.gz \
   -e ./share/bash-completion/completions/morvane -e ./share/doc/morvane/README.md \
   -e ./share/doc/morvane/LICENSE -e ./share/doc/morvane/morvane-sample.ini || true)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-if readelf -d "$staged/bin/morvane" | grep -E 'RPATH|RUNPATH'; then
-  fail "the installed program keeps a library search path"
-fi
+for binary in bin/morvane "${plugin_files[@]}"; do
+  if readelf -d "$staged/$binary" | grep -E 'RPATH|RUNPATH'; then
+    fail "the installed $binary keeps a library search path"
+  fi
+done
 
 # Moved as a whole, as a user relocating an unpacked prefix would.
 mkdir -p "$work/moved"
@@ -55,6 +68,22 @@ ffmpeg -nostdin -loglevel error -f lavfi -i "sine=frequency=440:duration=1" -ac 
 
 "$prefix/bin/morvane" demo -q -o demo --size 64x48 --fps 10 || fail "demo from the moved prefix failed"
 [ -s demo/demo.mp4 ] && [ -s demo/demo.png ] || fail "demo wrote no video and still"
+
+# The plugin, by GST_PLUGIN_PATH, with a registry of this run's own: its
+# default module is the moved prefix's, and it draws a frame of the tone.
+if [ "$run_gstreamer" = 1 ]; then
+  export GST_REGISTRY="$work/registry.bin"
+  GST_PLUGIN_PATH="$prefix/$plugin_dir" gst-inspect-1.0 morvane >inspect.txt 2>&1 \
+    || { cat inspect.txt; fail "gst-inspect-1.0 does not find the installed plugin"; }
+  grep -qF "Default: \"$prefix/$module_dir/Morvane.svp\"" inspect.txt \
+    || { cat inspect.txt; fail "the plugin's default module is not the moved prefix's"; }
+  GST_PLUGIN_PATH="$prefix/$plugin_dir" gst-launch-1.0 -q filesrc location=tone.wav ! decodebin \
+    ! audioconvert ! audioresample ! morvane ! video/x-raw,width=64,height=48 ! videoconvert \
+    ! pngenc snapshot=true ! filesink location=frame.png >launch.txt 2>&1 \
+    || { cat launch.txt; fail "gst-launch-1.0 with the installed plugin failed"; }
+  [ "$(head -c 8 frame.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "frame.png is no PNG"
+  unset GST_REGISTRY
+fi
 
 # MORVANE_MODULE names another module; --module overrides both.
 status=0

@@ -24,7 +24,9 @@ set(allowed_host analysis abi numeric ini)
 # The page's WebAssembly glue: the contract, the frame analysis, the INI
 # reader of its settings panel.
 set(allowed_web analysis abi numeric ini)
-set(layers abi numeric ini geometry render module analysis host web)
+# The GStreamer plugin: a host, on the host's parts.
+set(allowed_gstreamer analysis abi numeric ini host)
+set(layers abi numeric ini geometry render module analysis host web gstreamer)
 
 # host/<part>/ -> the parts of the host it may include from (besides
 # itself), top down. The files in host/ itself (main.cpp) may use them all.

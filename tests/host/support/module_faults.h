@@ -29,9 +29,11 @@ inline std::string TestModule(const std::string& name) {
     return std::string(MORVANE_TEST_MODULE_DIR) + "/" + name + ".svp";
 }
 
-// limit: the call limit of the run as the cause gives it ("0.3 s").
-inline std::vector<ModuleFaultCase> RunningCodeFaults(const std::string& limit) {
-    const std::string overrun = " did not return within " + limit + " (see --module-time-limit)";
+// limit: the call limit of the run as the cause gives it ("0.3 s");
+// setting: where the host's user sets it.
+inline std::vector<ModuleFaultCase> RunningCodeFaults(
+    const std::string& limit, const std::string& setting = "--module-time-limit") {
+    const std::string overrun = " did not return within " + limit + " (see " + setting + ")";
     return {
         {"StartUpCrash", TestModule("faulty_load_crash"),
          "the library's start-up code crashed: killed by signal 11 (Segmentation fault)"},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 extern char** environ;
 
@@ -117,12 +118,16 @@ RunningProgram::~RunningProgram() {
 }
 
 std::vector<pid_t> ChildrenOf(pid_t pid) {
+    // Linux lists a child under the thread that started it: every thread's.
     std::vector<pid_t> children;
-    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
-                       "/children");
-    pid_t child = 0;
-    while (list >> child) {
-        children.push_back(child);
+    std::error_code error;
+    for (std::filesystem::directory_iterator task("/proc/" + std::to_string(pid) + "/task", error);
+         !error && task != std::filesystem::directory_iterator(); task.increment(error)) {
+        std::ifstream list(task->path() / "children");
+        pid_t child = 0;
+        while (list >> child) {
+            children.push_back(child);
+        }
     }
     return children;
 }

@@ -43,7 +43,7 @@ class RunningProgram {
     std::filesystem::path errFile_;
 };
 
-// The children of any process (from /proc).
+// The children of any process, started by any of its threads (from /proc).
 std::vector<pid_t> ChildrenOf(pid_t pid);
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
