@@ -444,7 +444,10 @@ void ChildProcess::Reap() {
 // running a pipeline) takes them along. The child leads its group and is
 // not reaped yet, so the group's id cannot have passed to another.
 void ChildProcess::KillGroup() const {
-    ::kill(-pid_, SIGKILL);
+    // Without a child (-1 once reaped), -pid_ would name init.
+    if (pid_ > 0) {
+        ::kill(-pid_, SIGKILL);
+    }
 }
 
 }  // namespace morvane::host
