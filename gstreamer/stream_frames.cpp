@@ -7,7 +7,7 @@
 namespace morvane::gstreamer {
 
 StreamFrames::StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis)
-    : timing_(frames, calls, kAnalysisRate), analyser_(analysis) {}
+    : timing_(*FrameTiming::Make(frames, calls, kAnalysisRate)), analyser_(analysis) {}
 
 void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     audio_.Restart(position);
@@ -17,7 +17,7 @@ void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
 
 void StreamFrames::SetFrameRate(FrameRate frames) {
     const std::int64_t position = timing_.SamplesForFrame(next_) - 1;
-    timing_ = host::FrameTiming(frames, timing_.calls(), timing_.sampleRate());
+    timing_ = *FrameTiming::Make(frames, timing_.calls(), timing_.sampleRate());
     next_ = FirstFrameAt(position);
 }
 
