@@ -1,92 +1,55 @@
-// The portable sine, cosine and logarithm against the C library's (glibc),
-// side by side in one run, on the renderer's own arguments and on random
-// ones. Each benchmark maps an argument array to a result array; the time
-// per item is the cost of one call. Columns:
-//   Glibc        std::sin, std::cos, std::log (what anyone writes first);
-//                GlibcSinPlusCos calls std::sin and std::cos, which GCC
-//                merges into one sincos call
-//   Portable     morvane::Sine, Cosine, SineCosine, NaturalLog
-//   DoubleDouble the accurate path alone (the double-double Taylor series
-//                that every call used to take), for comparison
-// Every portable benchmark checks that its results are bit-identical to the
-// accurate path's (the correctly rounded results, computed once at set-up)
-// and reports how many of its arguments needed that path ("fallbacks"); the
-// glibc benchmarks report how many of their results differ ("differing").
+// The portable sine, cosine and logarithm against glibc's and LLVM libc's,
+// side by side in one run, on every argument range of
+// bench/math_argument_sets.h. Names: <Function>/<Set>/<Variant>/<Mode>.
+//
+//   Function  Sin, Cos, SinCos (both of one argument), Log
+//   Variant   Glibc     std::sin, std::cos, sincos, std::log, as a program
+//                       calls them (glibc picks its FMA versions on a CPU
+//                       with FMA, which the module's build may not use)
+//             LlvmLibc  LLVM libc's correctly rounded functions
+//                       (bench/llvm_libc_math.h), where the library is
+//                       installed
+//             Portable  morvane::Sine, Cosine, SineCosine, NaturalLog
+//             Accurate  the accurate path alone (numeric/accurate_math.h):
+//                       what one fallback costs (Sin and Log)
+//   Mode      Throughput  independent calls over the set, free to overlap,
+//                         as in the renderer's and the analysis's loops
+//             Latency     each argument made to depend on the previous
+//                         result (x + zero * previous, with a zero the
+//                         compiler cannot see), so that calls run one after
+//                         another: argument to result, plus that link (a
+//                         multiply and an add) in every variant alike
+//
+// Every variant maps the same arguments, and its results are compared bit
+// for bit with the correctly rounded ones (the accurate path's, computed
+// once at set-up): the portable and accurate variants must match exactly or
+// the benchmark fails; the others report how many results differ
+// ("differing"). Portable reports how many of its set's arguments need the
+// accurate path ("fallbacks").
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "bench/math_argument_sets.h"
 #include "numeric/accurate_math.h"
 #include "numeric/fast_path.h"
 #include "numeric/portable_math.h"
-#include "tests/support/renderer_math_arguments.h"
+
+#ifdef MORVANE_BENCH_LLVM_LIBC
+#include "bench/llvm_libc_math.h"
+#endif
 
 namespace morvane::bench {
 namespace {
 
-constexpr std::size_t kArgumentsPerSet = 1 << 14;
-
-struct ArgumentSet {
-    std::string name;
-    std::vector<double> values;
-};
-
-// Every n-th value of a family, so that a set has kArgumentsPerSet values
-// spread over the whole family.
-std::vector<double> Sample(const std::vector<double>& family) {
-    std::vector<double> values;
-    for (std::size_t i = 0; i < kArgumentsPerSet; ++i) {
-        values.push_back(family[i * family.size() / kArgumentsPerSet]);
-    }
-    return values;
-}
-
-std::vector<double> Uniform(double low, double high, std::uint64_t seed) {
-    std::mt19937_64 engine(seed);
-    std::vector<double> values;
-    for (std::size_t i = 0; i < kArgumentsPerSet; ++i) {
-        const double unit = static_cast<double>(engine() >> 11) * 0x1.0p-53;
-        values.push_back(low + (high - low) * unit);
-    }
-    return values;
-}
-
-// |x| = 2^e with e uniform in [low, high], random sign if `signed_`.
-std::vector<double> LogUniform(double low, double high, bool signed_, std::uint64_t seed) {
-    std::vector<double> values = Uniform(low, high, seed);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = std::exp2(values[i]) * (signed_ && (i % 2 == 1) ? -1.0 : 1.0);
-    }
-    return values;
-}
-
-std::vector<ArgumentSet> TrigSets() {
-    std::vector<ArgumentSet> sets;
-    for (const MathArguments& family : RendererTrigArguments()) {
-        if (family.name != "LoadTables") {  // computed once per load, not per frame
-            sets.push_back({"Renderer" + family.name, Sample(family.values)});
-        }
-    }
-    sets.push_back({"UniformPi", Uniform(-3.14159265358979, 3.14159265358979, 1)});
-    sets.push_back({"Uniform1e6", Uniform(-1e6, 1e6, 2)});
-    sets.push_back({"Huge1e8To1e300", LogUniform(27.0, 997.0, true, 3)});
-    return sets;
-}
-
-std::vector<ArgumentSet> LogSets() {
-    return {{"RendererSwell", Sample(RendererLogArguments())},
-            {"Uniform0To1000", Uniform(0x1.0p-20, 1000.0, 4)},
-            {"WholeRange", LogUniform(-1020.0, 1020.0, false, 5)}};
-}
-
 using Function = double (*)(double);
+using PairFunction = void (*)(double, double*, double*);
 
 double GlibcSin(double x) {
     return std::sin(x);
@@ -94,9 +57,14 @@ double GlibcSin(double x) {
 double GlibcCos(double x) {
     return std::cos(x);
 }
+void GlibcSinCos(double x, double* sine, double* cosine) {
+    ::sincos(x, sine, cosine);
+}
 double GlibcLog(double x) {
     return std::log(x);
 }
+
+enum class Mode { kThroughput, kLatency };
 
 std::uint64_t Bits(double value) {
     std::uint64_t bits = 0;
@@ -104,7 +72,7 @@ std::uint64_t Bits(double value) {
     return bits;
 }
 
-// Counts the results that differ from the oracle's, bit for bit.
+// The results that differ from the oracle's, bit for bit.
 long Differing(const std::vector<double>& results, const std::vector<double>& oracle) {
     long count = 0;
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -113,10 +81,106 @@ long Differing(const std::vector<double>& results, const std::vector<double>& or
     return count;
 }
 
-std::vector<double> Map(Function f, const std::vector<double>& in) {
-    std::vector<double> out(in.size());
+// A zero that the compiler must treat as unknown, for the latency chain.
+double OpaqueZero() {
+    double zero = 0.0;
+    benchmark::DoNotOptimize(zero);
+    return zero;
+}
+
+void Map(Function f, Mode mode, const std::vector<double>& in, std::vector<double>& out,
+         double zero) {
+    if (mode == Mode::kThroughput) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            out[i] = f(in[i]);
+        }
+        return;
+    }
+    double previous = 0.0;
     for (std::size_t i = 0; i < in.size(); ++i) {
-        out[i] = f(in[i]);
+        previous = f(in[i] + zero * previous);
+        out[i] = previous;
+    }
+}
+
+void MapPairs(PairFunction f, Mode mode, const std::vector<double>& in, std::vector<double>& first,
+              std::vector<double>& second, double zero) {
+    if (mode == Mode::kThroughput) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            f(in[i], &first[i], &second[i]);
+        }
+        return;
+    }
+    double previous = 0.0;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        f(in[i] + zero * previous, &first[i], &second[i]);
+        previous = first[i];
+    }
+}
+
+// What every benchmark reports: the items, and either its differences from
+// the oracle or, for an exact variant, a failure if there are any.
+void Report(benchmark::State& state, std::size_t items, long differing, bool exact,
+            long fallbacks) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(items));
+    if (exact && differing != 0) {
+        state.SkipWithError("results differ from the correctly rounded ones");
+    }
+    if (!exact) {
+        state.counters["differing"] = static_cast<double>(differing);
+    }
+    if (fallbacks >= 0) {
+        state.counters["fallbacks"] = static_cast<double>(fallbacks);
+    }
+}
+
+// One variant of a one-result function over one set. `fallbacks` is
+// negative for the variants that have none to report.
+void SingleBenchmark(benchmark::State& state, Function f, Mode mode, const std::vector<double>* in,
+                     const std::vector<double>* oracle, bool exact, long fallbacks) {
+    std::vector<double> out(in->size());
+    const double zero = OpaqueZero();
+    for (auto _ : state) {
+        Map(f, mode, *in, out, zero);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, in->size(), Differing(out, *oracle), exact, fallbacks);
+}
+
+void PairBenchmark(benchmark::State& state, PairFunction f, Mode mode,
+                   const std::vector<double>* in, const std::vector<double>* sineOracle,
+                   const std::vector<double>* cosineOracle, bool exact, long fallbacks) {
+    std::vector<double> sines(in->size());
+    std::vector<double> cosines(in->size());
+    const double zero = OpaqueZero();
+    for (auto _ : state) {
+        MapPairs(f, mode, *in, sines, cosines, zero);
+        benchmark::DoNotOptimize(sines.data());
+        benchmark::DoNotOptimize(cosines.data());
+        benchmark::ClobberMemory();
+    }
+    Report(state, in->size(), Differing(sines, *sineOracle) + Differing(cosines, *cosineOracle),
+           exact, fallbacks);
+}
+
+// The sets and their correctly rounded results live for the whole run.
+struct TrigData {
+    ArgumentSet set;
+    std::vector<double> sines;
+    std::vector<double> cosines;
+};
+
+struct LogData {
+    ArgumentSet set;
+    std::vector<double> logs;
+};
+
+std::vector<double> Oracle(double (*accurate)(double) noexcept, const std::vector<double>& in) {
+    std::vector<double> out;
+    out.reserve(in.size());
+    for (const double x : in) {
+        out.push_back(accurate(x));
     }
     return out;
 }
@@ -129,123 +193,87 @@ long Fallbacks(FastResult (*fast)(double) noexcept, const std::vector<double>& i
     return count;
 }
 
-// One function over one set; `portable` ones must match the oracle exactly
-// and report their fallbacks (none when negative).
-void MapBenchmark(benchmark::State& state, Function f, const std::vector<double>* in,
-                  const std::vector<double>* oracle, bool portable, long fallbacks) {
-    std::vector<double> out(in->size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in->size(); ++i) {
-            out[i] = f((*in)[i]);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    const long differing = Differing(out, *oracle);
-    if (portable && differing != 0) {
-        state.SkipWithError("results differ from the correctly rounded ones");
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in->size()));
-    if (!portable) {
-        state.counters["differing"] = static_cast<double>(differing);
-    } else if (fallbacks >= 0) {
-        state.counters["fallbacks"] = static_cast<double>(fallbacks);
-    }
-}
+struct Variant {
+    const char* name;
+    Function f;
+    bool exact;
+};
 
-// Sine and cosine together: the portable SineCosine against std::sin and
-// std::cos of the same argument, checked on both results.
-template <bool kPortable>
-void BothBenchmark(benchmark::State& state, const std::vector<double>* in,
-                   const std::vector<double>* sineOracle, const std::vector<double>* cosineOracle,
-                   long fallbacks) {
-    std::vector<double> sines(in->size());
-    std::vector<double> cosines(in->size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < in->size(); ++i) {
-            const double x = (*in)[i];
-            if constexpr (kPortable) {
-                SineCosine(x, &sines[i], &cosines[i]);
-            } else {
-                sines[i] = std::sin(x);
-                cosines[i] = std::cos(x);
+struct PairVariant {
+    const char* name;
+    PairFunction f;
+    bool exact;
+};
+
+constexpr std::pair<Mode, const char*> kModes[] = {{Mode::kThroughput, "Throughput"},
+                                                   {Mode::kLatency, "Latency"}};
+
+void RegisterSingle(const std::string& prefix, const std::vector<Variant>& variants,
+                    const std::vector<double>& in, const std::vector<double>& oracle,
+                    long portableFallbacks) {
+    for (const Variant& v : variants) {
+        for (const auto& [mode, modeName] : kModes) {
+            const bool accurate = std::string(v.name) == "Accurate";
+            if (accurate && mode == Mode::kLatency) {
+                continue;
             }
+            const long fallbacks = std::string(v.name) == "Portable" ? portableFallbacks : -1;
+            benchmark::RegisterBenchmark((prefix + v.name + "/" + modeName).c_str(),
+                                         SingleBenchmark, v.f, mode, &in, &oracle, v.exact,
+                                         fallbacks);
         }
-        benchmark::DoNotOptimize(sines.data());
-        benchmark::DoNotOptimize(cosines.data());
-        benchmark::ClobberMemory();
     }
-    const long differing = Differing(sines, *sineOracle) + Differing(cosines, *cosineOracle);
-    if (kPortable && differing != 0) {
-        state.SkipWithError("results differ from the correctly rounded ones");
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(in->size()));
-    state.counters[kPortable ? "fallbacks" : "differing"] =
-        static_cast<double>(kPortable ? fallbacks : differing);
-}
-
-// The sets and their oracles live for the whole run.
-struct TrigData {
-    ArgumentSet set;
-    std::vector<double> sines;
-    std::vector<double> cosines;
-    long sineFallbacks;
-    long cosineFallbacks;
-};
-
-struct LogData {
-    ArgumentSet set;
-    std::vector<double> logs;
-    long fallbacks;
-};
-
-std::vector<TrigData>& TrigRegistry() {
-    static std::vector<TrigData> data;
-    return data;
-}
-
-std::vector<LogData>& LogRegistry() {
-    static std::vector<LogData> data;
-    return data;
-}
-
-void Register(const std::string& name, Function f, const std::vector<double>& in,
-              const std::vector<double>& oracle, bool portable, long fallbacks) {
-    benchmark::RegisterBenchmark(name.c_str(), MapBenchmark, f, &in, &oracle, portable, fallbacks);
 }
 
 bool RegisterAll() {
-    for (ArgumentSet& set : TrigSets()) {
-        TrigRegistry().push_back({std::move(set), {}, {}, 0, 0});
+    static std::vector<TrigData> trig;
+    static std::vector<LogData> logs;
+    for (ArgumentSet& set : TrigArgumentSets()) {
+        trig.push_back({std::move(set), {}, {}});
     }
-    for (TrigData& d : TrigRegistry()) {
-        d.sines = Map(AccurateSine, d.set.values);
-        d.cosines = Map(AccurateCosine, d.set.values);
-        d.sineFallbacks = Fallbacks(SineFastPath, d.set.values);
-        d.cosineFallbacks = Fallbacks(CosineFastPath, d.set.values);
+    for (ArgumentSet& set : LogArgumentSets()) {
+        logs.push_back({std::move(set), {}});
+    }
+
+    std::vector<Variant> sines = {{"Glibc", GlibcSin, false}};
+    std::vector<Variant> cosines = {{"Glibc", GlibcCos, false}};
+    std::vector<PairVariant> pairs = {{"Glibc", GlibcSinCos, false}};
+    std::vector<Variant> logarithms = {{"Glibc", GlibcLog, false}};
+#ifdef MORVANE_BENCH_LLVM_LIBC
+    sines.push_back({"LlvmLibc", morvane_llvm_libc_sin, false});
+    cosines.push_back({"LlvmLibc", morvane_llvm_libc_cos, false});
+    pairs.push_back({"LlvmLibc", morvane_llvm_libc_sincos, false});
+    logarithms.push_back({"LlvmLibc", morvane_llvm_libc_log, false});
+#endif
+    sines.push_back({"Portable", Sine, true});
+    sines.push_back({"Accurate", AccurateSine, true});
+    cosines.push_back({"Portable", Cosine, true});
+    pairs.push_back({"Portable", SineCosine, true});
+    logarithms.push_back({"Portable", NaturalLog, true});
+    logarithms.push_back({"Accurate", AccurateLog, true});
+
+    for (TrigData& d : trig) {
+        d.sines = Oracle(AccurateSine, d.set.values);
+        d.cosines = Oracle(AccurateCosine, d.set.values);
+        const long sineFallbacks = Fallbacks(SineFastPath, d.set.values);
+        const long cosineFallbacks = Fallbacks(CosineFastPath, d.set.values);
         const std::string& n = d.set.name;
-        Register("Sin/" + n + "/Glibc", GlibcSin, d.set.values, d.sines, false, 0);
-        Register("Sin/" + n + "/Portable", Sine, d.set.values, d.sines, true, d.sineFallbacks);
-        Register("Sin/" + n + "/DoubleDouble", AccurateSine, d.set.values, d.sines, true, -1);
-        Register("Cos/" + n + "/Glibc", GlibcCos, d.set.values, d.cosines, false, 0);
-        Register("Cos/" + n + "/Portable", Cosine, d.set.values, d.cosines, true,
-                 d.cosineFallbacks);
-        benchmark::RegisterBenchmark(("SinCos/" + n + "/GlibcSinPlusCos").c_str(),
-                                     BothBenchmark<false>, &d.set.values, &d.sines, &d.cosines, 0L);
-        benchmark::RegisterBenchmark(("SinCos/" + n + "/Portable").c_str(), BothBenchmark<true>,
-                                     &d.set.values, &d.sines, &d.cosines,
-                                     d.sineFallbacks + d.cosineFallbacks);
+        RegisterSingle("Sin/" + n + "/", sines, d.set.values, d.sines, sineFallbacks);
+        RegisterSingle("Cos/" + n + "/", cosines, d.set.values, d.cosines, cosineFallbacks);
+        for (const PairVariant& v : pairs) {
+            for (const auto& [mode, modeName] : kModes) {
+                const long fallbacks =
+                    std::string(v.name) == "Portable" ? sineFallbacks + cosineFallbacks : -1;
+                benchmark::RegisterBenchmark(
+                    ("SinCos/" + n + "/" + v.name + "/" + modeName).c_str(), PairBenchmark, v.f,
+                    mode, &d.set.values, &d.sines, &d.cosines, v.exact, fallbacks);
+            }
+        }
     }
-    for (ArgumentSet& set : LogSets()) {
-        LogRegistry().push_back({std::move(set), {}, 0});
-    }
-    for (LogData& d : LogRegistry()) {
-        d.logs = Map(AccurateLog, d.set.values);
-        d.fallbacks = Fallbacks(LogFastPath, d.set.values);
-        const std::string& n = d.set.name;
-        Register("Log/" + n + "/Glibc", GlibcLog, d.set.values, d.logs, false, 0);
-        Register("Log/" + n + "/Portable", NaturalLog, d.set.values, d.logs, true, d.fallbacks);
-        Register("Log/" + n + "/DoubleDouble", AccurateLog, d.set.values, d.logs, true, -1);
+    for (LogData& d : logs) {
+        d.logs = Oracle(AccurateLog, d.set.values);
+        RegisterSingle("Log/" + d.set.name + "/", logarithms, d.set.values, d.logs,
+                       Fallbacks(LogFastPath, d.set.values));
     }
     return true;
 }

@@ -111,11 +111,16 @@ def log_table():
         value = -log(mpf(c))
         head = to_double(nint(value / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM)
         tail = to_double(value - mpf(head))
+        # The table keeps head - 1, so that the fast path's lead takes m c
+        # whole instead of m c - 1; still an exact multiple of 2^-42.
+        head_minus_one = to_double(mpf(head) - 1)
+        assert mpf(head_minus_one) == mpf(head) - 1
+        assert nint(mpf(head_minus_one) / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM == mpf(head_minus_one)
         largest_z = max(abs(low * mpf(c) - 1), abs(high * mpf(c) - 1))
         assert largest_z <= LOG_LARGEST_Z, (j, largest_z)
         # c * mHigh must be exact and a multiple of 2^-41 (mHigh: 21 bits).
         assert floor(mpf(c) * 2**20) == mpf(c) * 2**20
-        rows.append((c, head, tail))
+        rows.append((c, head_minus_one, tail))
     return rows
 
 
@@ -139,9 +144,10 @@ def main():
         "//                    nearest the rest (|error| < 2^-80).\n"
         "// kLogTable[j]       for the logarithm's interval j: c, an approximation of\n"
         "//                    1 / m with at most 20 significant bits, and -ln c =\n"
-        "//                    head + tail with head a multiple of 2^-42; c is a\n"
-        "//                    multiple of 2^-20 and |m c - 1| <= 2^-10 (1 + 2^-10)\n"
-        "//                    over the interval.\n"
+        "//                    head + tail with head a multiple of 2^-42, kept as\n"
+        "//                    headMinusOne = head - 1 (exact); c is a multiple of\n"
+        "//                    2^-20 and |m c - 1| <= 2^-10 (1 + 2^-10) over the\n"
+        "//                    interval.\n"
         "// kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).\n"
         "//\n"
         "// The tables have internal linkage (constexpr, not inline): inline variables\n"
@@ -160,7 +166,7 @@ def main():
         "\n"
         "struct LogEntry {\n"
         "    double inverse;\n"
-        "    double head;\n"
+        "    double headMinusOne;\n"
         "    double tail;\n"
         "};\n"
         "\n"

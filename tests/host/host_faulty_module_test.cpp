@@ -127,7 +127,12 @@ TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
                        [&](RunningProgram& program) { children.Watch(program); });
         ExpectCleanFailure(run, kModuleError, GetParam().module,
                            CauseFor(command, GetParam().cause), out_, {});
-        EXPECT_GE(children.seen(), 1u);
+        // The watch looks every few milliseconds, so a module process that
+        // crashes as it starts may be gone before the first look; one that
+        // hangs is there for the whole limit and must be seen.
+        if (GetParam().cause.find(" did not return within ") != std::string::npos) {
+            EXPECT_GE(children.seen(), 1u);
+        }
         children.ExpectAllGone();
     }
 }

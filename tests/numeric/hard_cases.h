@@ -242,6 +242,13 @@ inline constexpr HardCase kHardCases[] = {
     {"log", 0x1.84e4289c3b85dp-11, -0x1.cd373df2530b1p+2, 4.21e-08},
     {"log", 0x1.b5ac685b4fee9p-8, -0x1.409184d279fe6p+2, 1.11e-07},
     {"log", 0x1.9d0a608cdbecdp-25, -0x1.0d9adff04f138p+4, 1.81e-07},
+    {"sin", 0x1.02472317fb8dap+20, 0x1.2ad90328cc226p-34, 1.34e-07},
+    {"sin", 0x1.c51399cc19087p+15, -0x1.014151d516a04p-34, 1.6e-07},
+    {"log", 0x1.0000000000170p+0, 0x1.6fffffffffef8p-44, 1.44e-11},
+    {"log", 0x1.fffffffffd080p-1, -0x1.7c000000011a1p-40, 4.06e-09},
+    {"log", 0x1.fffffffffca80p-1, -0x1.ac0000000165dp-40, 5.8e-09},
+    {"log", 0x1.fffffffffffc8p-1, -0x1.c000000000019p-48, 1.02e-13},
+    {"log", 0x1.fffffffffff70p-1, -0x1.2000000000029p-46, 4.32e-13},
 };
 
 }  // namespace morvane

@@ -195,6 +195,10 @@ TEST(PortableMathReference, HardestReductionsCorrectlyRounded) {
         CheckTrig(x, tally);
     }
     tally.ExpectClean("NearMultiplesOfHalfPi");
+    // The finer reduction settles the tiny results near k pi/2 that the
+    // common one leaves open.
+    EXPECT_LE(static_cast<double>(tally.fallbacks),
+              kMostFallbacks * static_cast<double>(tally.checked) + 2);
 }
 
 // Arguments whose results lie within 2^-10 ulp of a midpoint between two
@@ -227,6 +231,27 @@ TEST(PortableMathReference, NearMidpointsCorrectlyRounded) {
     EXPECT_GT(log.fallbacks, 0);
 }
 
+// Logarithms within 2^-8 ulp of a midpoint, where the bounds of the first
+// series (2^-62.5), of the second (2^-70) and of the one near 1 decide: over
+// a wide range, and over [0.5, 4), where the results are small and the
+// absolute bounds leave most open.
+TEST(PortableMathReference, LogarithmsNearMidpointsCorrectlyRounded) {
+    std::mt19937_64 random(20260104);
+    std::uniform_real_distribution<double> exponent(-30.0, 30.0);
+    std::uniform_real_distribution<double> nearOne(0.5, 4.0);
+    Tally tally;
+    for (int i = 0; i < 1 << 20; ++i) {
+        for (const double x : {std::exp2(exponent(random)), nearOne(random)}) {
+            if (DistanceToMidpoint(logq(static_cast<Quad>(x))) < 0x1.0p-8) {
+                CheckLog(x, tally);
+            }
+        }
+    }
+    tally.ExpectClean("NearMidpointLogarithms");
+    EXPECT_GT(tally.checked, 5000);
+    EXPECT_GT(tally.fallbacks, 0);
+}
+
 // Random doubles over the whole range: every exponent equally likely, both
 // signs for the angles, subnormals included for the logarithm.
 TEST(PortableMathReference, WholeRangeCorrectlyRounded) {
@@ -256,18 +281,32 @@ TEST(PortableMathReference, WholeRangeCorrectlyRounded) {
     log.ExpectClean("WholeRangeLog");
 }
 
-// The logarithm near 1, where its result is small and the absolute bound of
-// the fast path gives way to the accurate path. (The doubles right next to
-// 1 are in the hard cases below: their logarithms are too close to a
-// midpoint or a double for the binary128 reference.)
+// The logarithm near 1, where its result is small: inside [1 - 2^-10,
+// 1 + 2^-10) its own series with a bound relative to the result, outside
+// it the common path's absolute bound. (The doubles right next to 1 are in
+// the hard cases below: their logarithms are too close to a midpoint or a
+// double for the binary128 reference.)
 TEST(PortableMathReference, LogarithmsNearOneCorrectlyRounded) {
     Tally tally;
     for (int i = 1; i < 4000; ++i) {
         CheckLog(1.0 + i * 0x1.0p-16, tally);
         CheckLog(1.0 - i * 0x1.0p-17, tally);
         CheckLog(1.0 + i * 0x1.0p-40, tally);
+        CheckLog(1.0 - i * 0x1.0p-41, tally);
+    }
+    for (const double edge : {1.0 - 0x1.0p-10, 1.0 + 0x1.0p-10}) {
+        double below = edge;
+        double above = edge;
+        for (int step = 0; step < 100; ++step) {
+            CheckLog(below, tally);
+            CheckLog(above, tally);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, 2.0);
+        }
     }
     tally.ExpectClean("NearOne");
+    EXPECT_LE(static_cast<double>(tally.fallbacks),
+              kMostFallbacks * static_cast<double>(tally.checked) + 2);
 }
 
 // The hard cases computed once at 400 bits (tests/numeric/hard_cases.h):
