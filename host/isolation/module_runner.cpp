@@ -235,7 +235,7 @@ void InstallFaultHandlers() {
     alternate.ss_sp = stack;
     alternate.ss_size = sizeof(stack);
     sigaltstack(&alternate, nullptr);
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_sigaction = OnFault;
     sigemptyset(&action.sa_mask);
     action.sa_flags = static_cast<int>(SA_SIGINFO | SA_ONSTACK | SA_RESETHAND);

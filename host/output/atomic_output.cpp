@@ -101,7 +101,7 @@ bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolde
         unlinkat(fromFolder, from.c_str(), 0);
         return true;
     }
-    struct stat info {};
+    struct stat info = {};
     if (fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;

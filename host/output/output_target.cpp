@@ -43,7 +43,7 @@ std::string KindOf(mode_t mode) {
 // Throws, naming the folder on the way that is missing or is no folder,
 // unless `folder` is a folder.
 void CheckFolder(const std::filesystem::path& given, const std::filesystem::path& folder) {
-    struct stat info {};
+    struct stat info = {};
     if (stat(folder.c_str(), &info) == 0) {
         if (!S_ISDIR(info.st_mode)) {
             throw OutputError(given, folder.string() + " is not a folder");
@@ -92,7 +92,7 @@ void CheckEntry(const std::filesystem::path& given, const std::filesystem::path&
 void CheckNotAnInput(const std::filesystem::path& given, const struct stat& target,
                      const std::vector<OutputInput>& inputs) {
     for (const OutputInput& input : inputs) {
-        struct stat info {};
+        struct stat info = {};
         if (stat(input.file.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
             info.st_ino == target.st_ino) {
             throw OutputError(given, "is the same file as the " + input.role + " (" +
@@ -110,7 +110,7 @@ ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKin
     }
     std::filesystem::path current = given;
     for (int hops = 0;; ++hops) {
-        struct stat info {};
+        struct stat info = {};
         if (lstat(current.c_str(), &info) != 0) {
             const int error = errno;
             if (error != ENOENT && error != ENOTDIR) {

@@ -504,6 +504,11 @@ void ChildProcess::Reap() {
 // not reaped yet, so the group's id cannot have passed to another. A child
 // with a stop grace is asked first, and given that long to end.
 void ChildProcess::KillGroup() const {
+    // Without a child (-1 once reaped), -pid_ would name init, and pid_
+    // every process the user may signal.
+    if (pid_ <= 0) {
+        return;
+    }
     if (stopGrace_.count() > 0 && !HasExited(pid_)) {
         ::kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + stopGrace_;

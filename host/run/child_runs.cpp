@@ -40,14 +40,19 @@ struct Running {
 };
 
 // SIGTERM to every child, then a wait until each has exited or the grace
-// is over; their ChildProcess objects kill and reap what is left.
+// is over; their ChildProcess objects kill and reap what is left. A child
+// already waited for has no pid left (-1): kill(-1) would send SIGTERM to
+// every process the user may signal, all of a root's machine.
 void StopAll(const std::vector<Running>& running) {
     for (const Running& run : running) {
-        ::kill(run.child->pid(), SIGTERM);
+        if (run.child->pid() > 0) {
+            ::kill(run.child->pid(), SIGTERM);
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     for (const Running& run : running) {
-        while (!run.child->HasEnded() && std::chrono::steady_clock::now() < deadline) {
+        while (run.child->pid() > 0 && !run.child->HasEnded() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

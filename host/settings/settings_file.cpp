@@ -54,7 +54,7 @@ void CheckReadable(const std::filesystem::path& file, struct stat& status) {
 }  // namespace
 
 SettingsDiagnosis CheckSettingsFile(const std::filesystem::path& file) {
-    struct stat status {};
+    struct stat status = {};
     CheckReadable(file, status);
     std::vector<std::byte> buffer(kIniFileReadBound);
     const std::span<const std::byte> bytes = LoadIniFile(file.c_str(), buffer);

@@ -8,7 +8,6 @@
 // temporary files included.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -37,6 +36,7 @@ using morvane::testing::ProgramResult;
 using morvane::testing::RunBounded;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WithPermissionChecks;
 using morvane::testing::WriteTone;
 
 // Exit statuses of the morvane program (docs/host.md).
@@ -209,16 +209,9 @@ TEST_F(HostBadOutput, OutputFolderThatDoesNotExist) {
 }
 
 TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
-    // As root a mode of 0555 stops nobody, so root gets a folder of a file
-    // system that takes no new files.
-    fs::path folder = out_ / "locked";
-    if (geteuid() == 0) {
-        folder = "/sys";  // sysfs: no new files, and its entries stay put
-    } else {
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    const std::vector<std::string> before = ScratchFolder::Entries(folder);
+    const fs::path folder = out_ / "locked";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     for (const char* name : {"a.png", "a.mp4"}) {
         const fs::path target = folder / name;
         const std::string command = std::string(name).ends_with(".png") ? "snapshot" : "render";
@@ -226,12 +219,10 @@ TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
         if (command == "snapshot") {
             arguments.insert(arguments.begin() + 2, {"--at", "0"});
         }
-        ExpectCleanFailure(RunBounded(Command(arguments), {}), kOutputError, target.string(), "",
-                           folder, before);
+        ExpectCleanFailure(RunBounded(WithPermissionChecks(Command(arguments)), {}), kOutputError,
+                           target.string(), "", folder, {});
     }
-    if (geteuid() != 0) {
-        fs::permissions(folder, fs::perms::owner_all);
-    }
+    fs::permissions(folder, fs::perms::owner_all);
 }
 
 // A write past the file-size limit (RLIMIT_FSIZE, set by prlimit for the

@@ -2,6 +2,7 @@
 // snapshots that equal the frames the module draws for the same audio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>

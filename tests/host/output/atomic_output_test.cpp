@@ -33,7 +33,7 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 struct stat StatOf(const fs::path& file) {
-    struct stat info {};
+    struct stat info = {};
     EXPECT_EQ(lstat(file.c_str(), &info), 0) << file;
     return info;
 }
@@ -211,7 +211,7 @@ TEST(AtomicOutputFile, NewFileGetsTheUsualPermissions) {
         output.Commit();
     }
     umask(previous);
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }

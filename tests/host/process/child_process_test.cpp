@@ -62,7 +62,7 @@ bool Ended(pid_t pid) {
 class IgnoredSignal {
   public:
     explicit IgnoredSignal(int signalNumber) : signalNumber_(signalNumber) {
-        struct sigaction ignore {};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(signalNumber_, &ignore, &before_);
@@ -73,7 +73,7 @@ class IgnoredSignal {
 
   private:
     int signalNumber_;
-    struct sigaction before_ {};
+    struct sigaction before_ = {};
 };
 
 // Runs body in a forked process, so that what it does to the process's

@@ -7,6 +7,7 @@
 // folder renamed or re-pointed during the run still gets every video.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>

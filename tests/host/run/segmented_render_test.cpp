@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,11 +85,40 @@ std::string Sound(const fs::path& video) {
                    "-map", "0:a:0", "-f", "md5", "-"});
 }
 
-// The container's and the streams' durations and counts.
+// The container's and the streams' durations and counts, and where each
+// stream starts on the file's time line: its start time less the file's,
+// where a player starts. The time line is what a viewer gets; where it
+// lies is the muxer's choice: ffmpeg 7 keeps the sound's encoder delay
+// before zero in a Matroska file it encodes the sound for, and shifts both
+// streams past it when it copies the sound in from its own file.
 std::string Lengths(const fs::path& video) {
-    return Output({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                   "format=duration:stream=codec_type,nb_read_frames,duration,time_base,start_time",
-                   "-of", "compact", "file:" + video.string()});
+    const std::vector<std::string> sections =
+        Lines(Output({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                      "format=start_time,duration:stream=codec_type,nb_read_frames,duration,"
+                      "time_base,start_time",
+                      "-of", "compact", "file:" + video.string()}));
+    constexpr std::string_view kStart = "|start_time=";
+    double origin = 0;
+    for (const std::string& section : sections) {
+        if (const std::size_t at = section.find(kStart);
+            section.starts_with("format|") && at != std::string::npos) {
+            origin = std::stod(section.substr(at + kStart.size()));
+        }
+    }
+    std::string lengths;
+    for (std::string section : sections) {
+        const std::size_t at = section.find(kStart);
+        if (at != std::string::npos) {
+            const std::size_t end = section.find('|', at + 1);
+            const std::string value = section.substr(at + kStart.size(), end - at - kStart.size());
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%.6f", std::stod(value) - origin);
+            section.replace(at, end - at,
+                            section.starts_with("format|") ? "" : std::string(kStart) + offset);
+        }
+        lengths += section + "\n";
+    }
+    return lengths;
 }
 
 struct SegmentCase {

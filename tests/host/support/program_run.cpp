@@ -154,6 +154,15 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     return program.Wait();
 }
 
+std::vector<std::string> WithPermissionChecks(std::vector<std::string> command) {
+    if (geteuid() != 0) {
+        return command;
+    }
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search"});
+    return command;
+}
+
 bool ProcessGone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string pidText, name, state;

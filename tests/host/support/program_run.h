@@ -49,6 +49,13 @@ std::vector<pid_t> ChildrenOf(pid_t pid);
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 
+// The command as run with the file permission checks in force. Root passes
+// every mode bit (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), so that a
+// folder it may not write would test nothing as root: there the command
+// runs under setpriv (util-linux), with both capabilities dropped from its
+// bounding set. Another user's command comes back unchanged.
+std::vector<std::string> WithPermissionChecks(std::vector<std::string> command);
+
 // Whether the process has ended: gone, or a zombie not reaped yet.
 bool ProcessGone(pid_t pid);
 
