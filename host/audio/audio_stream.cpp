@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -19,12 +20,9 @@ constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 // ends sooner counts as cut short: two MP3 frames.
 constexpr std::int64_t kEstimateSlackFrames = 2 * 1152;
 
-std::string Seconds(std::int64_t frames, int rate) {
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.3f s",
-                  static_cast<double>(frames) / static_cast<double>(rate));
-    return text;
-}
+// Output frames over which the resampler, reset at a seek, settles: its
+// filter reaches some 20 input frames either way.
+constexpr std::int64_t kResamplerSettleFrames = 256;
 
 }  // namespace
 
@@ -63,8 +61,10 @@ AudioStream& AudioStream::operator=(AudioStream&&) noexcept = default;
 std::span<const float> AudioStream::Next() {
     if (!primed_) {
         output_.clear();
+        track_.clear();
         while (output_.empty() && !ended_) {
             DecodeChunk();
+            DropSettling();
         }
     }
     primed_ = false;
@@ -74,7 +74,21 @@ std::span<const float> AudioStream::Next() {
 
 bool AudioStream::SeekTo(std::int64_t frame) {
     frame = std::max<std::int64_t>(frame, 0);
-    const auto source = static_cast<std::int64_t>(static_cast<double>(frame) / ratio_ + 0.5);
+    // Resampled, output frame n is the source's time n / ratio_ from the
+    // file's start: the decoder starts at a source frame that falls on an
+    // output frame, kResamplerSettleFrames or more before `frame`, and the
+    // frames up to `frame` are dropped, so that the samples after the seek
+    // are those of a decode from the start.
+    std::int64_t start = frame;
+    std::int64_t source = frame;
+    if (resampler_) {
+        const std::int64_t rate = decoder_->sampleRate();
+        const std::int64_t common = std::gcd(rate, std::int64_t{kAnalysisRate});
+        const std::int64_t step = kAnalysisRate / common;  // and rate / common source frames
+        const std::int64_t steps = std::max<std::int64_t>(frame - kResamplerSettleFrames, 0) / step;
+        start = steps * step;
+        source = steps * (rate / common);
+    }
     if (!decoder_->SeekTo(source)) {
         return false;
     }
@@ -83,11 +97,21 @@ bool AudioStream::SeekTo(std::int64_t frame) {
     }
     framesIn_ = source;
     delivered_ = frame;
+    dropping_ = frame - start;
     output_.clear();
+    track_.clear();
     primed_ = false;
     ended_ = false;
     earlyEnd_.clear();
+    damage_.clear();
     return true;
+}
+
+void AudioStream::DropSettling() {
+    const auto count =
+        std::min<std::int64_t>(dropping_, static_cast<std::int64_t>(output_.size() / 2));
+    output_.erase(output_.begin(), output_.begin() + static_cast<std::ptrdiff_t>(2 * count));
+    dropping_ -= count;
 }
 
 StatedLength AudioStream::expected() const {
@@ -110,11 +134,12 @@ void AudioStream::DecodeChunk() {
     if (static_cast<double>(framesIn_) > limits_.maxSeconds * decoder_->sampleRate()) {
         ThrowTooLong(limits_);
     }
+    const auto end = input_.begin() + static_cast<std::ptrdiff_t>(2 * got);
     if (!resampler_) {
-        output_.insert(output_.end(), input_.begin(),
-                       input_.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        output_.insert(output_.end(), input_.begin(), end);
         return;
     }
+    track_.insert(track_.end(), input_.begin(), end);
     Convert(input_.data(), got, false);
 }
 
@@ -146,17 +171,23 @@ void AudioStream::Convert(const float* stereo, std::size_t frames, bool endOfInp
 }
 
 void AudioStream::DescribeEnd() {
-    const std::string failure = decoder_->failure();
+    // The reason goes inside a sentence: a full stop of its own ("lost
+    // sync.") would end it early.
+    std::string failure = decoder_->failure();
+    while (!failure.empty() && (failure.back() == '.' || failure.back() == ' ')) {
+        failure.pop_back();
+    }
     const StatedLength stated = decoder_->stated();
     const int rate = decoder_->sampleRate();
     const std::int64_t slack = stated.exact ? 0 : kEstimateSlackFrames;
-    const std::string stopped = "decoding stopped at " + Seconds(framesIn_, rate);
+    const std::string stopped = "decoding stopped at " + SecondsText(framesIn_, rate);
     if (stated.frames > 0 && framesIn_ + slack < stated.frames) {
-        earlyEnd_ = stopped + " of the " + Seconds(stated.frames, rate) + " the file states" +
+        earlyEnd_ = stopped + " of the " + SecondsText(stated.frames, rate) + " the file states" +
                     (failure.empty() ? std::string() : ": " + failure);
     } else if (!failure.empty()) {
         earlyEnd_ = stopped + ": " + failure;
     }
+    damage_ = decoder_->damage().Describe(rate);
 }
 
 }  // namespace morvane::host

@@ -1,45 +1,104 @@
-#include "host/audio/decoders.h"
-
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "analysis/channel_mix.h"
+#include "host/audio/decoders.h"
+#include "host/audio/wav_header.h"
 #include "host/process/child_process.h"
+#include "host/process/interrupt.h"
 
 namespace morvane::host {
 namespace {
 
-constexpr std::size_t kFrameBytes = 2 * sizeof(float);
+// The samples come on standard output as a WAV stream (which says the
+// rate and the speakers), the time stamp and length of every decoded packet
+// on this descriptor, one framecrc line each: a packet the decoder had to
+// skip leaves a jump in the time stamps, which is filled with silence.
+constexpr int kPacketTimesFd = 3;
 
 // Longest ffmpeg reason quoted in a message.
 constexpr std::size_t kMaxReason = 160;
 
-// ffmpeg decoding input from frame `start` (at kAnalysisRate) on: it seeks
-// to the packet before and drops the samples up to the frame.
-std::unique_ptr<ChildProcess> StartFfmpeg(const std::string& input, std::int64_t start = 0) {
-    const std::string rate = std::to_string(kAnalysisRate);
+// A jump in the time stamps shorter than this many frames is rounding in
+// the container's time base, not a skipped packet.
+constexpr std::int64_t kJitterFrames = 2;
+
+// How far before the frame sought a seek starts ffmpeg, in milliseconds;
+// what it decodes of it is dropped. A lossy decoder started afresh
+// settles over its first packets: Opus over some 80 ms (its own
+// pre-roll), MP3 over two frames (the bit reservoir: up to 104 ms at 22.05
+// kHz), AAC over one.
+constexpr std::int64_t kSeekPrerollMs = 200;
+
+// Samples that have come this far ahead of any packet's time are handed
+// out untimed: ffmpeg writes each time with its packet, so only a decoder
+// that writes no times gets here, and it must not make the host hold its
+// whole output.
+constexpr std::size_t kMaxUntimedBytes = std::size_t{4} << 20;
+
+// `startMicroseconds` after the file's start: ffmpeg seeks to the packet
+// before, decodes from there and drops the samples before that time, so
+// the first sample it writes is the one at that time.
+std::vector<std::string> FfmpegArguments(const std::string& input, std::int64_t startMicroseconds) {
     std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-v", "error"};
-    if (start > 0) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof(seconds), "%.6f",
-                      static_cast<double>(start) / static_cast<double>(kAnalysisRate));
-        arguments.insert(arguments.end(), {"-ss", seconds});
+    if (startMicroseconds > 0) {
+        // Whole microseconds, ffmpeg's own unit for it, written without a
+        // decimal point that a locale could change.
+        arguments.insert(arguments.end(), {"-ss", std::to_string(startMicroseconds) + "us"});
     }
-    arguments.insert(arguments.end(), {"-i", input, "-f", "f32le", "-ac", "2", "-ar", rate, "-"});
-    ChildCommand command{arguments, {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
+    // -err_detect on the audio decoder only: a packet whose checksum fails
+    // (a FLAC frame) or whose bits make no sense is dropped rather than
+    // decoded into noise; the demuxer drops Ogg pages that fail theirs
+    // anyway. Each output gets the decoded samples as they are: no
+    // resampling, no mixing, every channel.
+    arguments.insert(arguments.end(), {"-err_detect:a",
+                                       "crccheck+explode",
+                                       "-i",
+                                       input,
+                                       "-map",
+                                       "0:a:0",
+                                       "-c:a",
+                                       "pcm_f32le",
+                                       "-f",
+                                       "wav",
+                                       "pipe:1",
+                                       "-map",
+                                       "0:a:0",
+                                       "-c:a",
+                                       "pcm_f32le",
+                                       "-flush_packets",
+                                       "1",
+                                       "-f",
+                                       "framecrc",
+                                       "pipe:" + std::to_string(kPacketTimesFd)});
+    return arguments;
+}
+
+std::unique_ptr<ChildProcess> StartFfmpeg(const std::string& input,
+                                          std::int64_t startMicroseconds) {
+    ChildCommand command{FfmpegArguments(input, startMicroseconds),
+                         {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild},
+                          ChildPipe{kPacketTimesFd, PipeDirection::FromChild}}};
     try {
         return std::make_unique<ChildProcess>(command);
     } catch (const ChildProcessError& error) {
         if (error.error() == ENOENT) {
-            throw AudioError(
+            throw FfmpegMissing(
                 "not an audio file libsndfile can read, and the fallback decoder ffmpeg is not "
                 "installed");
         }
@@ -47,7 +106,7 @@ std::unique_ptr<ChildProcess> StartFfmpeg(const std::string& input, std::int64_t
     }
 }
 
-// ffmpeg's last error line, without the "file:PATH: " it puts before
+// ffmpeg's first error line, without the "file:PATH: " it puts before
 // messages about the input, shortened to fit in a message.
 std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
     // ffmpeg names the fault first and its consequences after it ("Error
@@ -69,93 +128,360 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
     return line;
 }
 
+// One decoded packet: where it starts and how long it is, in frames.
+struct PacketTime {
+    std::int64_t pts = 0;
+    std::int64_t frames = 0;
+};
+
+// The framecrc lines: "#tb 0: 1/44100" gives the time base, then one line
+// per packet, "0, dts, pts, duration, size, checksum".
+class PacketTimes {
+  public:
+    void Add(std::span<const std::byte> bytes) {
+        text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::size_t start = 0;
+        for (std::size_t end = text_.find('\n'); end != std::string::npos;
+             end = text_.find('\n', start)) {
+            Line(std::string_view(text_).substr(start, end - start));
+            start = end + 1;
+        }
+        text_.erase(0, start);
+    }
+
+    bool empty() const { return packets_.empty(); }
+    PacketTime Take() {
+        const PacketTime packet = packets_.front();
+        packets_.pop_front();
+        return packet;
+    }
+    void SetRate(int rate) { rate_ = rate; }
+
+  private:
+    void Line(std::string_view line) {
+        if (line.starts_with("#tb 0:")) {
+            const std::string_view base = line.substr(6);
+            const std::size_t slash = base.find('/');
+            if (slash != std::string_view::npos) {
+                num_ = Number(base.substr(0, slash));
+                den_ = Number(base.substr(slash + 1));
+            }
+            return;
+        }
+        if (line.empty() || line.front() == '#') {
+            return;
+        }
+        std::int64_t fields[4] = {};
+        std::size_t at = 0;
+        for (std::int64_t& field : fields) {
+            const std::size_t comma = line.find(',', at);
+            field = Number(line.substr(at, comma - at));
+            if (comma == std::string_view::npos) {
+                return;
+            }
+            at = comma + 1;
+        }
+        packets_.push_back({InFrames(fields[2]), InFrames(fields[3])});
+    }
+
+    static std::int64_t Number(std::string_view text) {
+        while (!text.empty() && text.front() == ' ') {
+            text.remove_prefix(1);
+        }
+        std::int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+
+    std::int64_t InFrames(std::int64_t ticks) const {
+        if (den_ <= 0 || rate_ <= 0) {
+            return ticks;
+        }
+        // Rounded to the nearest frame; ticks * num * rate fits 64 bits
+        // for any song the limits allow.
+        const std::int64_t scaled = ticks * num_ * rate_;
+        return (scaled >= 0 ? scaled + den_ / 2 : scaled - den_ / 2) / den_;
+    }
+
+    std::string text_;
+    std::deque<PacketTime> packets_;
+    std::int64_t num_ = 1;
+    std::int64_t den_ = 0;
+    int rate_ = 0;
+};
+
+// What one ffmpeg sends, from the file's start or from a seek point on: the
+// samples and packet times not yet handed out, and where they stand.
+struct FfmpegRun {
+    std::unique_ptr<ChildProcess> ffmpeg;
+    std::vector<std::byte> samples;  // from standard output, not yet handed out
+    PacketTimes times;
+    unsigned piped = 3;  // bits of the outputs still open
+    bool started = false;
+    std::int64_t firstPts = 0;
+    std::int64_t position = 0;    // the next frame's time, in frames
+    std::int64_t packetLeft = 0;  // frames of the current packet still to come
+    std::int64_t silence = 0;     // frames of silence for a skipped stretch
+    std::int64_t preroll = 0;     // frames still to drop before the frame sought
+    bool finished = false;
+};
+
 class FfmpegDecoder final : public Decoder {
   public:
-    explicit FfmpegDecoder(std::string input)
-        : input_(std::move(input)), ffmpeg_(StartFfmpeg(input_)) {}
+    FfmpegDecoder(std::string input, const DecodeLimits& limits, StatedLength stated)
+        : input_(std::move(input)), stated_(stated) {
+        const std::optional<WavStreamFormat> format = Start(0);
+        if (!format) {
+            throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted_);
+        }
+        if (!format->float32) {
+            throw AudioError("ffmpeg did not write 32-bit float samples");
+        }
+        CheckFormat(format->channels, format->sampleRate, limits);
+        rate_ = format->sampleRate;
+        run_.times.SetRate(rate_);
+        mix_.emplace(SpeakersOfWaveMask(format->channelMask, format->channels));
+    }
 
-    int sampleRate() const override { return kAnalysisRate; }
-    StatedLength stated() const override { return {}; }
+    int sampleRate() const override { return rate_; }
+    StatedLength stated() const override { return stated_; }
+    DamageTally damage() const override { return damage_; }
 
     std::size_t Read(float* stereo, std::size_t frames) override {
-        if (ended_) {
-            return 0;
-        }
-        const std::span<std::byte> bytes = std::as_writable_bytes(std::span(stereo, 2 * frames));
-        try {
-            // The last frame may arrive in pieces; a frame cut short by the
-            // end of the pipe is dropped.
-            std::size_t filled = carried_.size();
-            std::copy(carried_.begin(), carried_.end(), bytes.begin());
-            carried_.clear();
-            while (filled < kFrameBytes) {
-                const std::size_t got = ffmpeg_->Read(STDOUT_FILENO, bytes.subspan(filled));
-                if (got == 0) {
-                    Finish();
-                    return 0;
-                }
-                filled += got;
+        while (run_.preroll > 0) {
+            const std::size_t dropped =
+                Decode(stereo, static_cast<std::size_t>(
+                                   std::min(run_.preroll, static_cast<std::int64_t>(frames))));
+            if (dropped == 0) {
+                return 0;
             }
-            const std::size_t whole = filled / kFrameBytes;
-            delivered_ += whole;
-            carried_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(whole * kFrameBytes),
-                            bytes.begin() + static_cast<std::ptrdiff_t>(filled));
-            return whole;
-        } catch (const ChildProcessError& error) {
-            throw AudioError(error.what());
+            run_.preroll -= static_cast<std::int64_t>(dropped);
         }
+        return Decode(stereo, frames);
     }
 
     std::string failure() const override { return failure_; }
 
-    // A new ffmpeg from there; the one before is stopped as it is.
+    // A new ffmpeg from a little before the frame's time on (the decoder's
+    // pre-roll), the one before stopped as it is. Its packet times start
+    // afresh where it starts: the jump from the old place to the new one
+    // is no skipped stretch.
     bool SeekTo(std::int64_t frame) override {
-        ffmpeg_ = StartFfmpeg(input_, frame);
-        carried_.clear();
-        ended_ = false;
-        failure_.clear();
+        frame = std::max<std::int64_t>(frame, 0);
+        const std::int64_t start = std::max<std::int64_t>(frame - rate_ * kSeekPrerollMs / 1000, 0);
+        // Rounded to the nearest microsecond, within a tenth of a frame at
+        // any rate up to 192 kHz: ffmpeg starts at the frame itself.
+        const std::int64_t microseconds = (start * 1000000 + rate_ / 2) / rate_;
+        const std::optional<WavStreamFormat> format = Start(microseconds);
+        if (format && (format->channels != static_cast<int>(mix_->channels()) ||
+                       format->sampleRate != rate_ || !format->float32)) {
+            throw AudioError("ffmpeg read the file in another format after a seek");
+        }
+        run_.times.SetRate(rate_);
+        run_.preroll = frame - start;
+        startedAt_ = start;
+        soughtFrame_ = frame;
         return true;
     }
 
   private:
-    // ffmpeg has closed its output: how it ended says whether the file was
+    // Up to `frames` frames from where ffmpeg is, each skipped stretch
+    // handed out as silence.
+    std::size_t Decode(float* stereo, std::size_t frames) {
+        const std::size_t frameBytes = mix_->channels() * sizeof(float);
+        std::size_t filled = 0;
+        while (filled < frames) {
+            if (run_.silence > 0) {
+                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+                    run_.silence, static_cast<std::int64_t>(frames - filled)));
+                std::fill_n(stereo + 2 * filled, 2 * count, 0.0F);
+                filled += count;
+                run_.silence -= static_cast<std::int64_t>(count);
+                continue;
+            }
+            if (run_.packetLeft == 0 && !run_.times.empty()) {
+                StartPacket(run_.times.Take());
+                continue;
+            }
+            // The current packet's samples as far as they have come; once
+            // the times have ended, whatever samples are left.
+            const std::size_t whole = run_.samples.size() / frameBytes;
+            const bool untimed = run_.times.empty() && (closed(kPacketTimesFd) ||
+                                                        run_.samples.size() >= kMaxUntimedBytes);
+            if (whole > 0 && (run_.packetLeft > 0 || untimed)) {
+                std::size_t count = std::min(frames - filled, whole);
+                if (run_.packetLeft > 0) {
+                    count = std::min(count, static_cast<std::size_t>(run_.packetLeft));
+                    run_.packetLeft -= static_cast<std::int64_t>(count);
+                }
+                mix_->Mix(reinterpret_cast<const float*>(run_.samples.data()), count,
+                          stereo + 2 * filled);
+                run_.samples.erase(
+                    run_.samples.begin(),
+                    run_.samples.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
+                filled += count;
+                run_.position += static_cast<std::int64_t>(count);
+                continue;
+            }
+            if (filled > 0) {
+                break;
+            }
+            if (!Pull()) {
+                // Both outputs have ended: what is left is less than a
+                // frame, or a packet whose samples never came.
+                Finish();
+                break;
+            }
+        }
+        return filled;
+    }
+
+    // Starts ffmpeg `startMicroseconds` into the file and reads the WAV
+    // header it writes first; nullopt when it ended before one (Finish has
+    // kept why), and then Read gives nothing.
+    std::optional<WavStreamFormat> Start(std::int64_t startMicroseconds) {
+        run_ = {};
+        run_.ffmpeg = StartFfmpeg(input_, startMicroseconds);
+        quoted_.clear();
+        failure_.clear();
+        std::optional<WavStreamFormat> format;
+        while (!(format = ParseWavHeader(run_.samples))) {
+            if (!Pull()) {
+                Finish();
+                run_.samples.clear();
+                return std::nullopt;
+            }
+        }
+        run_.samples.erase(run_.samples.begin(),
+                           run_.samples.begin() + static_cast<std::ptrdiff_t>(format->headerBytes));
+        return format;
+    }
+
+    void StartPacket(PacketTime packet) {
+        if (!run_.started) {
+            // The first packet's time is the start, whatever it is.
+            run_.started = true;
+            run_.firstPts = packet.pts;
+            run_.position = packet.pts;
+        }
+        if (packet.pts > run_.position + kJitterFrames) {
+            run_.silence = packet.pts - run_.position;
+            CountDamage(startedAt_ + run_.position - run_.firstPts, run_.silence);
+            run_.position = packet.pts;
+        }
+        run_.packetLeft = packet.frames;
+    }
+
+    // A stretch is counted once, and only where it is handed out: one that
+    // starts before the furthest frame decoded so far was met before a
+    // seek back over it, and one that ends before the frame sought lies in
+    // the pre-roll.
+    void CountDamage(std::int64_t at, std::int64_t frames) {
+        if (at >= damageSeenTo_ && at + frames > soughtFrame_) {
+            damage_.Add(at, frames);
+            damageSeenTo_ = at + frames;
+        }
+    }
+
+    // Reads what either output has ready, waiting for one of them; false
+    // once both have ended.
+    bool Pull() {
+        const int outputs[2] = {STDOUT_FILENO, kPacketTimesFd};
+        pollfd fds[3] = {};
+        nfds_t count = 0;
+        int watched[2] = {};
+        for (const int fd : outputs) {
+            if (!closed(fd)) {
+                fds[count] = {run_.ffmpeg->hostFd(fd), POLLIN, 0};
+                watched[count] = fd;
+                ++count;
+            }
+        }
+        if (count == 0) {
+            return false;
+        }
+        const nfds_t outputsWatched = count;
+        if (StopNoticeFd() >= 0) {
+            fds[count++] = {StopNoticeFd(), POLLIN, 0};
+        }
+        ThrowIfStopRequested();
+        while (::poll(fds, count, -1) < 0) {
+            if (errno != EINTR) {
+                throw AudioError("cannot wait for ffmpeg: " +
+                                 std::generic_category().message(errno));
+            }
+            ThrowIfStopRequested();
+        }
+        ThrowIfStopRequested();
+        std::byte buffer[1 << 16];
+        try {
+            for (nfds_t i = 0; i < outputsWatched; ++i) {
+                if (fds[i].revents == 0) {
+                    continue;
+                }
+                const std::size_t got = run_.ffmpeg->Read(watched[i], buffer);
+                if (got == 0) {
+                    run_.ffmpeg->Close(watched[i]);
+                    run_.piped &= ~Bit(watched[i]);
+                } else if (watched[i] == STDOUT_FILENO) {
+                    run_.samples.insert(run_.samples.end(), buffer, buffer + got);
+                } else {
+                    run_.times.Add(std::span(buffer, got));
+                }
+            }
+        } catch (const ChildProcessError& error) {
+            throw AudioError(error.what());
+        }
+        return true;
+    }
+
+    static unsigned Bit(int fd) { return fd == STDOUT_FILENO ? 1U : 2U; }
+    bool closed(int fd) const { return (run_.piped & Bit(fd)) == 0; }
+
+    // ffmpeg has closed its outputs: how it ended says whether the file was
     // read to its end. A failure before any sample means the file is not
     // one ffmpeg reads; after some, its reason ends the audio where it
     // stopped.
     void Finish() {
-        ended_ = true;
-        const ChildExit exit = ffmpeg_->Wait();
+        if (run_.finished) {
+            return;
+        }
+        run_.finished = true;
+        const ChildExit exit = run_.ffmpeg->Wait();
         if (exit.Killed()) {
             throw AudioError(exit.Describe("ffmpeg"));
         }
-        const std::string reason = FfmpegReason(*ffmpeg_, input_);
-        const std::string quoted = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
-        if (!exit.Succeeded() && delivered_ == 0) {
-            throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted);
-        }
+        const std::string reason = FfmpegReason(*run_.ffmpeg, input_);
+        quoted_ = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
         if (!exit.Succeeded()) {
-            failure_ = exit.Describe("ffmpeg") + quoted;
-        } else if (!reason.empty()) {
-            // It runs with -v error: a line means it skipped what it could
-            // not decode.
+            failure_ = exit.Describe("ffmpeg") + quoted_;
+        } else if (!reason.empty() && damage_.empty()) {
+            // It runs with -v error: a line means it met something it
+            // could not decode, though no packet was lost to it.
             failure_ = "ffmpeg: " + reason;
         }
     }
 
     std::string input_;
-    std::unique_ptr<ChildProcess> ffmpeg_;
-    std::vector<std::byte> carried_;  // the start of a frame that arrived in part
-    std::size_t delivered_ = 0;       // frames
-    bool ended_ = false;
+    StatedLength stated_;
+    int rate_ = 0;
+    std::optional<ChannelMix> mix_;
+    FfmpegRun run_;
+    std::int64_t startedAt_ = 0;    // the frame the current ffmpeg started at
+    std::int64_t soughtFrame_ = 0;  // the frame it was started for, after its pre-roll
+    DamageTally damage_;
+    std::int64_t damageSeenTo_ = 0;
+    std::string quoted_;
     std::string failure_;
 };
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file) {
+std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
+                                        const DecodeLimits& limits, StatedLength stated) {
     // "file:" keeps names with a leading dash or a colon from being read
     // as options or protocols.
-    return std::make_unique<FfmpegDecoder>("file:" + file.string());
+    return std::make_unique<FfmpegDecoder>("file:" + file.string(), limits, stated);
 }
 
 }  // namespace morvane::host
