@@ -19,6 +19,7 @@
 #include "analysis/demo_song.h"
 #include "host/output/wav_writer.h"
 #include "tests/host/player/player_run.h"
+#include "tests/host/support/sound_check.h"
 
 namespace morvane::test {
 namespace {
@@ -151,11 +152,10 @@ class PlayCommand : public ::testing::Test {
     }
 
     RunResult Play(std::vector<std::string> extra, const EnvironmentChanges& environment,
-                   int framesPerSecond = kFramesPerSecond) {
-        std::vector<std::string> arguments{"play",        song().string(),
-                                           "--size",      kSize,
-                                           "--fps",       std::to_string(framesPerSecond),
-                                           "--test-dump", dump().string()};
+                   int framesPerSecond = kFramesPerSecond, const std::filesystem::path& file = {}) {
+        std::vector<std::string> arguments{
+            "play",  (file.empty() ? song() : file).string(), "--size",      kSize,
+            "--fps", std::to_string(framesPerSecond),         "--test-dump", dump().string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunMorvane(arguments, environment);
     }
@@ -386,6 +386,43 @@ TEST_F(PlayCommand, ASeekForwardsDoesNotTurnTheBallThroughTheTimeItSkips) {
         EXPECT_GT(DifferingPixels(Dumped(frame), Snapshot(frame + skipped, {})), 0)
             << "frame " << frame;
     }
+}
+
+// A coded song plays as its PCM copy does, seeks and all: ffmpeg decodes
+// the FLAC, started again a little before the place at each seek, where
+// libsndfile seeks in the WAV, and the frames after each seek show the
+// very same samples.
+TEST_F(PlayCommand, ACodedSongSeeksToTheSameSamplesAsItsWav) {
+    const std::filesystem::path flac = run_ / "song.flac";
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(
+        {"-i", "file:" + song().string(), "-c:a", "flac", "file:" + flac.string()}));
+    WriteText(run_ / "script.txt", "2 key right\n4 key left\n6 key left\n8 key right\n");
+    const std::vector<std::string> options{"--test-frames", "10", "--test-events",
+                                           (run_ / "script.txt").string()};
+    const RunResult wav = Play(options);
+    ASSERT_EQ(wav.exitStatus, 0) << wav.standardError;
+    const std::filesystem::path wavDump = run_ / "wav-dump";
+    std::filesystem::rename(dump(), wavDump);
+    const RunResult coded = Play(options, Environment(), kFramesPerSecond, flac);
+    ASSERT_EQ(coded.exitStatus, 0) << coded.standardError;
+    EXPECT_EQ(coded.standardError, "");
+
+    const std::vector<DumpRow> rows = ReadDump(dump());
+    const std::vector<DumpRow> wavRows = ReadDump(wavDump);
+    ASSERT_EQ(rows.size(), 10u);
+    ASSERT_EQ(wavRows.size(), rows.size());
+    for (std::size_t frame = 0; frame < rows.size(); ++frame) {
+        EXPECT_EQ(rows[frame].position, wavRows[frame].position) << "frame " << frame;
+        EXPECT_EQ(DifferingPixels(Dumped(static_cast<std::int64_t>(frame)),
+                                  ReadPng(wavDump / FramePng(static_cast<std::int64_t>(frame)))),
+                  0)
+            << "frame " << frame;
+    }
+    // Each seek went where it should.
+    EXPECT_EQ(rows[2].position, 2 * kSamplesPerFrame + kSeekSamples);
+    EXPECT_EQ(rows[4].position, 4 * kSamplesPerFrame);
+    EXPECT_EQ(rows[6].position, 0);
+    EXPECT_EQ(rows[8].position, kSeekSamples + 2 * kSamplesPerFrame);
 }
 
 // Pause freezes the picture: the module is not called while paused, so
