@@ -41,9 +41,11 @@ constexpr std::int64_t kJitterFrames = 2;
 // How far before the frame sought a seek starts ffmpeg, in milliseconds;
 // what it decodes of it is dropped. A lossy decoder started afresh
 // settles over its first packets: Opus over some 80 ms (its own
-// pre-roll), MP3 over two frames (the bit reservoir: up to 104 ms at 22.05
-// kHz), AAC over one.
-constexpr std::int64_t kSeekPrerollMs = 200;
+// pre-roll), AAC over one packet, MP3 over as many frames as its bit
+// reservoir reaches back (511 bytes) and one more: at 8 kbit/s and 8 kHz,
+// frames of 72 bytes and 72 ms, some 650 ms; ffmpeg writes silence
+// until then.
+constexpr std::int64_t kSeekPrerollMs = 1000;
 
 // Samples that have come this far ahead of any packet's time are handed
 // out untimed: ffmpeg writes each time with its packet, so only a decoder

@@ -141,6 +141,9 @@ struct CodedCase {
     // start, relative to the signal: a lossy decoder started afresh (after
     // its pre-roll) rounds a little differently.
     double tolerance;
+    int sampleRate = 44100;
+    // The encoder's bit rate ("8k"); empty for its default.
+    const char* bitRate = "";
 };
 
 void PrintTo(const CodedCase& c, std::ostream* out) {
@@ -156,17 +159,22 @@ TEST_P(CodedSeek, LandsOnItsFrameWithTheSameMix) {
     const CodedCase& c = GetParam();
     ScratchFolder folder;
     // Sweeps, so that a sample out of its place differs from the one that
-    // belongs there; 44.1 kHz, which Opus takes as 48 kHz.
+    // belongs there; 44.1 kHz, which Opus takes as 48 kHz, unless the case
+    // says otherwise.
     const std::string sweep = "0.3*sin(2*PI*(150+260*t)*t)|0.3*sin(2*PI*(420+170*t)*t)";
     const std::string sweeps = sweep +
                                "|0.3*sin(2*PI*(90+40*t)*t)|0.3*sin(2*PI*(30+5*t)*t)"
                                "|0.3*sin(2*PI*(700+90*t)*t)|0.3*sin(2*PI*(1100+60*t)*t)";
     const fs::path file = folder.path() / (std::string("sweep") + c.extension);
-    ASSERT_TRUE(morvane::testing::MakeSound(
-        file,
+    const std::string source =
         "aevalsrc=" + (std::string(c.layout) == "5.1" ? sweeps + ":c=5.1" : sweep) +
-            ":d=10:s=44100",
-        c.codec));
+        ":d=10:s=" + std::to_string(c.sampleRate);
+    std::vector<std::string> encode{"-f", "lavfi", "-i", source, "-c:a", c.codec};
+    if (*c.bitRate != '\0') {
+        encode.insert(encode.end(), {"-b:a", c.bitRate});
+    }
+    encode.push_back("file:" + file.string());
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(encode));
     const auto open = [&]() -> std::unique_ptr<Decoder> {
         if (c.reader == Reader::Libsndfile) {
             return OpenWithSndfile(file, DecodeLimits{}).decoder;
@@ -216,6 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         CodedCase{"FfmpegVorbis", ".ogg", "libvorbis", "stereo", Reader::Ffmpeg, 1e-6},
         CodedCase{"FfmpegOpus", ".opus", "libopus", "stereo", Reader::Ffmpeg, 2e-4},
         CodedCase{"FfmpegMp3", ".mp3", "libmp3lame", "stereo", Reader::Ffmpeg, 1e-6},
+        // The bit reservoir of the smallest frames reaches some 7 frames of
+        // 72 ms back.
+        CodedCase{"FfmpegMp3At8kbps", ".mp3", "libmp3lame", "stereo", Reader::Ffmpeg, 1e-6, 8000,
+                  "8k"},
         CodedCase{"FfmpegAac", ".m4a", "aac", "stereo", Reader::Ffmpeg, 2e-5},
         CodedCase{"LibsndfileWav51", ".wav", "pcm_s16le", "5.1", Reader::Libsndfile, 1e-6},
         CodedCase{"LibsndfileFlac", ".flac", "flac", "stereo", Reader::Libsndfile, 1e-6},
