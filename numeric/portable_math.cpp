@@ -14,6 +14,21 @@
 #include "numeric/large_argument_reduction.h"
 #include "numeric/math_tables.h"
 
+// On x86-64 with an ELF dynamic loader (Linux), a function marked so is
+// compiled twice, for the baseline SSE2 and for AVX, and the loader picks
+// the AVX copy on a CPU that has it (an ifunc, the way glibc picks its own
+// log). AVX's three-operand instructions spare the register copies that
+// SSE2's two-operand ones need; the operations, their order and their
+// IEEE rounding are the same, so both copies give the same bits (AVX alone
+// has no fused multiply-add, and the build forbids contracting into one).
+// Elsewhere (32-bit Windows, wasm, Clang, which ignores the attribute)
+// there is one copy.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define MORVANE_WITH_AVX_CLONE [[gnu::target_clones("avx", "default")]]
+#else
+#define MORVANE_WITH_AVX_CLONE
+#endif
+
 namespace morvane {
 namespace {
 
@@ -540,18 +555,20 @@ FastResult TrigFastPath(double x) {
     *cosine = both.cosineCertain ? both.cosine : AccurateCosine(x);
 }
 
-// Normal, positive and finite, and not near 1. Every edge of both ranges
-// has its low 32 bits zero, so the upper 32 bits of x decide, compared as
-// unsigned differences (one test for each range, immediate operands).
+// Normal, positive and finite: one test on the upper 32 bits of x (the
+// range's edges have their low 32 bits zero), as an unsigned difference with
+// immediate operands. The arguments within 2^-10 of 1 take the common path
+// as well, and leave it: their results lie below 2^-9.99 in magnitude,
+// where the first try's bound exceeds half an ulp, so its rounding test
+// fails and the path out of line gives them the series near 1. A test for
+// them here would cost every other argument its instructions.
 [[gnu::always_inline]] inline std::uint32_t UpperHalf(std::uint64_t bits) {
     return static_cast<std::uint32_t>(bits >> 32);
 }
 
 [[gnu::always_inline]] inline bool CommonLogArgument(std::uint64_t bits) {
-    static_assert((kSmallestNormalBits & kLogLowBits) == 0 && (kInfinityBits & kLogLowBits) == 0 &&
-                  (kNearOneLowBits & kLogLowBits) == 0 && (kNearOneSpan & kLogLowBits) == 0);
-    const std::uint32_t upper = UpperHalf(bits);
-    return upper - UpperHalf(kSmallestNormalBits) <
+    static_assert((kSmallestNormalBits & kLogLowBits) == 0 && (kInfinityBits & kLogLowBits) == 0);
+    return UpperHalf(bits) - UpperHalf(kSmallestNormalBits) <
            UpperHalf(kInfinityBits) - UpperHalf(kSmallestNormalBits);
 }
 
@@ -621,7 +638,7 @@ void SineCosine(double x, double* sine, double* cosine) noexcept {
     SineCosineOutOfLine(x, sine, cosine);
 }
 
-double NaturalLog(double x) noexcept {
+MORVANE_WITH_AVX_CLONE double NaturalLog(double x) noexcept {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
     if (CommonLogArgument(bits)) [[likely]] {
         const FastResult fast = QuickLogOfNormal(bits);
