@@ -572,6 +572,19 @@ FastResult TrigFastPath(double x) {
            UpperHalf(kInfinityBits) - UpperHalf(kSmallestNormalBits);
 }
 
+// NaturalLog, whichever copy of it runs: the common case inline, the rest
+// out of line.
+[[gnu::always_inline]] inline double CommonNaturalLog(double x) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if (CommonLogArgument(bits)) [[likely]] {
+        const FastResult fast = QuickLogOfNormal(bits);
+        if (fast.certain) [[likely]] {
+            return fast.value;
+        }
+    }
+    return LogOutOfLine(x);
+}
+
 }  // namespace
 
 FastResult SineFastPath(double x) noexcept {
@@ -639,14 +652,11 @@ void SineCosine(double x, double* sine, double* cosine) noexcept {
 }
 
 MORVANE_WITH_AVX_CLONE double NaturalLog(double x) noexcept {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    if (CommonLogArgument(bits)) [[likely]] {
-        const FastResult fast = QuickLogOfNormal(bits);
-        if (fast.certain) [[likely]] {
-            return fast.value;
-        }
-    }
-    return LogOutOfLine(x);
+    return CommonNaturalLog(x);
+}
+
+double BaselineNaturalLog(double x) noexcept {
+    return CommonNaturalLog(x);
 }
 
 }  // namespace morvane
