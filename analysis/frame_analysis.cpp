@@ -51,6 +51,21 @@ std::uint8_t FloorToByte(double value) {
 
 }  // namespace
 
+void ClipWindow(const AudioClip& clip, std::int64_t position, AnalysisWindow& out) {
+    out.position = position;
+    const std::array<const std::vector<float>*, 2> channels{&clip.left, &clip.right};
+    const std::array<std::array<float, kWindow>*, 2> into{&out.left, &out.right};
+    for (std::size_t c = 0; c < 2; ++c) {
+        const std::vector<float>& from = *channels[c];
+        const auto count = static_cast<std::int64_t>(from.size());
+        for (int i = 0; i < kWindow; ++i) {
+            const std::int64_t at = position - kWindow + i;
+            (*into[c])[static_cast<std::size_t>(i)] =
+                (at >= 0 && at < count) ? from[static_cast<std::size_t>(at)] : 0.0F;
+        }
+    }
+}
+
 struct FrameAnalyser::State {
     explicit State(const AnalysisOptions& analysisOptions) : options(analysisOptions) {
         double sum = 0.0;
@@ -178,21 +193,9 @@ FrameAnalyser::~FrameAnalyser() = default;
 
 void FrameAnalyser::Analyse(const AudioClip& clip, std::int64_t position, FrameData& out,
                             FrameParts parts) {
-    AnalysisWindow& samples = state_->clipWindow;
-    samples.position = position;
-    const std::array<const std::vector<float>*, 2> channels{&clip.left, &clip.right};
-    const std::array<std::array<float, kWindow>*, 2> into{&samples.left, &samples.right};
-    for (std::size_t c = 0; c < 2; ++c) {
-        const std::vector<float>& from = *channels[c];
-        const auto count = static_cast<std::int64_t>(from.size());
-        for (int i = 0; i < kWindow; ++i) {
-            const std::int64_t at = position - kWindow + i;
-            (*into[c])[static_cast<std::size_t>(i)] =
-                (at >= 0 && at < count) ? from[static_cast<std::size_t>(at)] : 0.0F;
-        }
-    }
+    ClipWindow(clip, position, state_->clipWindow);
     const std::int64_t rate = clip.sampleRate > 0 ? clip.sampleRate : kAnalysisRate;
-    state_->Analyse(samples, rate, &clip, clip.frames(), parts, out);
+    state_->Analyse(state_->clipWindow, rate, &clip, clip.frames(), parts, out);
 }
 
 void FrameAnalyser::Analyse(const AnalysisWindow& window, int sampleRate, FrameData& out,

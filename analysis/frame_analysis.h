@@ -84,12 +84,15 @@ struct AnalysisWindow {
     std::array<float, MORVANE_WAVEFORM_SAMPLES> right{};
 };
 
+// The window of a clip at a position, silence where the clip has no samples.
+void ClipWindow(const AudioClip& clip, std::int64_t position, AnalysisWindow& out);
+
 // Which parts of the record a frame needs.
 enum class FrameParts {
     Whole,
     // All but the waveforms, which read as silence: for calls on a buffer of
     // width and height 0, whose lasting effect on the module (the ball's
-    // turn) comes from the spectrum alone (host/frame/frame_sequence.h).
+    // turn) comes from the spectrum alone (analysis/module_calls.h).
     Unseen,
 };
 

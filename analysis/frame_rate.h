@@ -47,7 +47,9 @@ std::string FrameRateText(FrameRate rate);
 // Sample position of frame n at that rate: round(n * sampleRate / rate),
 // halves up, in exact integer arithmetic (long double past 2^62). Throws
 // std::invalid_argument for a negative frame index or a rate or sample rate
-// that is not positive.
+// that is not positive (not in the WebAssembly build, which has no
+// exceptions: there FrameTiming, analysis/frame_timing.h, gives the same
+// positions for the rates it checked once).
 std::int64_t FramePosition(std::int64_t frameIndex, FrameRate rate, int sampleRate);
 
 }  // namespace morvane

@@ -23,3 +23,26 @@ function(morvane_target_warnings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
 endfunction()
+
+# The flags of everything that ends up inside the module: each library it is
+# made of (numeric/, ini/, geometry/, render/, module/) links this target
+# PRIVATE, so that its one archive is built with them and serves the module,
+# the unit tests and every other user alike. No exceptions and no RTTI (the
+# module has neither), hidden visibility (the module exports QueryModule
+# alone). And sqrt never sets errno: without -fno-math-errno the compiler
+# follows its inline square root with a call into the C runtime for
+# negative inputs, which on 32-bit Windows is an x87 routine. Results are
+# unchanged.
+add_library(morvane_module_flags INTERFACE)
+target_compile_options(morvane_module_flags INTERFACE
+  -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -fno-math-errno)
+
+# What code that calls the module's classes with virtual functions (the
+# shapes and cameras of geometry/) needs: the sanitizers' vptr check looks
+# up the RTTI of the class called, which those classes do not have. The
+# libraries that declare them pass this on to their users (their own code
+# has no RTTI to check against in the first place).
+add_library(morvane_module_classes INTERFACE)
+if(MORVANE_SANITIZE)
+  target_compile_options(morvane_module_classes INTERFACE -fno-sanitize=vptr)
+endif()

@@ -10,7 +10,8 @@
 # A target therefore sees a folder's headers only when it links a library
 # that exposes it, and a forbidden #include fails to compile.
 # tests/tools/layout_check.cmake (ctest's layout_check) checks the allowed
-# arrows between the folders from the sources themselves.
+# arrows between the folders from the sources and the build files
+# themselves.
 
 # morvane_expose_folder(<target> <folder> [PUBLIC|INTERFACE|PRIVATE])
 #   Makes "<folder>/..." includable for <target> and, with PUBLIC (the

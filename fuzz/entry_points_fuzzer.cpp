@@ -22,7 +22,7 @@
 
 #include "abi/module_abi.h"
 #include "fuzz/fuzz_buffer_layout.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace {
 

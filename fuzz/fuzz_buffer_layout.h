@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::fuzz {
 

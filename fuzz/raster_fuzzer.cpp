@@ -18,8 +18,8 @@
 
 #include "fuzz/fuzz_buffer_layout.h"
 #include "render/raster.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_raster.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace {
 

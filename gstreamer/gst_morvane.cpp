@@ -18,13 +18,13 @@
 
 #include "analysis/audio_clip.h"
 #include "analysis/frame_analysis.h"
+#include "analysis/frame_timing.h"
 #include "gstreamer/element_module.h"
 #include "gstreamer/module_thread.h"
 #include "gstreamer/plugin_location.h"
 #include "gstreamer/stream_frames.h"
 #include "host/frame/frame_canvas.h"
 #include "host/frame/frame_sequence.h"
-#include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
 #include "host/loader/module_loader.h"
 #include "host/process/child_process.h"
@@ -54,7 +54,7 @@ namespace {
 struct Properties {
     std::filesystem::path module;
     std::optional<std::filesystem::path> settings;
-    morvane::FrameRate rate = host::kDefaultCallRate;
+    morvane::FrameRate rate = morvane::kDefaultCallRate;
     morvane::AnalysisOptions analysis;
     std::uint32_t background = 0xFF000000u;  // opaque black, the host's default
     double timeLimitSeconds = std::chrono::duration<double>(host::kDefaultCallLimit).count();
@@ -369,7 +369,7 @@ std::int64_t SamplesOf(GstClockTime streamTime) {
 }
 
 // The stream time of frame n.
-GstClockTime FrameTime(const host::FrameTiming& timing, std::int64_t frame) {
+GstClockTime FrameTime(const morvane::FrameTiming& timing, std::int64_t frame) {
     const morvane::FrameRate rate = timing.frames();
     return gst_util_uint64_scale(static_cast<guint64>(frame),
                                  GST_SECOND * static_cast<guint64>(rate.denominator),

@@ -1,13 +1,26 @@
 #include "gstreamer/stream_frames.h"
 
 #include <algorithm>
+#include <optional>
+#include <stdexcept>
 
 #include "analysis/audio_clip.h"
 
 namespace morvane::gstreamer {
+namespace {
+
+FrameTiming TimingOf(FrameRate frames, FrameRate calls) {
+    const std::optional<FrameTiming> timing = FrameTiming::Make(frames, calls, kAnalysisRate);
+    if (!timing) {
+        throw std::invalid_argument("rates must be positive");
+    }
+    return *timing;
+}
+
+}  // namespace
 
 StreamFrames::StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis)
-    : timing_(frames, calls, kAnalysisRate), analyser_(analysis) {}
+    : timing_(TimingOf(frames, calls)), analyser_(analysis) {}
 
 void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     audio_.Restart(position);
@@ -17,7 +30,7 @@ void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
 
 void StreamFrames::SetFrameRate(FrameRate frames) {
     const std::int64_t position = timing_.SamplesForFrame(next_) - 1;
-    timing_ = host::FrameTiming(frames, timing_.calls(), timing_.sampleRate());
+    timing_ = TimingOf(frames, timing_.calls());
     next_ = FirstFrameAt(position);
 }
 

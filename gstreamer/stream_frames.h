@@ -1,6 +1,6 @@
 // The frames of a stream that an element is given a buffer at a time, and
 // the module calls that draw them: the host's call clock and frame
-// analysis (host/frame/frame_timing.h, analysis/frame_analysis.h) over
+// analysis (analysis/frame_timing.h, analysis/frame_analysis.h) over
 // audio that is pushed rather than decoded on demand.
 //
 // Frame n stands at sample round(n * rate / F) of the stream and is due as
@@ -26,9 +26,9 @@
 #include "abi/module_abi.h"
 #include "analysis/frame_analysis.h"
 #include "analysis/frame_rate.h"
+#include "analysis/frame_timing.h"
 #include "gstreamer/audio_history.h"
 #include "host/frame/frame_canvas.h"
-#include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
 
 namespace morvane::gstreamer {
@@ -38,7 +38,7 @@ class StreamFrames {
     // The stream starts at position 0 until Restart says otherwise.
     StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis);
 
-    const host::FrameTiming& timing() const { return timing_; }
+    const FrameTiming& timing() const { return timing_; }
     // Sample positions of the audio given.
     std::int64_t end() const { return audio_.end(); }
 
@@ -77,7 +77,7 @@ class StreamFrames {
     // Frees the samples that no call to come will analyse.
     void Forget();
 
-    host::FrameTiming timing_;
+    FrameTiming timing_;
     FrameAnalyser analyser_;
     AudioHistory audio_;
     AnalysisWindow window_;

@@ -13,7 +13,8 @@
 // Every value is an unsigned 32-bit integer. A missing file, section or key
 // gives that key's default. On Windows the values come from
 // GetPrivateProfileIntA; elsewhere from the module's own reader
-// (ini/ini_reader.h), which reads the same text the same way.
+// (ini/ini_reader.h), which reads the same text the same way
+// (module/settings_file.h).
 #ifndef MORVANE_MODULE_SETTINGS_H
 #define MORVANE_MODULE_SETTINGS_H
 
@@ -23,9 +24,6 @@
 #include "render/frame_settings.h"
 
 namespace morvane {
-
-// The INI section of the module's keys, for the platforms' readers.
-inline constexpr char kSettingsSection[] = MORVANE_SETTINGS_SECTION;
 
 // Reads the five keys afresh from the INI file at `iniPath` (a missing key
 // takes its default, whatever an earlier reading gave).

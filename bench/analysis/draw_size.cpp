@@ -22,9 +22,9 @@
 
 #include "abi/module_abi.h"
 #include "analysis/frame_analysis.h"
+#include "analysis/frame_timing.h"
 #include "host/audio/decode.h"
 #include "host/frame/frame_sequence.h"
-#include "host/frame/frame_timing.h"
 #include "host/loader/module_loader.h"
 
 namespace {
@@ -88,8 +88,9 @@ int main(int argc, char** argv) {
             const morvane::AudioClip clip = morvane::host::DecodeAudioFile(argv[i]);
             seconds += clip.seconds();
             morvane::FrameAnalyser analyser;
-            const morvane::host::FrameTiming timing(kFramesPerSecond, kFramesPerSecond,
-                                                    clip.sampleRate);
+            const morvane::FrameTiming timing =
+                morvane::FrameTiming::Make(kFramesPerSecond, kFramesPerSecond, clip.sampleRate)
+                    .value();
             std::vector<FrameData>& frames =
                 songs.emplace_back(static_cast<std::size_t>(timing.FrameCount(clip.frames())));
             for (std::size_t n = 0; n < frames.size(); ++n) {

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "analysis/frame_analysis.h"
+#include "analysis/module_calls.h"
 #include "host/audio/audio_stream.h"
 
 namespace morvane::host {
 
-class StreamedAudio {
+class StreamedAudio final : public CallAudio {
   public:
     // keepTrack: whether the audio track reader takes the samples; without
     // it they are dropped once the analysis has passed them.
@@ -40,7 +41,7 @@ class StreamedAudio {
     // The window of samples that ends at position (at least 0), decoding
     // up to it first. The samples before the previous window's start are
     // dropped for the analysis: windows must come in order.
-    void Window(std::int64_t position, AnalysisWindow& out);
+    void Window(std::int64_t position, AnalysisWindow& out) override;
 
     // For the audio track: the next samples it has not taken, left and
     // right alternating, at most maxFrames, decoding more when it has taken

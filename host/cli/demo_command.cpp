@@ -51,7 +51,7 @@ void RunDemo(const DemoArguments& arguments) {
     const FrameTiming timing = TimingOf(arguments.run);
     const std::int64_t last = timing.FrameCount(clip.frames()) - 1;
     const std::int64_t still =
-        std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)));
+        std::min(last, timing.FrameIndexAt(std::min(kStillSeconds, clip.seconds() / 2)).value());
     StreamedAudio audio(AudioStream(ClipDecoder(std::move(clip))), true);
     RenderVideo(module, audio, arguments.run, video, choice, videoOutput,
                 {.still = StillFrame{still, &stillOutput}});

@@ -38,7 +38,9 @@ void RunSnapshot(const SnapshotArguments& arguments) {
     StreamedAudio audio(OpenAudio(arguments.audio), false);
 
     FrameSequence frames = FramesOf(module, audio, canvas, arguments.run);
-    const std::int64_t wanted = frames.timing().FrameIndexAt(arguments.at);
+    // --at is checked to lie within the longest audio decoded, where every
+    // time has a frame.
+    const std::int64_t wanted = frames.timing().FrameIndexAt(arguments.at).value();
     // Every call before the wanted frame's is made too, on a buffer of size
     // 0: the module turns its ball on each call, and the picture must match
     // the video's. Nothing else is done for them.

@@ -2,60 +2,46 @@
 
 #include <stdexcept>
 
+#include "host/frame/module_call.h"
+
 namespace morvane::host {
 
 FrameSequence::FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                              FrameCanvas& canvas, const AnalysisOptions& analysis)
-    : module_(module), audio_(audio), timing_(timing), canvas_(canvas), analyser_(analysis) {}
+    : module_(module), audio_(audio), canvas_(canvas), calls_(timing, analysis) {}
 
 bool FrameSequence::Has(std::int64_t frame) {
-    return audio_.Reach(timing_.SamplesForFrame(frame));
+    return audio_.Reach(timing().SamplesForFrame(frame));
 }
 
 std::optional<std::int64_t> FrameSequence::ExpectedCount() const {
     if (audio_.ended()) {
-        return timing_.FrameCount(audio_.decoded());
+        return timing().FrameCount(audio_.decoded());
     }
     const StatedLength expected = audio_.stream().expected();
     if (expected.frames <= 0) {
         return std::nullopt;
     }
-    return timing_.FrameCount(expected.frames);
+    return timing().FrameCount(expected.frames);
 }
 
 void FrameSequence::StartAt(std::int64_t frame) {
     if (frame < next_) {
         throw std::invalid_argument("a frame sequence only goes forwards");
     }
-    for (const std::int64_t call = timing_.CallOfFrame(frame); nextCall_ < call;) {
-        Call(nextCall_, false);
+    const std::int64_t due = timing().CallOfFrame(frame);
+    while (const RenderCall* call = calls_.NextBefore(audio_, due)) {
+        MakeCall(module_, *call, nullptr, frame);
     }
     next_ = frame;
 }
 
 void FrameSequence::RenderNext() {
-    const std::int64_t call = timing_.CallOfFrame(next_);
-    while (nextCall_ < call) {
-        Call(nextCall_, false);
-    }
-    if (nextCall_ == call) {
-        Call(call, true);
+    const std::int64_t due = timing().CallOfFrame(next_);
+    while (const RenderCall* call = calls_.Next(audio_, due)) {
+        MakeCall(module_, *call, &canvas_, next_);
     }
     ++next_;
-}
-
-void FrameSequence::Call(std::int64_t call, bool draw) {
-    audio_.Window(timing_.CallPosition(call), window_);
-    analyser_.Analyse(window_, audio_.sampleRate(), frameData_,
-                      draw ? FrameParts::Whole : FrameParts::Unseen);
-    if (draw) {
-        canvas_.Clear();
-        module_.Render(canvas_.shared(), frameData_, next_);
-        canvas_.FinishFrame();
-    } else {
-        module_.RenderEmpty(frameData_, next_);
-    }
-    nextCall_ = call + 1;
 }
 
 }  // namespace morvane::host

@@ -1,41 +1,27 @@
 // The frames of one run: streamed audio + module + canvas, in order.
 //
 // Frame n shows the picture of the module's call CallOfFrame(n)
-// (frame_timing.h says when frames and calls stand). Calls are made
-// strictly in order from call 0, each analysing the audio at its own
-// position: the module turns its ball a little further on every call, so a
-// picture looks as the video shows it only after every call before it has
-// been made. The calls no frame shows are made on a buffer of width and
-// height 0.
+// (analysis/frame_timing.h says when frames and calls stand); the calls
+// themselves, in order, each analysing the audio at its own position, the
+// ones no frame shows on a buffer of width and height 0, are those of
+// analysis/module_calls.h.
 //
 // A sequence can also start later: StartAt(k) makes every call before the
 // one frame k shows, on the empty buffer, and nothing else, so that the
 // module is in the state of frame k and RenderNext draws frame k as a run
 // from frame 0 would. A snapshot is that one frame; a segment of a video
 // rendered apart is frames k to m of a sequence started at k.
-//
-// What the calls on the empty buffer are given: the time stamp and the
-// spectra of their own position, and waveforms of silence
-// (FrameParts::Unseen), which saves about a tenth of a late snapshot's
-// time. The spectra cannot be left out: Morvane.svp turns its ball on
-// every call by angles from the spectrum bytes, and that turn is all it
-// keeps from one call to the next. The waveforms cannot change what it
-// keeps: it reads them only to place the points of the two curves, which
-// it draws and forgets, and on a buffer of width and height 0 every pixel
-// is clipped, so no point is drawn and nothing of the waveforms outlives
-// the call. A module of another make that kept state from its waveforms
-// would see silence on those calls (docs/host-contract.md says so).
 #ifndef MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 #define MORVANE_HOST_FRAME_FRAME_SEQUENCE_H
 
 #include <cstdint>
 #include <optional>
 
-#include "abi/module_abi.h"
 #include "analysis/frame_analysis.h"
+#include "analysis/frame_timing.h"
+#include "analysis/module_calls.h"
 #include "host/audio/streamed_audio.h"
 #include "host/frame/frame_canvas.h"
-#include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
 
 namespace morvane::host {
@@ -49,7 +35,7 @@ class FrameSequence {
     FrameSequence(ModuleProcess& module, StreamedAudio& audio, const FrameTiming& timing,
                   FrameCanvas& canvas, const AnalysisOptions& analysis);
 
-    const FrameTiming& timing() const { return timing_; }
+    const FrameTiming& timing() const { return calls_.clock(); }
 
     // Whether frame n is part of the audio; decodes as far as it takes to
     // know, and keeps what it decoded until the calls have used it: ask
@@ -64,8 +50,9 @@ class FrameSequence {
 
     // Makes `frame` the next one, with the module in the state it draws
     // that frame in: every call not yet made before the frame's call is
-    // made on a buffer of width and height 0. Frames only go forwards:
-    // std::invalid_argument for a frame before next().
+    // made on a buffer of width and height 0. A fault in one of them names
+    // `frame`, the frame it leads up to, as in RenderNext. Frames only go
+    // forwards: std::invalid_argument for a frame before next().
     void StartAt(std::int64_t frame);
 
     // Draws the next frame into the canvas and applies its alpha mode: the
@@ -74,23 +61,15 @@ class FrameSequence {
     // before it leaves the canvas as that frame left it. Throws ModuleFault.
     void RenderNext();
 
-    // The frame data of the last call made.
-    const FrameData& frameData() const { return frameData_; }
     // Render calls made so far.
-    std::int64_t calls() const { return nextCall_; }
+    std::int64_t calls() const { return calls_.next(); }
 
   private:
-    void Call(std::int64_t call, bool draw);
-
     ModuleProcess& module_;
     StreamedAudio& audio_;
-    FrameTiming timing_;
     FrameCanvas& canvas_;
-    FrameAnalyser analyser_;
-    AnalysisWindow window_;
-    FrameData frameData_{};
+    ModuleCalls calls_;
     std::int64_t next_ = 0;
-    std::int64_t nextCall_ = 0;
 };
 
 }  // namespace morvane::host

@@ -13,6 +13,7 @@
 #define MORVANE_HOST_PLAYER_LIVE_INPUT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ class LiveInput final : public FrameSource {
     const AudioClip& clip() const override { return window_; }
     std::int64_t Position() const override { return window_.frames(); }
     std::int64_t Elapsed() const override { return captured_; }
-    bool HasTimeline() const override { return false; }
+    // The newest samples, whichever call asks.
+    void Window(std::int64_t /*position*/, AnalysisWindow& out) override {
+        ClipWindow(window_, Position(), out);
+    }
     std::optional<std::uint32_t> TimeStamp() const override;
     void SetPaused(bool paused) override { paused_ = paused; }
     void SeekBy(std::int64_t) override {}

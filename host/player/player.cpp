@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "host/frame/frame_canvas.h"
+#include "host/frame/module_call.h"
 #include "host/output/terminal_text.h"
 #include "host/player/frame_dump.h"
 #include "host/player/settings_reload.h"
@@ -108,66 +111,50 @@ struct ShownFrame {
     std::uint32_t timeStamp = 0;
 };
 
-// The module's calls as the player makes them: in order at the call rate,
-// each with the audio at its own position.
+// The player's call clock: calls and frames at the call rate.
+FrameTiming CallClock(FrameRate rate) {
+    const std::optional<FrameTiming> clock = FrameTiming::Make(rate, rate, kAnalysisRate);
+    if (!clock) {
+        throw std::invalid_argument("the call rate must be positive");
+    }
+    return *clock;
+}
+
+// The module's calls as the player makes them (analysis/module_calls.h): in
+// order at the call rate, each with the audio at its own position, due by
+// the source's clock. A fault names the call's own number.
 class PlayerCalls {
   public:
     PlayerCalls(ModuleProcess& module, const AnalysisOptions& analysis, FrameRate rate)
-        : module_(module), analyser_(analysis), timing_(rate, rate, kAnalysisRate) {}
+        : module_(module), calls_(CallClock(rate), analysis) {}
 
     // The call whose picture belongs on screen now. After a seek backwards
     // the calls go on from there: the module cannot be turned back.
-    std::int64_t Due(const FrameSource& source) {
-        const std::int64_t due = timing_.CallAt(source.Elapsed());
-        if (due + 1 < next_) {
-            next_ = due;
-        }
-        return due;
-    }
+    std::int64_t Due(const FrameSource& source) { return calls_.Due(source.Elapsed()); }
     // Whether the picture on screen is not yet the due call's.
-    bool Behind(std::int64_t due) const { return due >= next_; }
+    bool Behind(std::int64_t due) const { return calls_.Behind(due); }
 
     // Makes the calls before `due` not made yet, on a buffer of width and
     // height 0: the ball turns as far as a render turns it.
-    void CatchUp(const FrameSource& source, std::int64_t due) {
-        while (next_ < due) {
-            Call(source, next_, nullptr);
+    void CatchUp(FrameSource& source, std::int64_t due) {
+        while (const RenderCall* call = calls_.NextBefore(source, due)) {
+            MakeCall(module_, *call, nullptr, call->index);
         }
     }
 
     // Makes the due call, drawing into the canvas cleared to its background.
-    void Draw(const FrameSource& source, std::int64_t due, FrameCanvas& canvas) {
-        CatchUp(source, due);
-        canvas.Clear();
-        Call(source, due, &canvas);
+    void Draw(FrameSource& source, std::int64_t due, FrameCanvas& canvas) {
+        while (const RenderCall* call = calls_.Next(source, due)) {
+            MakeCall(module_, *call, &canvas, call->index);
+        }
     }
 
-    const FrameData& frameData() const { return frameData_; }
-    std::int64_t position() const { return position_; }
+    // The call drawn last: its position and record.
+    const RenderCall& last() const { return calls_.last(); }
 
   private:
-    // canvas null: the call is made on a buffer of width and height 0.
-    void Call(const FrameSource& source, std::int64_t call, FrameCanvas* canvas) {
-        position_ = source.HasTimeline() ? timing_.CallPosition(call) : source.Position();
-        analyser_.Analyse(source.clip(), position_, frameData_,
-                          canvas != nullptr ? FrameParts::Whole : FrameParts::Unseen);
-        if (const std::optional<std::uint32_t> stamp = source.TimeStamp()) {
-            frameData_.TimeStamp = *stamp;
-        }
-        if (canvas != nullptr) {
-            module_.Render(canvas->shared(), frameData_, call);
-        } else {
-            module_.RenderEmpty(frameData_, call);
-        }
-        next_ = call + 1;
-    }
-
     ModuleProcess& module_;
-    FrameAnalyser analyser_;
-    FrameTiming timing_;
-    FrameData frameData_{};
-    std::int64_t position_ = 0;
-    std::int64_t next_ = 0;  // the first call not made
+    ModuleCalls calls_;
 };
 
 // While paused nothing moves: the loop waits for the next event (a key, an
@@ -263,7 +250,7 @@ std::int64_t RunPlayer(ModuleProcess& module, FrameSource& source, PlayerWindow&
             }
             calls.Draw(source, due, *canvas);
             window.Draw(*canvas);
-            shown = ShownFrame{calls.position(), calls.frameData().TimeStamp};
+            shown = ShownFrame{calls.last().position, calls.last().frameData.TimeStamp};
         }
         if (dump) {
             const PixelSize size = window.ReadBack(readBack);

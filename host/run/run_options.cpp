@@ -71,7 +71,13 @@ FrameRate CallRateOf(const RunOptions& options) {
 }
 
 FrameTiming TimingOf(const RunOptions& options) {
-    return FrameTiming(FramesPerSecondOf(options), CallRateOf(options), kAnalysisRate);
+    const std::optional<FrameTiming> timing =
+        FrameTiming::Make(FramesPerSecondOf(options), CallRateOf(options), kAnalysisRate);
+    if (!timing) {
+        throw std::logic_error("unchecked rates: " + options.framesPerSecond + ", " +
+                               options.callRate);
+    }
+    return *timing;
 }
 
 FrameCanvas CanvasOf(const RunOptions& options, bool outputsReadAlpha) {

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "analysis/frame_analysis.h"
+#include "analysis/frame_timing.h"
 #include "host/frame/frame_canvas.h"
-#include "host/frame/frame_timing.h"
 #include "host/isolation/module_process.h"
 #include "host/output/video_encoder.h"
 

@@ -98,16 +98,24 @@ class HostFaultyModule : public ::testing::Test {
 class HostModuleFault : public HostFaultyModule,
                         public ::testing::WithParamInterface<ModuleFaultCase> {};
 
-// A snapshot draws its own frame only; the calls before it are made on a
-// buffer of width and height 0. A fault of the drawing itself therefore
-// shows at the snapshot's frame, where render and frames meet it at frame 0.
+// Render and frames name the frame whose call failed. A snapshot draws its
+// own frame only; the calls before it are made on a buffer of width and
+// height 0, the calls of one frame at a time on the way to the next
+// (StartAt), and a fault in one names the frame it leads up to: at 60
+// frames a second, call n names frame n + 1. The faults named at frame 0
+// here are of the drawing itself (they need pixels), which a snapshot meets
+// at its own frame.
 std::string CauseFor(const std::string& command, std::string cause) {
-    const std::string first = "at frame 0 ";
-    if (const std::size_t at = cause.find(first);
-        command == "snapshot" && at != std::string::npos) {
-        cause.replace(at, first.size(), "at frame " + std::to_string(kSnapshotFrame) + " ");
+    const std::string named = "at frame ";
+    const std::size_t at = cause.find(named);
+    if (command != "snapshot" || at == std::string::npos) {
+        return cause;
     }
-    return cause;
+    const std::size_t number = at + named.size();
+    const std::size_t end = cause.find(' ', number);
+    const int frame = std::stoi(cause.substr(number, end - number));
+    return cause.replace(number, end - number,
+                         std::to_string(frame == 0 ? kSnapshotFrame : frame + 1));
 }
 
 TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
@@ -119,7 +127,12 @@ TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
                        [&](RunningProgram& program) { children.Watch(program); });
         ExpectCleanFailure(run, kModuleError, GetParam().module,
                            CauseFor(command, GetParam().cause), out_, {});
-        EXPECT_GE(children.seen(), 1u);
+        // The watch looks every few milliseconds, so a module process that
+        // crashes as it starts may be gone before the first look; one that
+        // hangs is there for the whole limit and must be seen.
+        if (GetParam().cause.find(" did not return within ") != std::string::npos) {
+            EXPECT_GE(children.seen(), 1u);
+        }
         children.ExpectAllGone();
     }
 }

@@ -16,7 +16,7 @@
 #include "tests/host/support/png_image.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/video_module.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::host {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "abi/module_abi.h"
 #include "tests/module/module_test_support.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/utf16_text.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::testing {
 namespace {

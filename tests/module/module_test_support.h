@@ -16,8 +16,8 @@
 #include "geometry/shape.h"
 #include "host/loader/module_loader.h"
 #include "render/frame_renderer.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_scene.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::testing {
 

@@ -23,9 +23,9 @@
 #include "geometry/camera.h"
 #include "geometry/shape.h"
 #include "render/frame_renderer.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_raster.h"
 #include "tests/support/reference_renderer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane {
 namespace {

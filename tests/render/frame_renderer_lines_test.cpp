@@ -10,8 +10,8 @@
 
 #include "render/raster.h"
 #include "tests/render/line_cases.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_raster.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "numeric/truncate.h"
-#include "tests/support/fenced_buffer.h"
 #include "tests/support/reference_renderer.h"
 #include "tests/support/reference_scene.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane {
 namespace {

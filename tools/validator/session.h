@@ -28,7 +28,7 @@
 
 #include "abi/module_abi.h"
 #include "host/loader/module_loader.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 #include "tools/validator/probes.h"
 
 namespace morvane::validator {

@@ -4,7 +4,8 @@
 // memory and turn the module's pixels into what a canvas takes:
 //
 //   MorvaneFrameData      the FrameData record the page fills before Render
-//   MorvaneSettingsText   (module/settings.cpp) the INI text OpenSettings reads
+//   MorvaneSettingsText   (module/settings_file_wasm.cpp) the INI text
+//                         OpenSettings reads
 //   MorvaneReservePixels  room for the page's pixel buffers
 //   MorvanePresent        0xAARRGGBB words to opaque RGBA bytes, and the
 //                         buffer cleared for the next frame, row by row

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,29 +17,18 @@
 #include "host/audio/audio_stream.h"
 #include "host/audio/decoders.h"
 #include "host/audio/streamed_audio.h"
+#include "tests/support/test_signals.h"
 
 namespace morvane::host {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+// The timing of rates known to be valid.
+FrameTiming Timing(FrameRate frames, FrameRate calls) {
+    return FrameTiming::Make(frames, calls, kAnalysisRate).value();
+}
+
 const std::filesystem::path kRecording =
     std::filesystem::path(MORVANE_TEST_MODULE_DIR) / "recording_module.svp";
-
-// A tone in the band the recording module turns by, swelling and fading,
-// so that every call turns it by a different amount.
-AudioClip Swelling(double seconds) {
-    AudioClip clip;
-    const auto frames = static_cast<std::size_t>(seconds * kAnalysisRate);
-    clip.left.resize(frames);
-    clip.right.resize(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kAnalysisRate;
-        const double level = 0.3 * (0.5 + 0.5 * std::sin(2.0 * kPi * 1.3 * t));
-        clip.left[i] = static_cast<float>(level * std::sin(2.0 * kPi * 3445.0 * t));
-        clip.right[i] = static_cast<float>(0.2 * std::sin(2.0 * kPi * 300.0 * t));
-    }
-    return clip;
-}
 
 // The recording module in a process of its own, as the program runs it,
 // so that each run starts from the module's first state.
@@ -77,7 +65,7 @@ class FrameSequenceTest : public ::testing::Test {
     std::vector<std::uint32_t> Picture(FrameTiming timing, std::int64_t frame, bool startLate,
                                        std::int64_t* calls = nullptr) {
         FreshModule module;
-        StreamedAudio audio(AudioStream(ClipDecoder(Swelling(2.0))), false);
+        StreamedAudio audio(AudioStream(ClipDecoder(SwellingTone(2.0))), false);
         FrameCanvas canvas(48, 32, 0xFF000000u, AlphaMode::Keep);
         FrameSequence frames(module.get(), audio, timing, canvas, {});
         if (startLate) {
@@ -100,9 +88,9 @@ TEST_F(FrameSequenceTest, LowerFrameRatesCallTheModuleOnAnEmptyBufferBetweenFram
     const std::filesystem::path log = folder_ / "calls.log";
     ::setenv("MORVANE_TEST_CALL_LOG", log.c_str(), 1);
     FreshModule module;
-    StreamedAudio audio(AudioStream(ClipDecoder(Swelling(0.5))), false);
+    StreamedAudio audio(AudioStream(ClipDecoder(SwellingTone(0.5))), false);
     FrameCanvas canvas(48, 32, 0xFF000000u, AlphaMode::Keep);
-    FrameSequence frames(module.get(), audio, FrameTiming(20, 60, kAnalysisRate), canvas, {});
+    FrameSequence frames(module.get(), audio, Timing(20, 60), canvas, {});
     while (!frames.done()) {
         frames.RenderNext();
     }
@@ -129,8 +117,8 @@ class FrameRates : public FrameSequenceTest, public ::testing::WithParamInterfac
 // from the start: the module was brought to the same state by calls that
 // drew nothing.
 TEST_P(FrameRates, StartingLateDrawsTheFrameOfARunFromTheStart) {
-    const FrameTiming timing(GetParam(), 60, kAnalysisRate);
-    const std::int64_t frame = timing.FrameIndexAt(1.3);
+    const FrameTiming timing = Timing(GetParam(), 60);
+    const std::int64_t frame = timing.FrameIndexAt(1.3).value();
     std::int64_t fromStartCalls = 0;
     std::int64_t lateCalls = 0;
     const std::vector<std::uint32_t> fromStart = Picture(timing, frame, false, &fromStartCalls);
@@ -140,7 +128,7 @@ TEST_P(FrameRates, StartingLateDrawsTheFrameOfARunFromTheStart) {
     EXPECT_EQ(lateCalls, timing.CallOfFrame(frame) + 1);
     // The picture depends on the calls before it: one call fewer differs.
     const std::vector<std::uint32_t> earlier =
-        Picture(FrameTiming(60, 60, kAnalysisRate), timing.CallOfFrame(frame) - 1, true);
+        Picture(Timing(60, 60), timing.CallOfFrame(frame) - 1, true);
     EXPECT_NE(earlier, fromStart);
 }
 
@@ -156,21 +144,63 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRates,
 // no faster: frames 2n and 2n + 1 at 120 a second are frame n at 60.
 TEST_F(FrameSequenceTest, HigherFrameRatesShowEachPictureUntilTheNextCall) {
     std::int64_t calls = 0;
-    const std::vector<std::uint32_t> at120 =
-        Picture(FrameTiming(120, 60, kAnalysisRate), 41, false, &calls);
+    const std::vector<std::uint32_t> at120 = Picture(Timing(120, 60), 41, false, &calls);
     EXPECT_EQ(calls, 21);
-    EXPECT_EQ(at120, Picture(FrameTiming(120, 60, kAnalysisRate), 40, false));
-    EXPECT_EQ(at120, Picture(FrameTiming(60, 60, kAnalysisRate), 20, false));
+    EXPECT_EQ(at120, Picture(Timing(120, 60), 40, false));
+    EXPECT_EQ(at120, Picture(Timing(60, 60), 20, false));
 }
 
 TEST_F(FrameSequenceTest, StartAtRefusesToGoBack) {
     FreshModule module;
-    StreamedAudio audio(AudioStream(ClipDecoder(Swelling(0.5))), false);
+    StreamedAudio audio(AudioStream(ClipDecoder(SwellingTone(0.5))), false);
     FrameCanvas canvas(16, 16, 0, AlphaMode::Keep);
-    FrameSequence frames(module.get(), audio, FrameTiming(60, 60, kAnalysisRate), canvas, {});
+    FrameSequence frames(module.get(), audio, Timing(60, 60), canvas, {});
     frames.StartAt(5);
     EXPECT_THROW(frames.StartAt(4), std::invalid_argument);
 }
+
+// A fault names the frame its call leads up to: the frame drawn, or the
+// frame a late start starts at (a segment's fault names a frame of its
+// own). The faulty module crashes in its fourth call (call 3).
+struct FaultCase {
+    const char* name;
+    FrameRate framesPerSecond;
+    std::int64_t start;  // StartAt, before drawing frames
+    std::int64_t named;  // the frame the fault names
+};
+
+class FaultFrame : public FrameSequenceTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FaultFrame, IsTheFrameTheFailingCallLeadsUpTo) {
+    ModuleProcessOptions options;
+    options.program = MORVANE_PROGRAM;
+    ModuleProcess module(std::filesystem::path(MORVANE_TEST_MODULE_DIR) / "faulty_render_crash.svp",
+                         options);
+    module.Initialize();
+    module.OpenSettings("");
+    StreamedAudio audio(AudioStream(ClipDecoder(SwellingTone(1.0))), false);
+    FrameCanvas canvas(16, 16, 0, AlphaMode::Keep);
+    FrameSequence frames(module, audio, Timing(GetParam().framesPerSecond, 60), canvas, {});
+    try {
+        frames.StartAt(GetParam().start);
+        while (!frames.done()) {
+            frames.RenderNext();
+        }
+        FAIL() << "the module did not crash";
+    } catch (const ModuleFault& fault) {
+        const std::string expected =
+            "Render at frame " + std::to_string(GetParam().named) + " crashed";
+        EXPECT_EQ(std::string(fault.what()).substr(0, expected.size()), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FaultFrame,
+                         ::testing::Values(FaultCase{"DrawnFromTheStart", 60, 0, 3},
+                                           FaultCase{"UndrawnBeforeAFrameFromTheStart", 20, 0, 1},
+                                           FaultCase{"DuringALateStart", 60, 10, 10},
+                                           FaultCase{"DuringALateStartAtALowerRate", 20, 2, 2},
+                                           FaultCase{"DrawnAfterALateStart", 60, 1, 3}),
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace morvane::host

@@ -14,7 +14,7 @@
 
 #include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::host {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/host/support/program_run.h"
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 namespace morvane::host {
 namespace {

@@ -1,7 +1,7 @@
 // The fences that every Render and raster test relies on do catch what they
 // are for: a changed canary word anywhere outside the rectangle, a write
 // that reaches a guard page, a read of frame data past byte 1475.
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,31 +1,44 @@
-#include "host/frame/frame_timing.h"
+#include "analysis/frame_timing.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
-namespace morvane::host {
+#include "analysis/frame_rounding.h"
+
+namespace morvane {
 namespace {
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 2;
 
+// Parts of at most 2^31 - 1, as ParseFrameRate reads them: products of a
+// part and a sample rate fit in 64 bits.
+bool Valid(FrameRate rate) {
+    constexpr std::int64_t kLargestPart = std::numeric_limits<std::int32_t>::max();
+    return rate.numerator >= 1 && rate.denominator >= 1 && rate.numerator <= kLargestPart &&
+           rate.denominator <= kLargestPart;
+}
+
+// floor(value), saturating where a 64-bit integer cannot hold it.
+std::int64_t FloorToInt64(long double value) {
+    return RoundToInt64(std::floor(value));
+}
+
 }  // namespace
 
-FrameTiming::FrameTiming(FrameRate frames, FrameRate calls, int sampleRate)
-    : frames_(frames), calls_(calls), sampleRate_(sampleRate) {
-    if (frames.numerator < 1 || frames.denominator < 1 || calls.numerator < 1 ||
-        calls.denominator < 1 || sampleRate < 1) {
-        throw std::invalid_argument("rates must be positive");
+std::optional<FrameTiming> FrameTiming::Make(FrameRate frames, FrameRate calls, int sampleRate) {
+    if (!Valid(frames) || !Valid(calls) || sampleRate < 1) {
+        return std::nullopt;
     }
+    return FrameTiming(frames, calls, sampleRate);
 }
 
 std::int64_t FrameTiming::FramePosition(std::int64_t frame) const {
-    return morvane::FramePosition(frame, frames_, sampleRate_);
+    return RoundedPosition(frame, frames_, sampleRate_);
 }
 
 std::int64_t FrameTiming::CallPosition(std::int64_t call) const {
-    return morvane::FramePosition(call, calls_, sampleRate_);
+    return RoundedPosition(call, calls_, sampleRate_);
 }
 
 std::int64_t FrameTiming::CallAt(std::int64_t position) const {
@@ -37,7 +50,7 @@ std::int64_t FrameTiming::CallAt(std::int64_t position) const {
     const long double estimate =
         static_cast<long double>(position) * static_cast<long double>(calls_.numerator) /
         (static_cast<long double>(sampleRate_) * static_cast<long double>(calls_.denominator));
-    std::int64_t call = std::max<std::int64_t>(0, static_cast<std::int64_t>(estimate));
+    std::int64_t call = FloorToInt64(std::min<long double>(estimate, kLargest));
     while (call > 0 && CallPosition(call) > position) {
         --call;
     }
@@ -53,9 +66,9 @@ std::int64_t FrameTiming::SamplesForFrame(std::int64_t frame) const {
     if (frame >= 0 && frame <= kLargest / perFrame) {
         return frame * perFrame / frames_.numerator + 1;
     }
-    return static_cast<std::int64_t>(std::floor(static_cast<long double>(frame) * perFrame /
-                                                static_cast<long double>(frames_.numerator))) +
-           1;
+    const std::int64_t before = FloorToInt64(static_cast<long double>(frame) * perFrame /
+                                             static_cast<long double>(frames_.numerator));
+    return std::min(before, std::numeric_limits<std::int64_t>::max() - 1) + 1;
 }
 
 std::int64_t FrameTiming::FrameCount(std::int64_t samples) const {
@@ -64,12 +77,11 @@ std::int64_t FrameTiming::FrameCount(std::int64_t samples) const {
     const std::int64_t count =
         samples > 0 && samples <= kLargest / frames_.numerator
             ? (samples * frames_.numerator + den - 1) / den
-            : static_cast<std::int64_t>(
-                  std::ceil(static_cast<long double>(samples) * frames_.numerator / den));
+            : RoundToInt64(std::ceil(static_cast<long double>(samples) * frames_.numerator / den));
     return std::max<std::int64_t>(count, 1);
 }
 
-std::int64_t FrameTiming::FrameIndexAt(double seconds) const {
+std::optional<std::int64_t> FrameTiming::FrameIndexAt(double seconds) const {
     // A time typed in decimal (say 0.3 s at 10 fps) should land on the frame
     // it names, not one before it because 0.3 * 10 is 2.9999999999999996.
     const double frames = seconds * frames_.PerSecond();
@@ -77,9 +89,9 @@ std::int64_t FrameTiming::FrameIndexAt(double seconds) const {
     // converting them to an integer would be undefined.
     constexpr double kLastFrame = 4611686018427387904.0;  // 2^62
     if (!(frames >= 0 && frames < kLastFrame)) {
-        throw std::invalid_argument("no frame at that time");
+        return std::nullopt;
     }
     return static_cast<std::int64_t>(std::floor(frames + 1e-9 * std::max(1.0, frames)));
 }
 
-}  // namespace morvane::host
+}  // namespace morvane

@@ -1,4 +1,4 @@
-#include "tests/support/fenced_buffer.h"
+#include "tools/validator/fenced_buffer.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,6 @@
-// Test fixtures that catch a module or a primitive touching memory it was
-// not given.
+// Buffers that catch a module or a primitive touching memory it was not
+// given: what the validator draws a module's frames into, and what the
+// tests and the fuzzers draw into too.
 //
 // FencedBuffer: a frame buffer whose rows live inside memory that is fenced
 // three ways. Every word that is not a pixel of the rectangle (the row
@@ -20,8 +21,8 @@
 // GuardedFrameData: a FrameData whose first 1476 bytes (all the module may
 // read) sit on read-only memory that ends exactly at a guard page, so a read
 // of byte 1476 or later, or any write, faults.
-#ifndef MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
-#define MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
+#ifndef MORVANE_TOOLS_VALIDATOR_FENCED_BUFFER_H
+#define MORVANE_TOOLS_VALIDATOR_FENCED_BUFFER_H
 
 #include <cstddef>
 #include <cstdint>
@@ -117,4 +118,4 @@ class GuardedFrameData {
 
 }  // namespace morvane::testing
 
-#endif  // MORVANE_TESTS_SUPPORT_FENCED_BUFFER_H
+#endif  // MORVANE_TOOLS_VALIDATOR_FENCED_BUFFER_H
