@@ -345,8 +345,9 @@ constexpr std::uint64_t kOneBits = std::bit_cast<std::uint64_t>(1.0);
 constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
 constexpr double kLogError = 0x1.0p-70;
 constexpr double kQuickLogError = 0x1.6a09e667f3bcdp-63;  // 2^-62.5
-constexpr double kTwoTo54 = 0x1.0p54;
+// A subnormal x is taken as 2^kSubnormalScale times the normal x 2^54 (exact).
 constexpr int kSubnormalScale = -54;
+constexpr double kSubnormalFactor = static_cast<double>(std::uint64_t{1} << -kSubnormalScale);
 constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000u;
 constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000u;
 
@@ -609,7 +610,7 @@ FastResult LogFastPath(double x) noexcept {
         if (!(x > 0.0 && x < kInfinity)) {
             return {x, false};
         }
-        return LogOfNormal(std::bit_cast<std::uint64_t>(x * kTwoTo54), kSubnormalScale);  // exact
+        return LogOfNormal(std::bit_cast<std::uint64_t>(x * kSubnormalFactor), kSubnormalScale);
     }
     if (bits - kNearOneLowBits < kNearOneSpan) {
         return LogNearOne(x);
