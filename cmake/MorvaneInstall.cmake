@@ -18,6 +18,11 @@
 # copyright and changelog files (component "debian", see
 # cmake/MorvanePackaging.cmake).
 
+# The folders the rules make get the usual mode whatever the umask of the
+# one who installs or packages (else the same commit gives another .deb).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 set(MORVANE_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 set(manual ${MORVANE_GENERATED_DIR}/morvane.1)
 set(completion ${MORVANE_GENERATED_DIR}/morvane.bash)

@@ -1,8 +1,9 @@
 // Drives the module's entry points in the order and with the arguments
 // that the input gives: Render with arbitrary frame data (in a record whose
 // byte 1475 is the last readable one) into fenced buffers of any layout,
-// OpenSettings with INI bytes taken from the input (written to a file),
-// with a folder or with a path to nothing, Initialize and SaveSettings.
+// OpenSettings with INI bytes taken from the input (written to a memory
+// file), with a folder or with a path to nothing, Initialize and
+// SaveSettings.
 //
 // The module is linked in statically (its sources, not the shared
 // library), so its scene keeps turning from input to input as it does
@@ -11,17 +12,15 @@
 // leave the INI file as it was. A crash, a sanitizer report or a trap is a
 // finding.
 #include <fuzzer/FuzzedDataProvider.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "abi/module_abi.h"
 #include "fuzz/fuzz_buffer_layout.h"
+#include "fuzz/memory_file.h"
 #include "tools/validator/fenced_buffer.h"
 
 namespace {
@@ -42,45 +41,16 @@ enum class Call : std::uint8_t {
     kMaxValue = Save,
 };
 
-// A private folder for the INI file, made once per process.
-const std::string& IniFolder() {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/morvane-fuzz-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        return pattern;
-    }();
-    return folder;
+// The INI file, which the module reads as any regular file.
+const morvane::fuzzing::MemoryFile& Ini() {
+    static const morvane::fuzzing::MemoryFile file("fuzz-host.ini");
+    return file;
 }
 
-void WriteIni(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-        std::abort();
-    }
-    std::fclose(file);
-}
-
-std::vector<std::uint8_t> ReadBack(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        __builtin_trap();  // the module removed the host's file
-    }
-    std::uint8_t chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    std::fclose(file);
-    return bytes;
-}
+// A folder, and a path to nothing, that exist without this process making
+// them.
+constexpr const char* kFolder = "/proc/self";
+constexpr const char* kMissing = "/proc/self/missing.ini";
 
 }  // namespace
 
@@ -90,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info == nullptr || info != QueryModule()) {
         __builtin_trap();
     }
-    const std::string iniPath = IniFolder() + "/host.ini";
 
     for (int i = 0; i < kMaxCalls && input.remaining_bytes() > 0; ++i) {
         switch (input.ConsumeEnum<Call>()) {
@@ -115,19 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Call::OpenSettings: {
                 const std::vector<std::uint8_t> ini = input.ConsumeBytes<std::uint8_t>(
                     input.ConsumeIntegralInRange<std::size_t>(0, kMaxIniBytes));
-                WriteIni(iniPath, ini);
-                if (info->OpenSettings(iniPath.c_str()) != 1 || ReadBack(iniPath) != ini) {
+                Ini().Write(ini);
+                if (info->OpenSettings(Ini().path().c_str()) != 1 || Ini().Read() != ini) {
                     __builtin_trap();
                 }
                 break;
             }
             case Call::OpenMissing:
-                if (info->OpenSettings((IniFolder() + "/missing.ini").c_str()) != 1) {
+                if (info->OpenSettings(kMissing) != 1) {
                     __builtin_trap();
                 }
                 break;
             case Call::OpenFolder:
-                if (info->OpenSettings(IniFolder().c_str()) != 1) {
+                if (info->OpenSettings(kFolder) != 1) {
                     __builtin_trap();
                 }
                 break;

@@ -34,7 +34,7 @@ void AudioHistory::Append(std::span<const float> stereo) {
     samples_.insert(samples_.end(), stereo.begin(), stereo.end());
 }
 
-void AudioHistory::Window(std::int64_t position, AnalysisWindow& out) const {
+void AudioHistory::Window(std::int64_t position, AnalysisWindow& out) {
     if (position > end()) {
         throw std::logic_error("an analysis window past the samples given");
     }

@@ -9,6 +9,8 @@
 // silence, as those before the start of a file do. Only the samples a
 // window may still ask for are kept: DropBefore releases the older ones, so
 // the memory stays the same however long the stream runs.
+//
+// It is the audio of the element's module calls (analysis/module_calls.h).
 #ifndef MORVANE_GSTREAMER_AUDIO_HISTORY_H
 #define MORVANE_GSTREAMER_AUDIO_HISTORY_H
 
@@ -18,10 +20,11 @@
 #include <vector>
 
 #include "analysis/frame_analysis.h"
+#include "analysis/module_calls.h"
 
 namespace morvane::gstreamer {
 
-class AudioHistory {
+class AudioHistory final : public CallAudio {
   public:
     // Forgets every sample; the next ones stand at `position` (at least 0).
     void Restart(std::int64_t position);
@@ -36,7 +39,7 @@ class AudioHistory {
 
     // The window that ends at position, which must be at most end(). Throws
     // std::logic_error for a window reaching before the samples kept.
-    void Window(std::int64_t position, AnalysisWindow& out) const;
+    void Window(std::int64_t position, AnalysisWindow& out) override;
 
     // No window will reach before position any more.
     void DropBefore(std::int64_t position);

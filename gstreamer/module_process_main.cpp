@@ -8,11 +8,14 @@
 #include "host/isolation/module_runner.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::strcmp(argv[1], morvane::host::kModuleRunnerArgument) != 0) {
+    // The element's ModuleProcess adds the memory limit, as the morvane
+    // program's does (host/main.cpp).
+    if ((argc != 2 && argc != 3) ||
+        std::strcmp(argv[1], morvane::host::kModuleRunnerArgument) != 0) {
         std::fprintf(stderr,
                      "morvane-module-process: runs a module for the GStreamer element "
                      "morvane, which starts it; it takes no arguments of its own\n");
         return 2;
     }
-    return morvane::host::RunModuleRunner();
+    return morvane::host::RunModuleRunner(argc == 3 ? argv[2] : nullptr);
 }

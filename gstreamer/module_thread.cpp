@@ -13,8 +13,11 @@ ModuleThread::~ModuleThread() {
     thread_.join();
 }
 
-void ModuleThread::Run(const std::function<void()>& job) {
+bool ModuleThread::Run(const std::function<void()>& job) {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (held_) {
+        return false;
+    }
     job_ = &job;
     done_ = false;
     failure_ = nullptr;
@@ -24,6 +27,18 @@ void ModuleThread::Run(const std::function<void()>& job) {
     if (failure_) {
         std::rethrow_exception(std::exchange(failure_, nullptr));
     }
+    return true;
+}
+
+bool ModuleThread::Hold(std::chrono::milliseconds grace) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    held_ = true;
+    return changed_.wait_for(lock, grace, [this] { return job_ == nullptr || done_; });
+}
+
+void ModuleThread::Release() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    held_ = false;
 }
 
 void ModuleThread::Serve() {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "analysis/audio_clip.h"
+#include "host/frame/module_call.h"
 
 namespace morvane::gstreamer {
 namespace {
@@ -20,12 +21,12 @@ FrameTiming TimingOf(FrameRate frames, FrameRate calls) {
 }  // namespace
 
 StreamFrames::StreamFrames(FrameRate frames, FrameRate calls, const AnalysisOptions& analysis)
-    : timing_(TimingOf(frames, calls)), analyser_(analysis) {}
+    : timing_(TimingOf(frames, calls)), calls_(timing_, analysis) {}
 
 void StreamFrames::Restart(std::int64_t position, std::int64_t firstFrom) {
     audio_.Restart(position);
     next_ = FirstFrameAt(std::max(position, firstFrom));
-    nextCall_ = timing_.CallOfFrame(next_);
+    calls_.SkipTo(timing_.CallOfFrame(next_));
 }
 
 void StreamFrames::SetFrameRate(FrameRate frames) {
@@ -41,40 +42,23 @@ std::optional<std::int64_t> StreamFrames::Due() const {
     return next_;
 }
 
-void StreamFrames::Draw(host::ModuleProcess& module, host::FrameCanvas& canvas) {
-    const std::int64_t call = timing_.CallOfFrame(next_);
-    CatchUp(module, call);
-    if (nextCall_ == call) {
-        Call(module, call, &canvas);
+bool StreamFrames::Draw(host::ModuleProcess& module, host::FrameCanvas& canvas) {
+    const std::int64_t due = timing_.CallOfFrame(next_);
+    bool drawn = false;
+    while (const RenderCall* call = calls_.Next(audio_, due)) {
+        host::MakeCall(module, *call, call->drawn ? &canvas : nullptr, next_);
+        drawn = drawn || call->drawn;
     }
-    ++next_;
-    Forget();
+    Advance();
+    return drawn;
 }
 
 void StreamFrames::Skip(host::ModuleProcess& module) {
-    CatchUp(module, timing_.CallOfFrame(next_));
-    ++next_;
-    Forget();
-}
-
-void StreamFrames::CatchUp(host::ModuleProcess& module, std::int64_t call) {
-    while (nextCall_ < call) {
-        Call(module, nextCall_, nullptr);
+    const std::int64_t due = timing_.CallOfFrame(next_);
+    while (const RenderCall* call = calls_.NextBefore(audio_, due)) {
+        host::MakeCall(module, *call, nullptr, next_);
     }
-}
-
-void StreamFrames::Call(host::ModuleProcess& module, std::int64_t call, host::FrameCanvas* canvas) {
-    audio_.Window(timing_.CallPosition(call), window_);
-    analyser_.Analyse(window_, timing_.sampleRate(), frameData_,
-                      canvas != nullptr ? FrameParts::Whole : FrameParts::Unseen);
-    if (canvas != nullptr) {
-        canvas->Clear();
-        module.Render(canvas->shared(), frameData_, next_);
-        canvas->FinishFrame();
-    } else {
-        module.RenderEmpty(frameData_, next_);
-    }
-    nextCall_ = call + 1;
+    Advance();
 }
 
 std::int64_t StreamFrames::FirstFrameAt(std::int64_t position) const {
@@ -83,8 +67,9 @@ std::int64_t StreamFrames::FirstFrameAt(std::int64_t position) const {
     return position <= 0 ? 0 : timing_.FrameCount(position);
 }
 
-void StreamFrames::Forget() {
-    audio_.DropBefore(timing_.CallPosition(nextCall_) - MORVANE_WAVEFORM_SAMPLES);
+void StreamFrames::Advance() {
+    ++next_;
+    audio_.DropBefore(timing_.CallPosition(calls_.next()) - MORVANE_WAVEFORM_SAMPLES);
 }
 
 }  // namespace morvane::gstreamer

@@ -7,8 +7,9 @@
 #include "host/isolation/module_runner.h"
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], morvane::host::kModuleRunnerArgument) == 0) {
-        return morvane::host::RunModuleRunner();
+    if ((argc == 2 || argc == 3) &&
+        std::strcmp(argv[1], morvane::host::kModuleRunnerArgument) == 0) {
+        return morvane::host::RunModuleRunner(argc == 3 ? argv[2] : nullptr);
     }
     return morvane::host::RunCommandLine(argc, argv);
 }

@@ -15,7 +15,7 @@ std::span<const std::byte> LoadIniFile(const char* path, std::span<std::byte> bu
     // The type is checked before the path is opened: opening a device or
     // a FIFO can act on it (a tape rewinds, a modem line is raised, a FIFO's
     // waiting writer is let go), even when nothing is read.
-    struct stat named {};
+    struct stat named = {};
     if (stat(path, &named) != 0 || !S_ISREG(named.st_mode)) {
         return {};
     }
@@ -26,7 +26,7 @@ std::span<const std::byte> LoadIniFile(const char* path, std::span<std::byte> bu
     if (fd < 0) {
         return {};
     }
-    struct stat opened {};
+    struct stat opened = {};
     std::size_t filled = 0;
     if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev &&
         opened.st_ino == named.st_ino) {

@@ -2,7 +2,8 @@
 # Renders the built-in demo piece with the module: out/demo.mp4 (video with
 # its audio track) and out/demo.png (one still). Installs only what the
 # demo needs (compilers, the host's libraries, ffmpeg: no cross compiler,
-# Wine, test or fuzz tools), then builds only the host and the module
+# Wine, test or fuzz tools), then builds only the host, the module and
+# the manual page and completion that `cmake --install build/demo` takes
 # (the demo preset, build/demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -60,7 +60,7 @@ esac
 [ "$seconds" -ge 1 ] || usage "the duration must be at least one second"
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(raster entry_points ini_reader frame_analysis settings_diagnosis mp4_boxes
-           matroska_elements option_text wav_pcm)
+           matroska_elements option_text wav_pcm compressed_audio)
 fi
 
 cmake --preset fuzz >/dev/null
@@ -68,15 +68,21 @@ cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-$(nproc)}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Leaks inside libraries that nothing the host calls can free, suppressed by
+# name (the file says which and why); every other leak is a finding.
+export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan_suppressions.txt:print_suppressions=0"
 status=0
 for target in "${targets[@]}"; do
   binary=build/fuzz/fuzz/fuzz_$target
   corpus=fuzz/corpus/$target
-  mkdir -p "$work/$target/new" "$work/$target/artifacts"
+  # Each target's own temporary folder: libFuzzer's -fork keeps its jobs'
+  # files there, and whatever a run leaves in it is a finding.
+  mkdir -p "$work/$target/new" "$work/$target/artifacts" "$work/$target/tmp"
   common=(-timeout=10 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=0
           "-artifact_prefix=$work/$target/artifacts/")
   echo "== fuzz $target: seed corpus ($(ls "$corpus" | wc -l) inputs)"
-  if ! "$binary" "${common[@]}" -runs=0 "$corpus" >"$work/$target/replay.log" 2>&1; then
+  if ! TMPDIR="$work/$target/tmp" "$binary" "${common[@]}" -runs=0 "$corpus" \
+      >"$work/$target/replay.log" 2>&1; then
     tail -n 40 "$work/$target/replay.log"
     echo "fuzz: $target fails on its seed corpus" >&2
     status=1
@@ -87,8 +93,8 @@ for target in "${targets[@]}"; do
     parallel=(-fork="$workers")
   fi
   echo "== fuzz $target: ${seconds} s of new inputs, $workers worker(s)"
-  if ! "$binary" "${common[@]}" "${parallel[@]}" -max_total_time="$seconds" \
-      "$work/$target/new" "$corpus" >"$work/$target/fuzz.log" 2>&1; then
+  if ! TMPDIR="$work/$target/tmp" "$binary" "${common[@]}" "${parallel[@]}" \
+      -max_total_time="$seconds" "$work/$target/new" "$corpus" >"$work/$target/fuzz.log" 2>&1; then
     tail -n 40 "$work/$target/fuzz.log"
     kept=build/fuzz/findings/$target
     mkdir -p "$kept"
@@ -98,5 +104,10 @@ for target in "${targets[@]}"; do
     continue
   fi
   grep -E '^Done [0-9]+ runs|^#[0-9]+: cov' "$work/$target/fuzz.log" | tail -n 1 || true
+  if [ -n "$(ls -A "$work/$target/tmp")" ]; then
+    ls -A "$work/$target/tmp" | head -n 5
+    echo "fuzz: $target left temporary files" >&2
+    status=1
+  fi
 done
 exit $status

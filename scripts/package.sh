@@ -20,6 +20,10 @@ for tool in cpack dpkg-shlibdeps file lintian; do
   fi
 done
 
+# The time the package's files carry (CPack and dpkg honour it), so that
+# the same commit gives the same package (scripts/check-reproducible.sh).
+SOURCE_DATE_EPOCH=$(scripts/source-date.sh)
+export SOURCE_DATE_EPOCH
 jobs=${MORVANE_JOBS:-$(nproc)}
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
@@ -27,7 +31,8 @@ cmake --build --preset package -j "$jobs"
 mkdir -p "$out"
 staging=$(mktemp -d "$out/.package.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
-if ! cpack --config build/package/CPackConfig.cmake -B "$staging" >"$staging/cpack.log" 2>&1; then
+# CPack gives the package's own members the mode of the umask.
+if ! (umask 022 && cpack --config build/package/CPackConfig.cmake -B "$staging") >"$staging/cpack.log" 2>&1; then
   cat "$staging/cpack.log" >&2
   echo "package: cpack failed" >&2
   exit 1

@@ -13,9 +13,12 @@
 # Cross-builds first (scripts/build-windows.sh), unless --windows-build
 # names an existing MinGW-w64 build. The module must pass every check of
 # tests/windows/check_windows_module.cmake, its version resource included.
-# Text files get Windows line ends. Files carry the time of the last commit,
-# so the same commit gives the same archive. Written through a temporary
-# folder: a failed run leaves no partial release behind.
+# Text files get Windows line ends. The DLL's PE header and every file in
+# the archive carry the time of the commit (scripts/source-date.sh), the
+# files a fixed mode and order, so that the same commit gives the same
+# archive, byte for byte, wherever and whenever it is made
+# (scripts/check-reproducible.sh). Written through a temporary folder: a
+# failed run leaves no partial release behind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,13 +50,12 @@ staging=$(mktemp -d "$out/.release.XXXXXX")
 trap 'rm -rf "$staging"' EXIT
 mkdir "$staging/$name"
 crlf() { sed -e 's/\r$//' -e 's/$/\r/' "$@"; }
+stamp=$(scripts/source-date.sh)
 # Debugging sections are for the build folder (about 30 % of the file).
 # The symbols stay: the checks below find the entry points' code by them.
-# strip stamps the PE header with SOURCE_DATE_EPOCH, or else the current
-# time: given the link's own time, the same build gives the same file.
-link_time=$(i686-w64-mingw32-objdump -p "$module" | sed -n 's/^Time\/Date stamp[[:space:]]*\([0-9a-f]*\)$/\1/p')
-[ -n "$link_time" ] || { echo "release: $module: no link time in its PE header" >&2; exit 1; }
-SOURCE_DATE_EPOCH=$((16#$link_time)) i686-w64-mingw32-strip --strip-debug \
+# The link leaves the PE header's time at zero (--no-insert-timestamp);
+# strip writes SOURCE_DATE_EPOCH there.
+SOURCE_DATE_EPOCH=$stamp i686-w64-mingw32-strip --strip-debug \
   -o "$staging/$name/Morvane.svp" "$module"
 # Never ship a module that breaks the export, import, x87, calling or
 # version rules.
@@ -64,10 +66,11 @@ crlf module/morvane-sample.ini >"$staging/$name/morvane-sample.ini"
 crlf packaging/windows/INSTALL.txt | sed "s/@VERSION@/$version/" >"$staging/$name/INSTALL.txt"
 (cd "$staging/$name" && sha256sum Morvane.svp morvane-sample.ini INSTALL.txt >SHA256SUMS)
 
-stamp=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+chmod 0644 "$staging/$name/"*
 find "$staging/$name" -exec touch -d "@$stamp" {} +
-# -X: no extra attributes (owner, times beyond the one above).
-(cd "$staging" && TZ=UTC zip -q -X -r "$name.zip" "$name/Morvane.svp" "$name/morvane-sample.ini" \
+# -X: no extra attributes (owner, times beyond the one above); the files in
+# the order named.
+(cd "$staging" && TZ=UTC zip -q -X "$name.zip" "$name/Morvane.svp" "$name/morvane-sample.ini" \
   "$name/INSTALL.txt" "$name/SHA256SUMS")
 (cd "$staging" && sha256sum "$name.zip" >"$name.zip.sha256")
 

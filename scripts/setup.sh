@@ -13,6 +13,7 @@
 #   fuzz       libFuzzer's runtimes           windows   MinGW-w64 and Wine
 #   packaging  manual, .deb, lintian, zip  web       Node.js, npm, Chromium
 #   gstreamer  the GStreamer plugin's libraries, and its tests' tools and elements
+#   fresh      debootstrap, for the fresh Debian machines of scripts/fresh-debian.sh
 #
 # A line "PACKAGE when-missing COMMAND" installs PACKAGE only when COMMAND
 # is not on the PATH (Node.js and npm may come from elsewhere than Debian).

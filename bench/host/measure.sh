@@ -57,10 +57,13 @@ video_kbit() {
 }
 
 # Mean and worst per-frame SSIM (the "All" value) of the video $1 against
-# the video $2.
+# the video $2, frame by frame: the time stamps are renumbered first, since
+# WebM's are in milliseconds, and pairing 60 fps frames by them would
+# compare neighbours now and then.
 ssim_of() {
   ffmpeg -hide_banner -loglevel error -i "file:$1" -i "file:$2" \
-    -lavfi "[0:v][1:v]ssim=stats_file=$work/ssim.txt" -f null -
+    -lavfi "[0:v]settb=1/60,setpts=N[a];[1:v]settb=1/60,setpts=N[b];[a][b]ssim=stats_file=$work/ssim.txt" \
+    -fps_mode passthrough -f null -
   awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^All:/) { v = substr($i, 5); s += v; n++;
          if (n == 1 || v < m) m = v } } END { printf "%.5f %.5f", s / n, m }' "$work/ssim.txt"
 }

@@ -1,7 +1,8 @@
 // The native half of bench/web/render_in_browser.mjs: Render of a loaded
 // Morvane.svp over the frames of the demo piece, as the page's benchmark
 // renders them in morvane.wasm (frame n of a 60 fps run, a fresh module,
-// default settings, the buffer cleared before each frame and not timed).
+// default settings, the buffer cleared once, every frame rendered once
+// untimed and then timed).
 //
 //     native_render_times MODULE WIDTH HEIGHT FRAMES
 //
@@ -42,10 +43,14 @@ int main(int argc, char** argv) {
                                           static_cast<std::size_t>(height));
         const FrameBuffer target{pixels.data(), width, height, width};
         std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+        const auto renderAll = [&] {
+            for (const FrameData& frameData : data) {
+                module.Render(target, frameData);
+            }
+        };
+        renderAll();  // untimed, as the page renders them once before timing
         const auto start = std::chrono::steady_clock::now();
-        for (const FrameData& frameData : data) {
-            module.Render(target, frameData);
-        }
+        renderAll();
         const std::chrono::steady_clock::duration total = std::chrono::steady_clock::now() - start;
         std::printf("{\"meanMs\": %.6f}\n",
                     std::chrono::duration<double, std::milli>(total).count() / frames);

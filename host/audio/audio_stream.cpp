@@ -18,13 +18,6 @@ constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 // ends sooner counts as cut short: two MP3 frames.
 constexpr std::int64_t kEstimateSlackFrames = 2 * 1152;
 
-std::string Seconds(std::int64_t frames, int rate) {
-    char text[48];
-    std::snprintf(text, sizeof(text), "%.3f s",
-                  static_cast<double>(frames) / static_cast<double>(rate));
-    return text;
-}
-
 }  // namespace
 
 void AudioStream::ResamplerDeleter::operator()(SRC_STATE_tag* state) const {
@@ -62,6 +55,7 @@ AudioStream& AudioStream::operator=(AudioStream&&) noexcept = default;
 std::span<const float> AudioStream::Next() {
     if (!primed_) {
         output_.clear();
+        track_.clear();
         while (output_.empty() && !ended_) {
             DecodeChunk();
         }
@@ -91,11 +85,12 @@ void AudioStream::DecodeChunk() {
     if (static_cast<double>(framesIn_) > limits_.maxSeconds * decoder_->sampleRate()) {
         ThrowTooLong(limits_);
     }
+    const auto end = input_.begin() + static_cast<std::ptrdiff_t>(2 * got);
     if (!resampler_) {
-        output_.insert(output_.end(), input_.begin(),
-                       input_.begin() + static_cast<std::ptrdiff_t>(2 * got));
+        output_.insert(output_.end(), input_.begin(), end);
         return;
     }
+    track_.insert(track_.end(), input_.begin(), end);
     Convert(input_.data(), got, false);
 }
 
@@ -127,17 +122,23 @@ void AudioStream::Convert(const float* stereo, std::size_t frames, bool endOfInp
 }
 
 void AudioStream::DescribeEnd() {
-    const std::string failure = decoder_->failure();
+    // The reason goes inside a sentence: a full stop of its own ("lost
+    // sync.") would end it early.
+    std::string failure = decoder_->failure();
+    while (!failure.empty() && (failure.back() == '.' || failure.back() == ' ')) {
+        failure.pop_back();
+    }
     const StatedLength stated = decoder_->stated();
     const int rate = decoder_->sampleRate();
     const std::int64_t slack = stated.exact ? 0 : kEstimateSlackFrames;
-    const std::string stopped = "decoding stopped at " + Seconds(framesIn_, rate);
+    const std::string stopped = "decoding stopped at " + SecondsText(framesIn_, rate);
     if (stated.frames > 0 && framesIn_ + slack < stated.frames) {
-        earlyEnd_ = stopped + " of the " + Seconds(stated.frames, rate) + " the file states" +
+        earlyEnd_ = stopped + " of the " + SecondsText(stated.frames, rate) + " the file states" +
                     (failure.empty() ? std::string() : ": " + failure);
     } else if (!failure.empty()) {
         earlyEnd_ = stopped + ": " + failure;
     }
+    damage_ = decoder_->damage().Describe(rate);
 }
 
 }  // namespace morvane::host

@@ -34,11 +34,80 @@ AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimit
         throw AudioError("empty file");
     }
 
-    std::unique_ptr<Decoder> decoder = OpenWithSndfile(file, limits);
-    if (!decoder) {
-        decoder = OpenWithFfmpeg(file);
+    // Coded audio goes to ffmpeg, which skips a damaged frame and keeps
+    // its time, where libsndfile stops there (FLAC) or closes the gap
+    // (Ogg); libsndfile decodes it only when ffmpeg is not installed. PCM
+    // has no frames to lose, and libsndfile reads it in this process.
+    SndfileOpening sndfile = OpenWithSndfile(file, limits);
+    if (sndfile.decoder && !sndfile.coded) {
+        return AudioStream(FinishedByFfmpeg(std::move(sndfile.decoder), file, limits), limits);
     }
-    return AudioStream(std::move(decoder), limits);
+    try {
+        return AudioStream(OpenWithFfmpeg(file, limits, sndfile.stated), limits);
+    } catch (const FfmpegMissing&) {
+        if (!sndfile.decoder) {
+            throw;
+        }
+    }
+    return AudioStream(std::move(sndfile.decoder), limits);
+}
+
+namespace {
+
+class FinishingDecoder final : public Decoder {
+  public:
+    FinishingDecoder(std::unique_ptr<Decoder> first, std::filesystem::path file,
+                     const DecodeLimits& limits)
+        : first_(std::move(first)), file_(std::move(file)), limits_(limits) {}
+
+    int sampleRate() const override { return first_->sampleRate(); }
+    StatedLength stated() const override { return first_->stated(); }
+    DamageTally damage() const override { return second_ ? second_->damage() : DamageTally{}; }
+    std::string failure() const override {
+        return second_ ? second_->failure() : first_->failure();
+    }
+
+    std::size_t Read(float* stereo, std::size_t frames) override {
+        if (!second_) {
+            const std::size_t got = first_->Read(stereo, frames);
+            if (got > 0 || delivered_ || !Switch()) {
+                delivered_ = delivered_ || got > 0;
+                return got;
+            }
+        }
+        return second_->Read(stereo, frames);
+    }
+
+  private:
+    // libsndfile gave nothing: ffmpeg reads the file from its start, when
+    // it is there and reads the same rate.
+    bool Switch() {
+        try {
+            std::unique_ptr<Decoder> second = OpenWithFfmpeg(file_, limits_);
+            if (second->sampleRate() != first_->sampleRate()) {
+                return false;
+            }
+            second_ = std::move(second);
+            return true;
+        } catch (const AudioError&) {
+            // Missing, or no better: libsndfile's empty end stands.
+            return false;
+        }
+    }
+
+    std::unique_ptr<Decoder> first_;
+    std::unique_ptr<Decoder> second_;
+    std::filesystem::path file_;
+    DecodeLimits limits_;
+    bool delivered_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
+                                          const std::filesystem::path& file,
+                                          const DecodeLimits& limits) {
+    return std::make_unique<FinishingDecoder>(std::move(first), file, limits);
 }
 
 AudioClip ReadWhole(AudioStream& stream) {

@@ -1,8 +1,8 @@
-// The decoders an AudioStream (audio_stream.h) reads a file through, tried
-// in turn by OpenAudioStream (decode.h), and one for audio already in
-// memory. Each delivers the audio in order as interleaved stereo floats at
-// its own sample rate: mono feeds both channels, and of more channels the
-// first two are kept.
+// The decoders an AudioStream (audio_stream.h) reads a file through, chosen
+// by OpenAudioStream (decode.h), and one for audio already in memory. Each
+// delivers the audio in order as interleaved stereo floats at the file's
+// own sample rate, every channel mixed down and every sample cleaned the
+// same way (channel_mix.h).
 #ifndef MORVANE_HOST_AUDIO_DECODERS_H
 #define MORVANE_HOST_AUDIO_DECODERS_H
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "analysis/audio_clip.h"
+#include "host/audio/damage_tally.h"
 #include "host/audio/decode_limits.h"
 
 namespace morvane::host {
@@ -32,27 +33,54 @@ class Decoder {
     // (a streamed FLAC, an Ogg cut short, ffmpeg's output).
     virtual StatedLength stated() const = 0;
     // Fills stereo (2 * frames floats) with up to `frames` frames; 0 at the
-    // end. A decoding error ends the audio, as the end of the file does:
-    // what decoded before it stays good. Throws AudioError for a failure
-    // that is not the file's (a decoder that was killed).
+    // end. A decoding error that the decoder cannot get past ends the
+    // audio, as the end of the file does: what decoded before it stays
+    // good. Throws AudioError for a failure that is not the file's (a
+    // decoder that was killed).
     virtual std::size_t Read(float* stereo, std::size_t frames) = 0;
     // Once Read has returned 0: the decoder's reason when an error ended
     // the audio, or empty when it ended cleanly.
     virtual std::string failure() const = 0;
+    // The damaged stretches skipped so far, each handed out as silence.
+    virtual DamageTally damage() const { return {}; }
+};
+
+// Thrown by OpenWithFfmpeg when there is no ffmpeg to start.
+class FfmpegMissing : public AudioError {
+  public:
+    using AudioError::AudioError;
+};
+
+// What libsndfile made of a file.
+struct SndfileOpening {
+    std::unique_ptr<Decoder> decoder;  // null when libsndfile cannot open it
+    // The samples are coded (FLAC, Ogg Vorbis, Opus, MP3), not plain PCM:
+    // a damaged frame can cost libsndfile the rest of the file or the
+    // audio's timing, where ffmpeg skips it.
+    bool coded = false;
+    StatedLength stated{};
 };
 
 // libsndfile (sndfile_decoder.cpp): WAV, FLAC, Ogg Vorbis, Opus and MP3,
-// read to the end whatever length the file states. nullptr when libsndfile
-// cannot open the file. Throws AudioError for a format beyond the limits
-// and for an exact stated length beyond them.
-std::unique_ptr<Decoder> OpenWithSndfile(const std::filesystem::path& file,
-                                         const DecodeLimits& limits);
+// read to the end whatever length the file states. Throws AudioError for a
+// format beyond the limits and for an exact stated length beyond them.
+SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLimits& limits);
 
-// The ffmpeg program (ffmpeg_decoder.cpp), for what libsndfile cannot read
-// (AAC/M4A, audio inside video files): it mixes down to stereo floats at
-// kAnalysisRate itself and streams them through a pipe. Throws AudioError
-// when ffmpeg is missing or cannot start.
-std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file);
+// The ffmpeg program (ffmpeg_decoder.cpp): every channel at the file's own
+// rate through a pipe, a packet that fails to decode skipped and its time
+// kept as silence (damage()). `stated` is the length the file states, when
+// libsndfile has read it. Throws FfmpegMissing when ffmpeg is not
+// installed, AudioError when it cannot start, cannot read the file, or the
+// file is beyond the limits.
+std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
+                                        const DecodeLimits& limits, StatedLength stated = {});
+
+// libsndfile's decoder of a PCM file, finished by ffmpeg from where it
+// ends when libsndfile gives no sample at all (a WAV written by a program
+// that streams, whose sizes are 0) and ffmpeg is there.
+std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
+                                          const std::filesystem::path& file,
+                                          const DecodeLimits& limits);
 
 // A clip in memory (the demo piece), handed out as it is.
 std::unique_ptr<Decoder> ClipDecoder(AudioClip clip);

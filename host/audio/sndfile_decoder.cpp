@@ -1,3 +1,4 @@
+#include "analysis/channel_mix.h"
 #include "host/audio/decoders.h"
 
 #include <fcntl.h>
@@ -60,19 +61,68 @@ class QuietStandardError {
     int saved_ = -1;
 };
 
+// The speaker of one entry of libsndfile's channel map.
+Speaker SpeakerOf(int position) {
+    switch (position) {
+        case SF_CHANNEL_MAP_LEFT:
+        case SF_CHANNEL_MAP_FRONT_LEFT:
+            return Speaker::FrontLeft;
+        case SF_CHANNEL_MAP_RIGHT:
+        case SF_CHANNEL_MAP_FRONT_RIGHT:
+            return Speaker::FrontRight;
+        case SF_CHANNEL_MAP_REAR_LEFT:
+        case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+        case SF_CHANNEL_MAP_SIDE_LEFT:
+        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+            return Speaker::Left;
+        case SF_CHANNEL_MAP_REAR_RIGHT:
+        case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+        case SF_CHANNEL_MAP_SIDE_RIGHT:
+        case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+        case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+            return Speaker::Right;
+        case SF_CHANNEL_MAP_LFE:
+            return Speaker::LowFrequency;
+        default:
+            // The centres, mono, ambisonic components and unknown places.
+            return Speaker::Centre;
+    }
+}
+
+// The speakers of the file's channels: its own channel map where it has
+// one (WAV with a channel mask, CAF, AIFF), else the usual order of its
+// format, which libsndfile hands on as the file stores it (Ogg Vorbis and
+// Opus in their own order, FLAC and the rest in WAV's).
+std::vector<Speaker> SpeakersOf(SNDFILE* file, const SF_INFO& info) {
+    std::vector<int> map(static_cast<std::size_t>(info.channels));
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) == SF_TRUE) {
+        std::vector<Speaker> speakers;
+        for (const int position : map) {
+            speakers.push_back(SpeakerOf(position));
+        }
+        return speakers;
+    }
+    if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG) {
+        return VorbisOrder(info.channels);
+    }
+    return WaveOrder(info.channels);
+}
+
 class SndfileDecoder final : public Decoder {
   public:
     SndfileDecoder(SndfilePtr file, const SF_INFO& info)
         : file_(std::move(file)),
           rate_(info.samplerate),
-          channels_(static_cast<std::size_t>(info.channels)),
+          mix_(SpeakersOf(file_.get(), info)),
           stated_(StatedLengthOf(info)) {}
 
     int sampleRate() const override { return rate_; }
     StatedLength stated() const override { return stated_; }
 
     std::size_t Read(float* stereo, std::size_t frames) override {
-        interleaved_.resize(frames * channels_);
+        interleaved_.resize(frames * mix_.channels());
         sf_count_t got = 0;
         {
             const QuietStandardError quiet;
@@ -82,11 +132,7 @@ class SndfileDecoder final : public Decoder {
             return 0;
         }
         const auto count = static_cast<std::size_t>(got);
-        for (std::size_t i = 0; i < count; ++i) {
-            const float* frame = &interleaved_[i * channels_];
-            stereo[2 * i] = frame[0];
-            stereo[2 * i + 1] = channels_ > 1 ? frame[1] : frame[0];
-        }
+        mix_.Mix(interleaved_.data(), count, stereo);
         return count;
     }
 
@@ -110,15 +156,14 @@ class SndfileDecoder final : public Decoder {
   private:
     SndfilePtr file_;
     int rate_;
-    std::size_t channels_;
+    ChannelMix mix_;
     StatedLength stated_;
     std::vector<float> interleaved_;
 };
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenWithSndfile(const std::filesystem::path& file,
-                                         const DecodeLimits& limits) {
+SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLimits& limits) {
     SF_INFO info{};
     SndfilePtr sndfile;
     {
@@ -126,7 +171,7 @@ std::unique_ptr<Decoder> OpenWithSndfile(const std::filesystem::path& file,
         sndfile.reset(sf_open(file.c_str(), SFM_READ, &info));
     }
     if (!sndfile) {
-        return nullptr;
+        return {};
     }
     CheckFormat(info.channels, info.samplerate, limits);
     // An over-long file whose length is exact is refused before anything
@@ -135,7 +180,13 @@ std::unique_ptr<Decoder> OpenWithSndfile(const std::filesystem::path& file,
     if (stated.exact && static_cast<double>(stated.frames) > limits.maxSeconds * info.samplerate) {
         ThrowTooLong(limits);
     }
-    return std::make_unique<SndfileDecoder>(std::move(sndfile), info);
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+    const bool coded = container == SF_FORMAT_FLAC || container == SF_FORMAT_OGG ||
+                       container == SF_FORMAT_MPEG || subtype == SF_FORMAT_MPEG_LAYER_I ||
+                       subtype == SF_FORMAT_MPEG_LAYER_II || subtype == SF_FORMAT_MPEG_LAYER_III ||
+                       (subtype >= SF_FORMAT_ALAC_16 && subtype <= SF_FORMAT_ALAC_32);
+    return {std::make_unique<SndfileDecoder>(std::move(sndfile), info), coded, stated};
 }
 
 }  // namespace morvane::host

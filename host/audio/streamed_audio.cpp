@@ -16,6 +16,23 @@ constexpr std::size_t kCompactFrames = 1 << 16;
 
 }  // namespace
 
+void StreamedAudio::Samples::Append(std::span<const float> block) {
+    samples_.insert(samples_.end(), block.begin(), block.end());
+}
+
+void StreamedAudio::Samples::DropBefore(std::int64_t frame) {
+    const std::int64_t keep = std::min(frame, end());
+    if (keep > first_) {
+        start_ += static_cast<std::size_t>(keep - first_);
+        first_ = keep;
+    }
+    if (start_ >= kCompactFrames && 2 * start_ >= samples_.size() / 2) {
+        samples_.erase(samples_.begin(),
+                       samples_.begin() + static_cast<std::ptrdiff_t>(2 * start_));
+        start_ = 0;
+    }
+}
+
 StreamedAudio::StreamedAudio(AudioStream stream, bool keepTrack)
     : stream_(std::move(stream)), keepTrack_(keepTrack) {}
 
@@ -31,7 +48,7 @@ bool StreamedAudio::Reach(std::int64_t frames) {
 void StreamedAudio::Window(std::int64_t position, AnalysisWindow& out) {
     Reach(position);
     const std::int64_t from = position - kWindow;
-    if (from >= 0 && from < first_) {
+    if (from >= 0 && from < analysis_.first()) {
         throw std::logic_error("an analysis window before the samples kept");
     }
     analysisFrom_ = std::max(analysisFrom_, from);
@@ -40,20 +57,25 @@ void StreamedAudio::Window(std::int64_t position, AnalysisWindow& out) {
     for (std::int64_t i = 0; i < kWindow; ++i) {
         const std::int64_t at = from + i;
         const bool held = at >= 0 && at < end;
-        out.left[static_cast<std::size_t>(i)] = held ? Left(at) : 0.0F;
-        out.right[static_cast<std::size_t>(i)] = held ? Right(at) : 0.0F;
+        out.left[static_cast<std::size_t>(i)] = held ? analysis_.At(at)[0] : 0.0F;
+        out.right[static_cast<std::size_t>(i)] = held ? analysis_.At(at)[1] : 0.0F;
     }
 }
 
 std::span<const float> StreamedAudio::TakeTrack(std::size_t maxFrames) {
-    if (!keepTrack_ || (trackNext_ >= decoded() && !DecodeMore())) {
+    if (!keepTrack_) {
         return {};
     }
+    while (trackNext_ >= track_.end()) {
+        if (!DecodeMore()) {
+            return {};
+        }
+    }
     const auto count = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(maxFrames), decoded() - trackNext_));
-    const std::size_t index = start_ + static_cast<std::size_t>(trackNext_ - first_);
+        std::min<std::int64_t>(static_cast<std::int64_t>(maxFrames), track_.end() - trackNext_));
+    const float* samples = track_.At(trackNext_);
     trackNext_ += static_cast<std::int64_t>(count);
-    return {samples_.data() + 2 * index, 2 * count};
+    return {samples, 2 * count};
 }
 
 bool StreamedAudio::DecodeMore() {
@@ -61,33 +83,13 @@ bool StreamedAudio::DecodeMore() {
     if (block.empty()) {
         return false;
     }
-    Drop();
-    samples_.insert(samples_.end(), block.begin(), block.end());
-    return true;
-}
-
-void StreamedAudio::Drop() {
-    std::int64_t keep = std::min(analysisFrom_, decoded());
+    analysis_.DropBefore(analysisFrom_);
+    analysis_.Append(block);
     if (keepTrack_) {
-        keep = std::min(keep, trackNext_);
+        track_.DropBefore(trackNext_);
+        track_.Append(stream_.track());
     }
-    if (keep > first_) {
-        start_ += static_cast<std::size_t>(keep - first_);
-        first_ = keep;
-    }
-    if (start_ >= kCompactFrames && 2 * start_ >= samples_.size() / 2) {
-        samples_.erase(samples_.begin(),
-                       samples_.begin() + static_cast<std::ptrdiff_t>(2 * start_));
-        start_ = 0;
-    }
-}
-
-float StreamedAudio::Left(std::int64_t frame) const {
-    return samples_[2 * (start_ + static_cast<std::size_t>(frame - first_))];
-}
-
-float StreamedAudio::Right(std::int64_t frame) const {
-    return samples_[2 * (start_ + static_cast<std::size_t>(frame - first_)) + 1];
+    return true;
 }
 
 }  // namespace morvane::host

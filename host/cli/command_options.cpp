@@ -13,8 +13,14 @@ namespace {
 // The ranges of the numeric options.
 constexpr NumberRange kGainRange{0, kMaxGain, true, false};
 constexpr NumberRange kCrfRange{0, 63, false, true};
+// 2 gives each 4:2:0 colour sample a drawn pixel of its own; 3 and 4 make
+// the pixels coarse on purpose.
+constexpr NumberRange kPixelScaleRange{1, 4, false, true};
 constexpr NumberRange kModuleTimeLimitRange{0, std::chrono::duration<double>(kMaxCallLimit).count(),
                                             true, false};
+// MiB: enough for the program itself and a small frame, up to a mebibyte
+// of mebibytes.
+constexpr NumberRange kModuleMemoryLimitRange{64, 1 << 20, false, true};
 
 }  // namespace
 
@@ -63,6 +69,7 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
                     "Frames per second of the output: 30, 29.97, 30000/1001, ...")
         ->type_name("RATE")
         ->transform(RateIn())
+        ->each([&options](const std::string&) { options.framesPerSecondGiven = true; })
         ->capture_default_str();
     command
         .add_option("--rate", options.callRate,
@@ -93,15 +100,22 @@ void AddRunOptions(CLI::App& command, RunOptions& options) {
     command.add_option("--gain", options.gain, "Factor on the spectrum magnitudes")
         ->transform(NumberIn(kGainRange))
         ->capture_default_str();
-    AddModuleTimeLimit(command, options);
+    AddModuleLimits(command, options);
 }
 
-void AddModuleTimeLimit(CLI::App& command, RunOptions& options) {
+void AddModuleLimits(CLI::App& command, RunOptions& options) {
     command
         .add_option("--module-time-limit", options.moduleTimeLimit,
                     "Seconds one call into the module may take before the run fails (exit "
                     "status 4)")
         ->transform(NumberIn(kModuleTimeLimitRange))
+        ->capture_default_str();
+    command
+        .add_option("--module-memory-limit", options.moduleMemoryLimit,
+                    "MiB of memory (address space) the module's process may use before the run "
+                    "fails (exit status 4)")
+        ->type_name("MIB")
+        ->transform(NumberIn(kModuleMemoryLimitRange))
         ->capture_default_str();
 }
 
@@ -117,8 +131,8 @@ void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outp
 void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--quality", options.quality,
-                    "H.264 speed and quality: " + DescribeQualities() +
-                        "; --preset and --crf override its parts")
+                    "Speed and quality: " + DescribeQualities() +
+                        "; --preset, --crf, --chroma and --fps override its parts")
         ->check(CLI::IsMember(QualityNames()))
         ->default_str(std::string(DefaultQuality().name));
     command
@@ -131,10 +145,20 @@ void AddVideoOptions(CLI::App& command, VideoOptions& options) {
     command
         .add_option("--chroma", options.chroma,
                     "Colour resolution, " + DescribeChromas() +
-                        ": 444 keeps one-pixel curves crisp, but fewer players decode its "
-                        "H.264 High 4:4:4 and VP9 profile 1 streams (most hardware decoders, "
-                        "phones and some browsers do not)")
+                        ". 420 stores one colour for each 2x2 pixels, so a one-pixel curve "
+                        "shares its colour with the black beside it and comes out pale and "
+                        "greyish (the cyan curve as grey-green); 444 keeps every pixel's colour, "
+                        "but fewer players decode its H.264 High 4:4:4 and VP9 profile 1 streams "
+                        "(most hardware decoders, phones and some browsers do not). "
+                        "--pixel-scale 2 keeps the colours in 420 video that plays everywhere")
         ->check(CLI::IsMember(ChromaNames()));
+    command
+        .add_option("--pixel-scale", options.pixelScale,
+                    "Each pixel the module draws becomes NxN pixels of the video (nearest "
+                    "neighbour): --size 960x540 --pixel-scale 2 makes a 1920x1080 video whose "
+                    "420 colour keeps every drawn pixel's own colour")
+        ->transform(NumberIn(kPixelScaleRange))
+        ->capture_default_str();
     command
         .add_option("--pipe-format", options.pipeFormat,
                     "Frames to ffmpeg as " + DescribePipeFormats())

@@ -13,8 +13,9 @@
 namespace morvane::host {
 
 void AddRunOptions(CLI::App& command, RunOptions& options);
-// --module-time-limit, which every command that loads a module takes.
-void AddModuleTimeLimit(CLI::App& command, RunOptions& options);
+// --module-time-limit and --module-memory-limit, which every command that
+// loads a module takes.
+void AddModuleLimits(CLI::App& command, RunOptions& options);
 // The AUDIO positional, -o/--output (outputHelp says what it names), the
 // run options and the output options.
 void AddAudioRun(CLI::App& command, AudioRun& arguments, const std::string& outputHelp);

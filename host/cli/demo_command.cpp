@@ -10,6 +10,7 @@
 #include "host/output/atomic_output.h"
 #include "host/output/output_error.h"
 #include "host/process/host_error.h"
+#include "host/run/colour_note.h"
 #include "host/run/run_options.h"
 #include "host/run/run_setup.h"
 #include "host/run/video_job.h"
@@ -33,7 +34,9 @@ struct DemoArguments {
     OutputOptions outputOptions;
 };
 
-void RunDemo(const DemoArguments& arguments) {
+void RunDemo(const DemoArguments& given) {
+    DemoArguments arguments = given;
+    arguments.run = RunWithQuality(given.run, given.video);
     const VideoSettings video = VideoSettingsOf(arguments.run, arguments.video);
     const std::filesystem::path videoFile = arguments.folder / kVideoName;
     const std::filesystem::path stillFile = arguments.folder / kStillName;
@@ -58,6 +61,7 @@ void RunDemo(const DemoArguments& arguments) {
     FinishModule(module);
     videoOutput.Commit();
     stillOutput.Commit();
+    PrintColourNote(videoFile, arguments.run, video, choice);
 }
 
 }  // namespace

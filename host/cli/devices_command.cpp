@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "host/cli/commands.h"
 #include "host/player/sdl_session.h"
@@ -19,6 +20,24 @@ void ListDevices(int capture) {
         const char* name = SDL_GetAudioDeviceName(i, capture);
         std::printf("  %d  %s\n", i, name != nullptr ? name : "(unnamed)");
     }
+}
+
+// The capture devices' names alone, one a line, for the shell's completion
+// of play --capture; nothing when there is no sound system to ask.
+void PrintCaptureNames() {
+    SetPlayerHints();
+    const SdlLibrary sdl;
+    const SdlSubsystem audio(SDL_INIT_AUDIO);
+    if (!audio.ok()) {
+        return;
+    }
+    const int count = SDL_GetNumAudioDevices(1);
+    for (int i = 0; i < count; ++i) {
+        if (const char* name = SDL_GetAudioDeviceName(i, 1); name != nullptr) {
+            std::puts(name);
+        }
+    }
+    std::fflush(stdout);
 }
 
 void RunDevices() {
@@ -44,7 +63,16 @@ void AddDevicesCommand(CLI::App& app) {
         "devices",
         "List the audio playback and capture devices (with the monitors of playback devices "
         "where the sound system offers them)");
-    command->callback([] { RunDevices(); });
+    auto names = std::make_shared<bool>(false);
+    // For the bash completion only.
+    command->add_flag("--capture-names", *names)->group("");
+    command->callback([names] {
+        if (*names) {
+            PrintCaptureNames();
+        } else {
+            RunDevices();
+        }
+    });
 }
 
 }  // namespace morvane::host

@@ -33,7 +33,7 @@ void AddInfoCommand(CLI::App& app) {
         RunInfo);
     command->add_option("MODULE", options->module,
                         "Module file (default: the module the other commands load)");
-    AddModuleTimeLimit(*command, *options);
+    AddModuleLimits(*command, *options);
 }
 
 }  // namespace morvane::host

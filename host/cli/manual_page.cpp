@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "host/cli/command_tree.h"
+
 namespace morvane::host {
 namespace {
 
@@ -96,9 +98,9 @@ std::string OptionText(const CLI::Option& option) {
     return RoffText(text);
 }
 
-std::string Synopsis(const CLI::App& command, const std::string& program) {
-    std::string line = ".B " + RoffText(program) + "\n" + RoffText(command.get_name()) + " [" +
-                       Italic("OPTIONS") + "]";
+std::string Synopsis(const std::string& path, const CLI::App& command, const std::string& program) {
+    std::string line =
+        ".B " + RoffText(program) + "\n" + RoffText(path) + " [" + Italic("OPTIONS") + "]";
     for (const CLI::Option* argument : Shown(command, true)) {
         const std::string name = Italic(argument->get_name(true));
         line += argument->get_required() ? " " + name : " [" + name + "]";
@@ -146,8 +148,7 @@ std::string ManualPage(const CLI::App& app, const std::string& version,
     for (char& c : upper) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    const std::vector<const CLI::App*> commands =
-        app.get_subcommands([](const CLI::App*) { return true; });
+    const std::vector<CommandNode> commands = CommandTree(app);
 
     std::string summary = app.get_description();
     if (!summary.empty()) {
@@ -164,8 +165,11 @@ std::string ManualPage(const CLI::App& app, const std::string& version,
     page += ".SH NAME\n" + RoffText(program) + " \\- " + RoffText(summary) + "\n";
 
     page += ".SH SYNOPSIS\n";
-    for (const CLI::App* command : commands) {
-        page += Synopsis(*command, program);
+    // A command that only groups others has no synopsis of its own.
+    for (const CommandNode& node : commands) {
+        if (node.children.empty()) {
+            page += Synopsis(node.path, *node.command, program);
+        }
     }
     page += ".B " + RoffText(program) + "\n[" + Italic("OPTIONS") + "]\n";
 
@@ -178,11 +182,18 @@ std::string ManualPage(const CLI::App& app, const std::string& version,
     page += ".SH OPTIONS\n" + Entries(Shown(app, false), false);
 
     page += ".SH COMMANDS\n";
-    for (const CLI::App* command : commands) {
-        page += ".SS " + RoffText(command->get_name()) + "\n";
-        page += RoffText(Sentence(command->get_description())) + "\n";
-        page += Entries(Shown(*command, true), true);
-        page += Entries(Shown(*command, false), false);
+    for (const CommandNode& node : commands) {
+        page += ".SS " + RoffText(node.path) + "\n";
+        page += RoffText(Sentence(node.command->get_description())) + "\n";
+        if (!node.children.empty()) {
+            std::string names;
+            for (const CLI::App* child : node.children) {
+                names += (names.empty() ? "" : ", ") + Bold(node.path + " " + child->get_name());
+            }
+            page += ".PP\nIts commands: " + names + ".\n";
+        }
+        page += Entries(Shown(*node.command, true), true);
+        page += Entries(Shown(*node.command, false), false);
     }
 
     for (const ManualSection& section : sections) {

@@ -24,7 +24,8 @@ constexpr ExitStatusMeaning kExitStatuses[] = {
     {"4", "module",
      "The module is missing, is not a module, has no QueryModule function or hands back a bad "
      "descriptor; or its code crashed, aborted, ended its process, did not return within "
-     "--module-time-limit or wrote outside the frame buffer (the module runs in a process of "
+     "--module-time-limit, ran out of --module-memory-limit or wrote outside the frame buffer "
+     "(the module runs in a process of "
      "its own; the error names the entry point and the frame). No partial output is left "
      "behind."},
     {"5", "output (folder, file, ffmpeg)",

@@ -10,6 +10,7 @@
 #include "host/output/atomic_output.h"
 #include "host/process/host_error.h"
 #include "host/run/batch_render.h"
+#include "host/run/colour_note.h"
 #include "host/run/parallel_plan.h"
 #include "host/run/render_arguments.h"
 #include "host/run/run_options.h"
@@ -120,6 +121,10 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
     }
     FinishModule(module);
     output.Commit();
+    // A song of many says it once, in the parent.
+    if (!arguments.reportProgress) {
+        PrintColourNote(target, arguments.run, video, choice);
+    }
 }
 
 // The inputs on the command line, then those the list names, one a line;
@@ -147,7 +152,9 @@ std::vector<std::filesystem::path> InputsOf(const RenderArguments& arguments) {
     return inputs;
 }
 
-void RunRender(const RenderArguments& arguments) {
+void RunRender(const RenderArguments& given) {
+    RenderArguments arguments = given;
+    arguments.run = RunWithQuality(given.run, given.video);
     const std::vector<std::filesystem::path> inputs = InputsOf(arguments);
     if (!arguments.segment.empty()) {
         RenderSegment(arguments, inputs.front());
@@ -201,6 +208,7 @@ void AddRenderCommand(CLI::App& app) {
     command->add_option("--segment", arguments->segment)->group("");
     command->add_option("--threads", arguments->threads)->group("");
     command->add_flag("--report-progress", arguments->reportProgress)->group("");
+    command->add_flag("--settings-checked", arguments->run.settingsChecked)->group("");
 }
 
 }  // namespace morvane::host

@@ -55,6 +55,13 @@ void RunSnapshot(const SnapshotArguments& arguments) {
             progress.Update(frames.next());
         }
         if (!frames.Has(wanted)) {
+            char at[32];
+            std::snprintf(at, sizeof(at), "%.3f", arguments.at);
+            // A file cut short is at fault, not the time asked for.
+            if (const std::string& early = audio.stream().earlyEnd(); !early.empty()) {
+                throw HostError(ExitStatus::Input, Subject(arguments.audio),
+                                early + "; --at " + at + " s is past what decodes");
+            }
             ReportEarlyEnd(arguments.audio, audio.stream());
             char length[32];
             std::snprintf(length, sizeof(length), "%.3f",

@@ -27,6 +27,9 @@
 
 namespace morvane::host {
 
+// The colour a frame is cleared to unless a run names another: opaque black.
+inline constexpr std::uint32_t kDefaultBackground = 0xFF000000u;
+
 // Largest side accepted: bounds the allocation to 8192 * 8192 * 4 bytes.
 inline constexpr std::int32_t kMaxCanvasSide = 8192;
 

@@ -16,7 +16,8 @@
 // sent ahead of their replies); the module's process sends exactly one
 // Done or Refused per call, in the order of the calls, and before that at most a
 // Progress (loading reached QueryModule) or, from its fault handler, a
-// Stray (a write into a guard region) just before it dies.
+// Stray (a write into a guard region) or an OutOfMemory (a crash at its
+// memory limit) just before it dies.
 #ifndef MORVANE_HOST_ISOLATION_MODULE_CHANNEL_H
 #define MORVANE_HOST_ISOLATION_MODULE_CHANNEL_H
 
@@ -61,10 +62,11 @@ struct CallMessage {
 static_assert(sizeof(CallMessage) == 40 + sizeof(FrameData) + 4);
 
 enum class ReplyKind : std::uint32_t {
-    Done = 1,  // result; after Load: version, flags, and the name as text
-    Refused,   // Load refused the module: errorKind, and the cause as text
-    Progress,  // loading reached QueryModule: the library's start-up code ran
-    Stray,     // a write into a guard region at stray bytes from the buffer
+    Done = 1,     // result; after Load: version, flags, and the name as text
+    Refused,      // Load refused the module: errorKind, and the cause as text
+    Progress,     // loading reached QueryModule: the library's start-up code ran
+    Stray,        // a write into a guard region at stray bytes from the buffer
+    OutOfMemory,  // the process crashed at its address-space limit
 };
 
 struct ReplyMessage {

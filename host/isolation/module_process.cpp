@@ -49,6 +49,11 @@ std::string StrayText(StrayOffset stray) {
            (stray > 0 ? "past its end" : "before its start");
 }
 
+// "Render at frame 3", "QueryModule".
+std::string SiteText(const char* what, std::int64_t frame) {
+    return frame >= 0 ? std::string(what) + " at frame " + std::to_string(frame) : what;
+}
+
 // Waits until fd is readable, a stop is requested (Interrupted) or the
 // deadline passes; false for the deadline.
 bool AwaitReadable(int fd, Clock::time_point deadline) {
@@ -94,10 +99,17 @@ ModuleProcess::ModuleProcess(const std::filesystem::path& file, const ModuleProc
     FileDescriptor childReplies;
     channel_ = SocketPair(childCalls);
     replies_ = SocketPair(childReplies);
+    // A session of its own: no terminal, and a process group that the
+    // module's descendants cannot leave and that ends with the supervisor
+    // (module_supervisor.h).
     process_ = std::make_unique<ChildProcess>(
-        ChildCommand{{options_.program.native(), kModuleRunnerArgument}, {}},
-        std::vector<ChildDescriptor>{{kModuleChannelFd, childCalls.get()},
-                                     {kModuleReplyFd, childReplies.get()}});
+        ChildCommand{{options_.program.native(), kModuleRunnerArgument,
+                      std::to_string(options_.memoryLimit)},
+                     {},
+                     kSupervisorStopGrace,
+                     true},
+        ChildAccess{{{kModuleChannelFd, childCalls.get()}, {kModuleReplyFd, childReplies.get()}},
+                    {}});
     // Only the module's process holds its ends now: its death closes the
     // channel.
     childCalls.Close();
@@ -141,7 +153,7 @@ std::int32_t ModuleProcess::Render(const SharedPixels& pixels, const FrameData& 
         map.height = layout.height;
         map.pixelOffset = layout.pixelOffset;
         map.segmentBytes = layout.segmentBytes;
-        Call(map, {}, site);
+        SendAhead(map, site);
         mappedPixels_ = pixels.id();
     }
     CallMessage call;
@@ -169,19 +181,23 @@ void ModuleProcess::RenderEmpty(const FrameData& frameData, std::int64_t frame) 
         map.segmentBytes = layout.segmentBytes;
         Call(map, {}, site);
     }
+    CallMessage call;
+    call.call = ModuleCall::RenderEmpty;
+    call.frameData = frameData;
+    SendAhead(call, site);
+}
+
+void ModuleProcess::SendAhead(const CallMessage& call, Site site) {
     if (!process_) {
         throw std::logic_error("the module's process has ended");
     }
     ThrowIfStopRequested();
-    CallMessage call;
-    call.call = ModuleCall::RenderEmpty;
-    call.frameData = frameData;
     if (!SendRecord(channel_.get(), &call, sizeof(call), nullptr, 0)) {
         // The process is gone; a call sent ahead may be the one it died in.
         AwaitAllAhead();
         FailEnded(site, std::nullopt);
     }
-    aheadFrames_.push_back(frame);
+    aheadFrames_.push_back(site.frame);
     if (aheadFrames_.size() >= kCallsAhead) {
         AwaitOldestAhead();
     }
@@ -217,10 +233,12 @@ ReplyMessage ModuleProcess::Call(const CallMessage& call, const std::string& tex
     if (!process_) {
         throw std::logic_error("the module's process has ended");
     }
-    // Replies come in the order of the calls: the ones sent ahead first.
-    AwaitAllAhead();
     ThrowIfStopRequested();
-    if (!SendRecord(channel_.get(), &call, sizeof(call), text.data(), text.size())) {
+    const bool sent = SendRecord(channel_.get(), &call, sizeof(call), text.data(), text.size());
+    // Replies come in the order of the calls: the ones sent ahead first,
+    // and a process that died in one of them failed there.
+    AwaitAllAhead();
+    if (!sent) {
         FailEnded(site, std::nullopt);
     }
     return Await(site, replyText);
@@ -237,9 +255,9 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
             Fail(site, "did not return within " + SecondsText(options_.callLimit) + " (see " +
                            options_.limitSetting + ")");
         }
-        std::array<pollfd, 3> watched{pollfd{replies_.get(), POLLIN, 0},
-                                      pollfd{process_->endedFd(), POLLIN, 0},
-                                      pollfd{StopNoticeFd(), POLLIN, 0}};
+        std::array<pollfd, 4> watched{
+            pollfd{replies_.get(), POLLIN, 0}, pollfd{process_->endedFd(), POLLIN, 0},
+            pollfd{StopNoticeFd(), POLLIN, 0}, pollfd{options_.abandonFd, POLLIN, 0}};
         const int ready = ::poll(watched.data(), watched.size(),
                                  static_cast<int>(std::min<long long>(left, INT_MAX)));
         ThrowIfStopRequested();
@@ -248,6 +266,9 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
         }
         if (ready <= 0) {
             continue;
+        }
+        if (watched[3].revents != 0) {
+            Abandon(site);
         }
         // The channel first: a process may reply and then end.
         if (watched[0].revents != 0) {
@@ -266,6 +287,9 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
                 case ReplyKind::Stray:
                     stray = reply.stray;
                     continue;
+                case ReplyKind::OutOfMemory:
+                    outOfMemory_ = true;
+                    continue;
                 case ReplyKind::Done:
                 case ReplyKind::Refused:
                     if (replyText != nullptr) {
@@ -283,11 +307,12 @@ ReplyMessage ModuleProcess::Await(Site site, std::string* replyText) {
 
 void ModuleProcess::Fail(Site site, const std::string& cause) {
     process_.reset();  // kills the process (its whole group) and reaps it
-    std::string what = site.what;
-    if (site.frame >= 0) {
-        what += " at frame " + std::to_string(site.frame);
-    }
-    throw ModuleFault(file_, what + " " + cause);
+    throw ModuleFault(file_, SiteText(site.what, site.frame) + " " + cause);
+}
+
+void ModuleProcess::Abandon(Site site) {
+    process_.reset();
+    throw CallAbandoned(SiteText(site.what, site.frame) + " was abandoned");
 }
 
 void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
@@ -299,6 +324,12 @@ void ModuleProcess::FailEnded(Site site, std::optional<StrayOffset> stray) {
         const ChildExit exit = process_->Kill();
         if (stray) {
             cause = "wrote outside the frame buffer, " + StrayText(*stray);
+        } else if (outOfMemory_) {
+            cause = "ran out of memory: its process reached the limit of " +
+                    std::to_string(options_.memoryLimit >> 20) + " MiB";
+            if (!options_.memoryLimitSetting.empty()) {
+                cause += " (see " + options_.memoryLimitSetting + ")";
+            }
         } else if (!ended) {
             cause = "closed the host's channel to the module's process";
         } else if (exit.Killed()) {

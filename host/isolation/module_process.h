@@ -16,12 +16,16 @@
 // module draws straight into the host's canvas.
 //
 // Each call must come back within the call limit (options.callLimit).
-// When the module crashes, aborts, exits, overruns the limit or writes
-// outside the frame buffer, the call throws ModuleFault, whose what() names
+// When the module crashes, aborts, exits, overruns the limit, runs out of
+// its memory limit (options.memoryLimit) or writes outside the frame
+// buffer, the call throws ModuleFault, whose what() names
 // the entry point and, for Render, the frame: "Render at frame 3 crashed:
 // killed by signal 11 (Segmentation fault)". The process is then gone; the
 // object may only be destroyed. A SIGINT, SIGTERM or SIGHUP to the host
-// ends any wait at once with Interrupted (interrupt.h).
+// ends any wait at once with Interrupted (interrupt.h). A host whose stop
+// comes from another thread (a GStreamer state change) makes the
+// descriptor options.abandonFd readable instead: the call in hand then
+// ends at once with CallAbandoned, its process killed.
 //
 // The destructor kills the process unless Close ended it: an error or a
 // stop in the host never waits on the module.
@@ -58,7 +62,18 @@ inline constexpr std::chrono::milliseconds kDefaultCallLimit{10000};
 // waited on for ever.
 inline constexpr std::chrono::seconds kMaxCallLimit{86400};
 
-// RenderEmpty calls in flight at most: enough to hide the round trip to the
+// The module process's address space at most: far more than any frame
+// needs (the largest canvas, 8192 x 8192, is 256 MiB, and the process
+// itself about 30 MiB), little enough that a module that leaks fails the
+// run long before the machine runs short.
+inline constexpr std::uint64_t kDefaultModuleMemoryLimit = std::uint64_t{2048} << 20;
+
+// How long the module's supervisor is given to end everything the module
+// started before it is killed (module_supervisor.h); it needs milliseconds.
+inline constexpr std::chrono::milliseconds kSupervisorStopGrace{2000};
+
+// Calls in flight at most (RenderEmpty, and the mapping of a frame's
+// memory before its Render): enough to hide the round trip to the
 // module's process, few enough that the channel's buffer holds them.
 inline constexpr std::size_t kCallsAhead = 32;
 
@@ -67,9 +82,16 @@ struct ModuleProcessOptions {
     std::filesystem::path program = "/proc/self/exe";
     // Longest time one call may take, loading included.
     std::chrono::milliseconds callLimit = kDefaultCallLimit;
-    // Where the user sets that limit, as a call over it says: "(see
+    // The module process's address space at most, in bytes; 0: no limit.
+    std::uint64_t memoryLimit = kDefaultModuleMemoryLimit;
+    // Where the user sets the call limit, as a call over it says: "(see
     // --module-time-limit)".
     std::string limitSetting = "--module-time-limit";
+    // The same for the memory limit; empty where the user cannot set it.
+    std::string memoryLimitSetting = "--module-memory-limit";
+    // Once readable, every wait for the module ends at once with
+    // CallAbandoned (an eventfd another thread writes to); -1: none.
+    int abandonFd = -1;
 };
 
 // What the module's descriptor says, as the loader checked it.
@@ -88,6 +110,13 @@ class ModuleFault : public std::runtime_error {
 
   private:
     std::filesystem::path file_;
+};
+
+// A call the host abandoned (options.abandonFd) before it returned; the
+// process is then gone. what(): "Render at frame 3 was abandoned".
+class CallAbandoned : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
 };
 
 class ModuleProcess {
@@ -113,7 +142,10 @@ class ModuleProcess {
     std::int32_t OpenSettings(const std::string& path);
     // Draws frame number `frame` (for the report of a fault) into pixels,
     // Pitch equal to Width. Afterwards the margins around the pixels must
-    // be whole, or the call throws ModuleFault.
+    // be whole, or the call throws ModuleFault. Pixels other than the last
+    // drawn into are first mapped in the module's process, which keeps the
+    // few it drew into last mapped (a host may draw into a pool of frames
+    // in turn).
     std::int32_t Render(const SharedPixels& pixels, const FrameData& frameData, std::int64_t frame);
     // The same on a buffer of width and height 0: the module advances its
     // state (the ball turns) and draws nothing. `frame` is the frame the
@@ -135,8 +167,10 @@ class ModuleProcess {
         std::int64_t frame = -1;  // Render's frame; -1 for other calls
     };
 
-    // Waits for the reply to the oldest RenderEmpty call sent ahead, or to
-    // all of them.
+    // Sends a call whose reply carries nothing but that it was made, and
+    // waits for it later (at most kCallsAhead in flight).
+    void SendAhead(const CallMessage& call, Site site);
+    // Waits for the reply to the oldest call sent ahead, or to all of them.
     void AwaitOldestAhead();
     void AwaitAllAhead();
     // Sends the call and waits for its reply.
@@ -145,6 +179,8 @@ class ModuleProcess {
     ReplyMessage Await(Site site, std::string* replyText);
     // Ends the process and throws ModuleFault naming the site and cause.
     [[noreturn]] void Fail(Site site, const std::string& cause);
+    // Ends the process and throws CallAbandoned naming the site.
+    [[noreturn]] void Abandon(Site site);
     // The process ended by itself, or broke the channel, during the call.
     [[noreturn]] void FailEnded(Site site, std::optional<StrayOffset> stray);
     // Waits up to the call limit for the process to end on its own, and
@@ -164,6 +200,8 @@ class ModuleProcess {
     // The frames of the RenderEmpty calls sent whose replies are still to
     // come, oldest first.
     std::deque<std::int64_t> aheadFrames_;
+    // The process said it crashed at its memory limit.
+    bool outOfMemory_ = false;
 };
 
 }  // namespace morvane::host

@@ -40,6 +40,8 @@ struct PixelsLayout {
     std::int32_t height = 0;
     std::uint64_t pixelOffset = 0;  // bytes from the segment's start to pixel (0, 0)
     std::uint64_t segmentBytes = 0;
+
+    friend bool operator==(const PixelsLayout&, const PixelsLayout&) = default;
 };
 
 // Where a stray write lies, in bytes from the buffer: above 0 past its end

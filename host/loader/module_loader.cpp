@@ -241,7 +241,7 @@ ModuleLibrary::ModuleLibrary(const std::filesystem::path& file, const std::funct
     const std::filesystem::path explicitPath = ExplicitPath(file);
     const std::string native = explicitPath.native();
 
-    struct stat status {};
+    struct stat status = {};
     if (stat(native.c_str(), &status) != 0 || access(native.c_str(), R_OK) != 0) {
         throw ModuleError(ModuleErrorKind::NotFound,
                           errno == ENOENT ? "no such module file" : std::strerror(errno));

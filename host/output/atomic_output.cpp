@@ -1,20 +1,26 @@
 #include "host/output/atomic_output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "host/output/output_error.h"
 
 namespace morvane::host {
 namespace {
+
+// The output's descriptors lie at or above this number, clear of the
+// numbers a child's pipes take (0, 1, 3).
+constexpr int kFirstOutputFd = 10;
 
 mode_t CurrentUmask() {
     // umask can only be read by setting it; this runs on the main thread
@@ -28,24 +34,33 @@ std::string Cause(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
 }
 
-// Template for mkstemps/mkdtemp beside the resolved target:
-// "<folder>/.<stem>-XXXXXX<extension of the given name>".
-std::string TemporaryTemplate(const std::filesystem::path& given,
-                              const std::filesystem::path& resolved, OutputKind kind) {
-    const std::filesystem::path name = resolved.filename();
-    const bool file = kind == OutputKind::File;
-    const std::string stem = file ? name.stem().native() : name.native();
-    const std::string extension = file ? given.extension().native() : std::string();
-    const std::filesystem::path folder = resolved.parent_path();
-    return ((folder.empty() ? std::filesystem::path(".") : folder) /
-            ("." + stem + "-XXXXXX" + extension))
-        .native();
+std::string FdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
-std::vector<char> Writable(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    return buffer;
+// fd, moved to kFirstOutputFd or above; closes on exec. -1 stays -1.
+FileDescriptor Held(int fd) {
+    if (fd < 0 || fd >= kFirstOutputFd) {
+        return FileDescriptor(fd);
+    }
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstOutputFd);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return FileDescriptor(moved);
+}
+
+// A short random name, 12 letters and digits: whatever the target's name,
+// a temporary name fits in NAME_MAX.
+std::string RandomName() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random(std::random_device{}());
+    std::string name(12, 'x');
+    for (char& c : name) {
+        c = kLetters[random() % (sizeof(kLetters) - 1)];
+    }
+    return name;
 }
 
 // Gives the finished output the owner and permissions of what it replaces,
@@ -69,65 +84,38 @@ void AdoptOwnerAndMode(int fd, const std::optional<ReplacedEntry>& replaced, Out
     (void)fchmod(fd, replaced->mode & kept);
 }
 
-void FinishAndFlush(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                    const ResolvedTarget& resolved, OutputKind kind) {
-    const int flags = O_RDONLY | O_CLOEXEC | (kind == OutputKind::Folder ? O_DIRECTORY : 0);
-    const int fd = open(temporary.c_str(), flags);
-    if (fd < 0) {
-        throw OutputError(target, Cause("temporary output vanished", errno));
-    }
-    AdoptOwnerAndMode(fd, resolved.replaced, kind);
-    const bool synced = fsync(fd) == 0;
-    const int syncError = errno;
-    close(fd);
-    if (!synced) {
-        throw OutputError(target, Cause("cannot flush to disk", syncError));
-    }
-}
-
 // Renames without replacing anything at `to`, atomically where the file
 // system offers it, else by a hard link (files) or a check just before.
-bool RenameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                            OutputKind kind) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder,
+                            const std::string& to, OutputKind kind) {
+    if (renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         return false;
     }
     if (kind == OutputKind::File) {
-        if (link(from.c_str(), to.c_str()) != 0) {
+        if (linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) {
             return false;
         }
-        unlink(from.c_str());
+        unlinkat(fromFolder, from.c_str(), 0);
         return true;
     }
-    struct stat info {};
-    if (lstat(to.c_str(), &info) == 0) {
+    struct stat info = {};
+    if (fstatat(toFolder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    return rename(from.c_str(), to.c_str()) == 0;
+    return renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
-void PutInPlace(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                const ResolvedTarget& before, const OutputPolicy& policy, OutputKind kind) {
-    // The target may have changed while the output was being written (a
-    // long render): it is judged again, and a link that now points
-    // elsewhere is not chased into another folder.
-    const ResolvedTarget now = ResolveOutputTarget(target, kind, policy);
-    if (now.path != before.path) {
-        throw OutputError(target, "changed while the output was written; left as it is");
+// Removes the entry `name` of `folder`, a folder with all it holds.
+void RemoveEntry(int folder, const std::string& name) {
+    if (unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM)) {
+        return;
     }
-    FinishAndFlush(target, temporary, now, kind);
-    const bool placed = policy.overwrite ? rename(temporary.c_str(), now.path.c_str()) == 0
-                                         : RenameWithoutReplacing(temporary, now.path, kind);
-    if (!placed) {
-        if (errno == EEXIST && !policy.overwrite) {
-            throw OutputError(target, "already exists; --no-overwrite keeps it");
-        }
-        throw OutputError(target, Cause("cannot put in place", errno));
-    }
+    std::error_code ignored;
+    std::filesystem::remove_all(FdPath(folder) + "/" + name, ignored);
 }
 
 // "out/frames/" names the folder "out/frames".
@@ -138,44 +126,274 @@ std::filesystem::path WithoutTrailingSlash(std::filesystem::path target, OutputK
     return target;
 }
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    std::filesystem::path folder = file.parent_path();
+    return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 }  // namespace
+
+void RemovePartialLeftovers(int folder) {
+    const FileDescriptor partial(
+        openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!partial.open()) {
+        return;
+    }
+    DIR* listing = fdopendir(fcntl(partial.get(), F_DUPFD_CLOEXEC, 0));
+    if (listing == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        // A running output holds its temporary locked; a killed run's lock
+        // went with it.
+        const FileDescriptor leftover(
+            openat(partial.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        if (leftover.open() && flock(leftover.get(), LOCK_EX | LOCK_NB) == 0) {
+            RemoveEntry(partial.get(), name);
+        }
+    }
+    closedir(listing);
+    unlinkat(folder, kPartialFolderName, AT_REMOVEDIR);  // fails while others use it
+}
 
 AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, OutputKind kind)
     : kind_(kind),
       target_(WithoutTrailingSlash(std::move(target), kind)),
-      policy_(std::move(policy)),
-      resolved_(ResolveOutputTarget(target_, kind_, policy_)) {
-    std::vector<char> name = Writable(TemporaryTemplate(target_, resolved_.path, kind_));
-    if (kind_ == OutputKind::File) {
-        const int suffix = static_cast<int>(target_.extension().native().size());
-        const int fd = mkostemps(name.data(), suffix, O_CLOEXEC);
-        if (fd < 0) {
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
+      policy_(std::move(policy)) {
+    const ResolvedTarget resolved = ResolveOutputTarget(target_, kind_, policy_);
+    folder_ = Held(open(FolderOf(resolved.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.open()) {
+        throw OutputError(target_, Cause("cannot open its folder", errno));
+    }
+    name_ = resolved.path.filename().native();
+    RemovePartialLeftovers(folder_.get());
+    if (kind_ == OutputKind::File && policy_.unnamedFiles) {
+        file_ = Held(openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (file_.open()) {
+            // Locked like a named one: at Commit it may get a name in the
+            // host's folder for a moment.
+            flock(file_.get(), LOCK_EX);
+            unnamed_ = true;
+            temporary_ = FdPath(file_.get());
+            return;
         }
-        close(fd);
-    } else if (mkdtemp(name.data()) == nullptr) {
+        // The file system has no unnamed files (EOPNOTSUPP, EISDIR), or
+        // refuses them for a reason that a named file meets too, and then
+        // reports in its own words.
+    }
+    MakeNamed();
+}
+
+void AtomicOutput::OpenPartialFolder(bool make) {
+    if (make && mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
         throw OutputError(target_, Cause("cannot write in its folder", errno));
     }
-    temporary_ = name.data();
+    partial_ = Held(
+        openat(folder_.get(), kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!partial_.open()) {
+        throw OutputError(target_, Cause("cannot write in its folder", errno));
+    }
+}
+
+void AtomicOutput::MakeNamed() {
+    // Another run may remove the host's folder the moment it is empty, so
+    // a folder that vanished is made again.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        OpenPartialFolder(true);
+        const std::string name =
+            RandomName() +
+            (kind_ == OutputKind::File ? target_.extension().native() : std::string());
+        int fd = -1;
+        if (kind_ == OutputKind::File) {
+            fd = openat(partial_.get(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } else if (mkdirat(partial_.get(), name.c_str(), 0700) == 0) {
+            fd = openat(partial_.get(), name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ENOENT) {
+                continue;
+            }
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        file_ = Held(fd);
+        // Held for the whole run: a later run removes only what no one
+        // holds.
+        flock(file_.get(), LOCK_EX);
+        // The folder may have been removed between the open and the lock;
+        // the temporary output is then nameless, and made again.
+        struct stat held {};
+        struct stat named {};
+        if (fstat(file_.get(), &held) == 0 &&
+            fstatat(partial_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            temporaryName_ = name;
+            temporary_ = FdPath(partial_.get()) + "/" + name;
+            return;
+        }
+        file_.Close();
+    }
+    throw OutputError(target_, "cannot write in its folder: no free temporary name");
 }
 
 AtomicOutput::~AtomicOutput() {
-    if (committed_ || temporary_.empty()) {
-        return;
-    }
-    if (kind_ == OutputKind::File) {
-        unlink(temporary_.c_str());
-    } else {
-        std::error_code ignored;
-        std::filesystem::remove_all(temporary_, ignored);
+    if (!committed_) {
+        RemoveTemporary();
     }
 }
 
+void AtomicOutput::RemoveTemporary() {
+    if (!temporaryName_.empty() && partial_.open()) {
+        RemoveEntry(partial_.get(), temporaryName_);
+        temporaryName_.clear();
+    }
+    file_.Close();
+    if (partial_.open()) {
+        partial_.Close();
+        unlinkat(folder_.get(), kPartialFolderName, AT_REMOVEDIR);  // when empty
+    }
+}
+
+ChildAccess AtomicOutput::access() const {
+    const int fd = unnamed_ ? file_.get() : partial_.get();
+    return {{ChildDescriptor{fd, fd}}, {ShownPath{temporary_.native(), target_.native()}}};
+}
+
+void AtomicOutput::PutUnnamedInPlace(const std::optional<ReplacedEntry>& replaced) {
+    const std::string from = FdPath(file_.get());
+    // Nothing to replace: the link itself refuses a name that appeared
+    // meanwhile, so -n never replaces anything.
+    if (!replaced) {
+        if (linkat(AT_FDCWD, from.c_str(), folder_.get(), name_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            return;
+        }
+        if (errno != EEXIST || !policy_.overwrite) {
+            if (errno == EEXIST) {
+                throw OutputError(target_, "already exists; --no-overwrite keeps it");
+            }
+            throw OutputError(target_, Cause("cannot put in place", errno));
+        }
+    }
+    // A file to replace: a link cannot, so the file gets a name in the
+    // host's folder (locked: it is this run's), which is then renamed over
+    // the target in one step.
+    OpenPartialFolder(true);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = RandomName();
+        if (linkat(AT_FDCWD, from.c_str(), partial_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            throw OutputError(target_, Cause("cannot put in place", errno));
+        }
+        temporaryName_ = name;
+        break;
+    }
+    if (renameat(partial_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) {
+        throw OutputError(target_, Cause("cannot put in place", errno));
+    }
+    temporaryName_.clear();
+}
+
 void AtomicOutput::Commit() {
-    // An empty folder at the target is replaced: rename() does that itself
-    // for an empty folder on Linux.
-    PutInPlace(target_, temporary_, resolved_, policy_, kind_);
+    // The entry may have changed while the output was written (a long
+    // render): it is judged again where the output goes.
+    const std::optional<ReplacedEntry> replaced =
+        CheckTargetAt(target_, folder_.get(), name_, kind_, policy_);
+    AdoptOwnerAndMode(file_.get(), replaced, kind_);
+    if (fsync(file_.get()) != 0) {
+        throw OutputError(target_, Cause("cannot flush to disk", errno));
+    }
+    if (unnamed_) {
+        PutUnnamedInPlace(replaced);
+    } else {
+        // An empty folder at the target is replaced: rename() does that
+        // itself for an empty folder on Linux.
+        const bool placed = policy_.overwrite
+                                ? renameat(partial_.get(), temporaryName_.c_str(), folder_.get(),
+                                           name_.c_str()) == 0
+                                : RenameWithoutReplacing(partial_.get(), temporaryName_,
+                                                         folder_.get(), name_, kind_);
+        if (!placed) {
+            if (errno == EEXIST && !policy_.overwrite) {
+                throw OutputError(target_, "already exists; --no-overwrite keeps it");
+            }
+            throw OutputError(target_, Cause("cannot put in place", errno));
+        }
+        temporaryName_.clear();
+    }
     committed_ = true;
+    RemoveTemporary();
+}
+
+WorkFolder::WorkFolder(const std::filesystem::path& target) : target_(target) {
+    folder_ = Held(open(FolderOf(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_.open()) {
+        throw OutputError(target_, Cause("cannot open its folder", errno));
+    }
+    RemovePartialLeftovers(folder_.get());
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        if (mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        partial_ = Held(openat(folder_.get(), kPartialFolderName,
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const std::string name = RandomName();
+        if (!partial_.open() || mkdirat(partial_.get(), name.c_str(), 0700) != 0) {
+            if (errno == EEXIST || errno == ENOENT) {
+                continue;
+            }
+            throw OutputError(target_, Cause("cannot write in its folder", errno));
+        }
+        held_ = Held(
+            openat(partial_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (held_.open() && flock(held_.get(), LOCK_EX) == 0) {
+            name_ = name;
+            path_ = FdPath(partial_.get()) + "/" + name;
+        }
+    }
+    if (path_.empty()) {
+        throw OutputError(target_, "cannot write in its folder: no free temporary name");
+    }
+}
+
+WorkFolder::~WorkFolder() {
+    RemoveEntry(partial_.get(), name_);
+    held_.Close();
+    partial_.Close();
+    unlinkat(folder_.get(), kPartialFolderName, AT_REMOVEDIR);  // when empty
+}
+
+ChildAccess WorkFolder::access() const {
+    return {{ChildDescriptor{partial_.get(), partial_.get()}}, {}};
+}
+
+HeldFolder::HeldFolder(const std::filesystem::path& folder)
+    : folder_(folder),
+      held_(Held(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))),
+      path_(FdPath(held_.get())) {
+    if (!held_.open()) {
+        throw OutputError(folder_, Cause("cannot open", errno));
+    }
+}
+
+std::filesystem::path HeldFolder::PathOf(const std::filesystem::path& name) const {
+    return path_ / name;
+}
+
+ChildAccess HeldFolder::access() const {
+    // "videos/" is shown as "videos", so that a file in it reads
+    // "videos/a.mp4".
+    std::string shown = folder_.native();
+    while (shown.size() > 1 && shown.back() == '/') {
+        shown.pop_back();
+    }
+    return {{ChildDescriptor{held_.get(), held_.get()}}, {{path_.native(), shown}}};
 }
 
 }  // namespace morvane::host

@@ -11,14 +11,15 @@
 namespace morvane::host {
 namespace {
 
-ChildProcess StartEncoder(const std::vector<std::string>& arguments, bool withAudio) {
+ChildProcess StartEncoder(const std::vector<std::string>& arguments, bool withAudio,
+                          const ChildAccess& access) {
     std::vector<ChildPipe> pipes{
         ChildPipe{STDIN_FILENO, PipeDirection::ToChild, kEncoderPipeBytes}};
     if (withAudio) {
         pipes.push_back(ChildPipe{kAudioTrackFd, PipeDirection::ToChild});
     }
     try {
-        return ChildProcess(ChildCommand{arguments, pipes});
+        return ChildProcess(ChildCommand{arguments, pipes}, access);
     } catch (const ChildProcessError& error) {
         const std::string& program = arguments.at(0);
         throw OutputError(
@@ -29,8 +30,9 @@ ChildProcess StartEncoder(const std::vector<std::string>& arguments, bool withAu
 }  // namespace
 
 EncoderProcess::EncoderProcess(const std::vector<std::string>& arguments,
-                               std::filesystem::path output, AudioTrackSource audio)
-    : child_(StartEncoder(arguments, static_cast<bool>(audio))),
+                               std::filesystem::path output, AudioTrackSource audio,
+                               const ChildAccess& access)
+    : child_(StartEncoder(arguments, static_cast<bool>(audio), access)),
       output_(std::move(output)),
       audio_(std::move(audio)),
       audioOpen_(static_cast<bool>(audio_)) {}

@@ -46,8 +46,10 @@ class EncoderProcess {
     // the program also gets a pipe at kAudioTrackFd. Throws OutputError
     // naming the program when it cannot be started ("ffmpeg: not found on
     // PATH (install ffmpeg)").
+    // The program also gets what access hands it (the descriptors of the
+    // output it writes, and how its messages name them).
     EncoderProcess(const std::vector<std::string>& arguments, std::filesystem::path output,
-                   AudioTrackSource audio = {});
+                   AudioTrackSource audio = {}, const ChildAccess& access = {});
 
     // Writes all bytes to the program's standard input, and audio meanwhile
     // as the program takes it. Throws Interrupted when a stop is requested

@@ -1,5 +1,6 @@
 #include "host/output/output_target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -42,7 +43,7 @@ std::string KindOf(mode_t mode) {
 // Throws, naming the folder on the way that is missing or is no folder,
 // unless `folder` is a folder.
 void CheckFolder(const std::filesystem::path& given, const std::filesystem::path& folder) {
-    struct stat info {};
+    struct stat info = {};
     if (stat(folder.c_str(), &info) == 0) {
         if (!S_ISDIR(info.st_mode)) {
             throw OutputError(given, folder.string() + " is not a folder");
@@ -65,6 +66,7 @@ void CheckFolder(const std::filesystem::path& given, const std::filesystem::path
     throw OutputError(given, Cause("cannot reach folder " + folder.string(), error));
 }
 
+// `path` names the entry for the emptiness check of a folder.
 void CheckEntry(const std::filesystem::path& given, const std::filesystem::path& path,
                 const struct stat& info, OutputKind kind) {
     if (kind == OutputKind::File) {
@@ -90,7 +92,7 @@ void CheckEntry(const std::filesystem::path& given, const std::filesystem::path&
 void CheckNotAnInput(const std::filesystem::path& given, const struct stat& target,
                      const std::vector<OutputInput>& inputs) {
     for (const OutputInput& input : inputs) {
-        struct stat info {};
+        struct stat info = {};
         if (stat(input.file.c_str(), &info) == 0 && info.st_dev == target.st_dev &&
             info.st_ino == target.st_ino) {
             throw OutputError(given, "is the same file as the " + input.role + " (" +
@@ -108,7 +110,7 @@ ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKin
     }
     std::filesystem::path current = given;
     for (int hops = 0;; ++hops) {
-        struct stat info {};
+        struct stat info = {};
         if (lstat(current.c_str(), &info) != 0) {
             const int error = errno;
             if (error != ENOENT && error != ENOTDIR) {
@@ -136,6 +138,28 @@ ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKin
         }
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
+}
+
+std::optional<ReplacedEntry> CheckTargetAt(const std::filesystem::path& given, int folder,
+                                           const std::string& name, OutputKind kind,
+                                           const OutputPolicy& policy) {
+    struct stat info {};
+    if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int error = errno;
+        if (error == ENOENT) {
+            return std::nullopt;
+        }
+        throw OutputError(given, Cause("cannot reach", error));
+    }
+    if (S_ISLNK(info.st_mode)) {
+        throw OutputError(given, "changed while the output was written; left as it is");
+    }
+    if (!policy.overwrite) {
+        throw OutputError(given, "already exists; --no-overwrite keeps it");
+    }
+    CheckEntry(given, "/proc/self/fd/" + std::to_string(folder) + "/" + name, info, kind);
+    CheckNotAnInput(given, info, policy.inputs);
+    return ReplacedEntry{info.st_mode, info.st_uid, info.st_gid};
 }
 
 }  // namespace morvane::host

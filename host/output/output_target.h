@@ -37,6 +37,10 @@ struct OutputInput {
 struct OutputPolicy {
     bool overwrite = true;
     std::vector<OutputInput> inputs;
+    // A file's temporary output is an unnamed file where the file system
+    // offers them (atomic_output.h); false: a named one in the host's
+    // folder, as on a file system without them.
+    bool unnamedFiles = true;
 };
 
 enum class OutputKind { File, Folder };
@@ -62,6 +66,15 @@ struct ResolvedTarget {
 // input.
 ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKind kind,
                                    const OutputPolicy& policy);
+
+// The same checks on the entry `name` of the folder open at `folder`, as it
+// is now, without following a link: the last look before an output is put
+// in place there. A link that has appeared at the name is refused (the
+// output would land elsewhere than where it was resolved). Returns what is
+// there to replace, nullopt for nothing. Throws OutputError naming `given`.
+std::optional<ReplacedEntry> CheckTargetAt(const std::filesystem::path& given, int folder,
+                                           const std::string& name, OutputKind kind,
+                                           const OutputPolicy& policy);
 
 }  // namespace morvane::host
 

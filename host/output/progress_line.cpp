@@ -64,18 +64,23 @@ void ProgressLine::Update(std::int64_t done) {
     if (!enabled_) {
         return;
     }
+    done_ = done;
     const Clock::time_point now = Clock::now();
     if (shown_ && now - lastDrawn_ < std::chrono::milliseconds(200) &&
         (total_ <= 0 || done < total_)) {
         return;
     }
+    Draw(now);
+}
+
+void ProgressLine::Draw(Clock::time_point now) {
     lastDrawn_ = now;
     shown_ = true;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
     // "\r" returns to the start of the line, "\033[K" erases what a longer
     // earlier line left.
     std::fprintf(stderr, "\rmorvane: %s\033[K",
-                 FormatProgress(label_, done, total_, elapsed).c_str());
+                 FormatProgress(label_, done_, total_, elapsed).c_str());
     std::fflush(stderr);
 }
 
@@ -84,8 +89,12 @@ void ProgressLine::SetLabel(const std::string& label) {
 }
 
 void ProgressLine::Print(const std::string& line) {
+    const bool wasShown = shown_;
     Finish();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
+    if (wasShown) {
+        Draw(Clock::now());
+    }
     std::fflush(stderr);
 }
 

@@ -32,18 +32,22 @@ class ProgressLine {
     // For runs whose length becomes known as they go (many songs at once).
     void SetTotal(std::int64_t total) { total_ = total; }
     void SetLabel(const std::string& label);
-    // Writes a line of its own on standard error, above the progress line,
-    // which the next Update draws again.
+    // Writes a line of its own on standard error, escaped for the terminal,
+    // where the progress line was, and draws the progress line again below
+    // it: messages scroll up, and the one progress line stays last.
     void Print(const std::string& line);
     // Erases the line.
     void Finish();
 
   private:
     using Clock = std::chrono::steady_clock;
+    void Draw(Clock::time_point now);
+
     std::string label_;
     std::int64_t total_;
     bool enabled_;
     bool shown_ = false;
+    std::int64_t done_ = 0;
     Clock::time_point start_ = Clock::now();
     Clock::time_point lastDrawn_{};
 };

@@ -10,20 +10,38 @@
 namespace morvane::host {
 namespace {
 
-constexpr std::string_view kVp9Options[] = {"-b:v",      "0", "-deadline", "good",
-                                            "-cpu-used", "4", "-row-mt",   "1"};
+// Speed, CRF and deadline come from the quality point; rows of 64-pixel
+// superblocks on threads of their own, and two tile columns, chosen by
+// measurement (bench/host/vp9_grid.sh).
+constexpr std::string_view kVp9Options[] = {"-b:v", "0", "-row-mt", "1", "-tile-columns", "1"};
 constexpr std::string_view kProResOptions[] = {"-profile:v", "4444"};
 
-// Measured on the module's picture at 1080p60 (docs/performance.md,
-// bench/host/encoder_grid.sh). The default: `veryfast` (the presets after
-// it buy little SSIM for their time) at the highest CRF whose worst frame
-// stays at SSIM 0.98 or more on a loud recording. Archive: worst frames at
-// 0.989 or more; draft: 1.3 to 1.6 times the default's speed, worst frames
-// above 0.95.
+// Measured on the module's picture (docs/performance.md). H.264: the
+// default is `veryfast` (the presets after it buy little SSIM for their
+// time) at the highest CRF whose worst frame stays at SSIM 0.98 or more on
+// a loud recording; archive: worst frames at 0.989 or more, and 4:4:4,
+// which keeps the curves' colours best; draft: at least twice the
+// default's speed at half its size or less, by 30 frames a second and
+// `superfast`. VP9: libvpx's good deadline renders at a quarter of real
+// time on two cores at 720p, its realtime one at speed 8 above real time.
 constexpr QualityPoint kQualityPoints[] = {
-    {.name = "draft", .preset = "superfast", .crf = 26, .use = "quick previews"},
-    {.name = "default", .preset = "veryfast", .crf = 19, .use = "sharing and playing"},
-    {.name = "archive", .preset = "medium", .crf = 18, .use = "keeping and re-editing"},
+    {.name = "draft",
+     .preset = "superfast",
+     .crf = 26,
+     .vp9 = {.deadline = "realtime", .cpuUsed = 8, .crf = 36},
+     .use = "quick previews",
+     .framesPerSecond = 30},
+    {.name = "default",
+     .preset = "veryfast",
+     .crf = 19,
+     .vp9 = {.deadline = "realtime", .cpuUsed = 8, .crf = 31},
+     .use = "sharing and playing"},
+    {.name = "archive",
+     .preset = "medium",
+     .crf = 18,
+     .vp9 = {.deadline = "good", .cpuUsed = 4, .crf = 31},
+     .use = "keeping and re-editing",
+     .chroma = Chroma::Full},
 };
 constexpr const QualityPoint& kDefaultQuality = kQualityPoints[1];
 
@@ -35,20 +53,25 @@ constexpr VideoCodec kH264{.name = "H.264",
                            .fullChromaPixelFormat = "yuv444p",
                            .defaultCrf = kDefaultQuality.crf,
                            .takesPreset = true,
+                           .level = &kH264Level62,
                            .segmentExtension = ".mp4"};
 constexpr VideoCodec kVp9{.name = "VP9",
                           .encoder = "libvpx-vp9",
                           .halfChromaPixelFormat = "yuv420p",
                           .fullChromaPixelFormat = "yuv444p",
-                          .defaultCrf = 31,
-                          .options = kVp9Options};
+                          .defaultCrf = kDefaultQuality.vp9.crf,
+                          .takesVp9Speed = true,
+                          .options = kVp9Options,
+                          .level = &kVp9Level62};
 // libvpx keeps alpha only beside 4:2:0 colour.
 constexpr VideoCodec kVp9Alpha{.name = "VP9 with alpha",
                                .encoder = "libvpx-vp9",
                                .halfChromaPixelFormat = "yuva420p",
                                .alpha = true,
-                               .defaultCrf = 31,
-                               .options = kVp9Options};
+                               .defaultCrf = kDefaultQuality.vp9.crf,
+                               .takesVp9Speed = true,
+                               .options = kVp9Options,
+                               .level = &kVp9Level62};
 // ProRes 4444 is 4:4:4 by definition.
 constexpr VideoCodec kProRes4444{.name = "ProRes 4444",
                                  .encoder = "prores_ks",
@@ -58,21 +81,43 @@ constexpr VideoCodec kProRes4444{.name = "ProRes 4444",
 
 constexpr std::string_view kChromaNames[] = {"420", "444"};
 
+// The index (moov) before the media, so that a browser or a site's
+// preview starts playing before the whole file has arrived; ffmpeg moves it
+// in a second pass over the finished file.
+constexpr std::string_view kFastStart[] = {"-movflags", "+faststart"};
+
 constexpr AudioCodec kAac{.encoder = "aac", .bitrate = "192k"};
 constexpr AudioCodec kOpus{.encoder = "libopus", .bitrate = "160k"};
 
 // Every file is checked after ffmpeg exits: the MP4 family box by box
 // (mp4_boxes.h), Matroska and WebM element by element (matroska_elements.h).
 constexpr VideoFormat kFormats[] = {
-    {.extension = ".mp4", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".m4v", .codec = &kH264, .audio = kAac, .checkComplete = CheckMp4Boxes},
-    {.extension = ".mkv", .codec = &kH264, .audio = kAac, .checkComplete = CheckMatroskaElements},
+    {.extension = ".mp4",
+     .muxer = "mp4",
+     .codec = &kH264,
+     .audio = kAac,
+     .muxerOptions = kFastStart,
+     .checkComplete = CheckMp4Boxes},
+    {.extension = ".m4v",
+     .muxer = "ipod",
+     .codec = &kH264,
+     .audio = kAac,
+     .muxerOptions = kFastStart,
+     .checkComplete = CheckMp4Boxes},
+    {.extension = ".mkv",
+     .muxer = "matroska",
+     .codec = &kH264,
+     .audio = kAac,
+     .checkComplete = CheckMatroskaElements},
     {.extension = ".mov",
+     .muxer = "mov",
      .codec = &kH264,
      .transparentCodec = &kProRes4444,
      .audio = kAac,
+     .muxerOptions = kFastStart,
      .checkComplete = CheckMp4Boxes},
     {.extension = ".webm",
+     .muxer = "webm",
      .codec = &kVp9,
      .transparentCodec = &kVp9Alpha,
      .audio = kOpus,
@@ -157,8 +202,19 @@ std::vector<std::string> QualityNames() {
 std::string DescribeQualities() {
     std::vector<std::string> points;
     for (const QualityPoint& point : kQualityPoints) {
-        points.push_back(std::string(point.name) + " (" + std::string(point.preset) + ", CRF " +
-                         std::to_string(point.crf) + ": " + std::string(point.use) + ")");
+        std::string text(point.name);
+        text.append(" (");
+        if (point.framesPerSecond != 0) {
+            text.append(std::to_string(point.framesPerSecond)).append(" fps, ");
+        }
+        text.append(point.preset).append(" CRF ").append(std::to_string(point.crf));
+        if (point.chroma) {
+            text.append(" ").append(ChromaName(*point.chroma));
+        }
+        text.append(", VP9 ").append(point.vp9.deadline).append(" speed ");
+        text.append(std::to_string(point.vp9.cpuUsed)).append(" CRF ");
+        text.append(std::to_string(point.vp9.crf)).append(": ").append(point.use).append(")");
+        points.push_back(std::move(text));
     }
     return JoinAlternatives(points);
 }
@@ -215,6 +271,15 @@ std::vector<std::string> PipeFormatNames() {
 
 std::span<const VideoFormat> VideoFormats() {
     return kFormats;
+}
+
+std::string_view MuxerOf(std::string_view extension) {
+    for (const VideoFormat& format : kFormats) {
+        if (format.extension == extension) {
+            return format.muxer;
+        }
+    }
+    return {};
 }
 
 std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool transparent,
@@ -293,24 +358,27 @@ std::string DescribeVideoFormats(bool transparent) {
 
 std::string DescribeDefaultQuality() {
     const std::vector<const VideoCodec*> codecs = Codecs();
+    const auto takesQuality = [](const VideoCodec& c) { return c.takesPreset || c.takesVp9Speed; };
     std::vector<int> crfs;
     for (const VideoCodec* codec : codecs) {
-        if (codec->defaultCrf && !codec->takesPreset &&
+        if (codec->defaultCrf && !takesQuality(*codec) &&
             std::find(crfs.begin(), crfs.end(), *codec->defaultCrf) == crfs.end()) {
             crfs.push_back(*codec->defaultCrf);
         }
     }
     std::vector<std::string> defaults;
     const std::vector<std::string> withQuality =
-        NamesOf(codecs, [](const VideoCodec& c) { return c.defaultCrf && c.takesPreset; });
+        NamesOf(codecs, [&](const VideoCodec& c) { return c.defaultCrf && takesQuality(c); });
     if (!withQuality.empty()) {
-        defaults.push_back("the --quality's for " + Join(withQuality, " and ", " and "));
+        defaults.push_back("the --quality's for " + Join(withQuality, ", ", " and "));
     }
     for (const int crf : crfs) {
-        defaults.push_back(
-            std::to_string(crf) + " for " +
-            Join(NamesOf(codecs, [crf](const VideoCodec& c) { return c.defaultCrf == crf; }),
-                 " and ", " and "));
+        defaults.push_back(std::to_string(crf) + " for " +
+                           Join(NamesOf(codecs,
+                                        [&](const VideoCodec& c) {
+                                            return c.defaultCrf == crf && !takesQuality(c);
+                                        }),
+                                ", ", " and "));
     }
     std::string text = "default " + Join(defaults, ", ", ", ");
     const std::vector<std::string> without =
@@ -337,6 +405,12 @@ std::string DescribePipeFormats() {
 std::string DescribeChromas() {
     std::string text =
         JoinAlternatives(ChromaNames()) + " (default: " + std::string(ChromaName(Chroma::Half));
+    for (const QualityPoint& point : kQualityPoints) {
+        if (point.chroma) {
+            text += ", " + std::string(ChromaName(*point.chroma)) + " at --quality " +
+                    std::string(point.name);
+        }
+    }
     for (const std::string& single : SingleChromaCodecs()) {
         text += "; " + single;
     }

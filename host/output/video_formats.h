@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/output/codec_levels.h"
+
 namespace morvane::host {
 
 // How much colour detail a video keeps. Half is 4:2:0: one colour sample for
@@ -61,14 +63,29 @@ const PipeFormat* FindPipeFormat(std::string_view name);
 // The --pipe-format values.
 std::vector<std::string> PipeFormatNames();
 
-// A named point between speed and quality of the codecs that take a preset
-// (--quality): its preset and CRF, chosen by measurement
-// (docs/performance.md, bench/host/encoder_grid.sh).
+// How libvpx-vp9 trades speed for quality at one quality point.
+struct Vp9Speed {
+    std::string_view deadline{};  // -deadline: "good" or "realtime"
+    int cpuUsed = 0;              // -cpu-used: higher is faster
+    int crf = 0;
+};
+
+// A named point between speed and quality (--quality), chosen by
+// measurement (docs/performance.md; bench/host/encoder_grid.sh,
+// vp9_grid.sh, quality_grid.sh and colour_grid.sh): libx264's preset and
+// CRF, libvpx-vp9's speed and CRF, and what else a video of that point
+// gets when its own options do not say.
 struct QualityPoint {
     std::string_view name{};  // the --quality value
     std::string_view preset{};
     int crf = 0;
+    Vp9Speed vp9{};
     std::string_view use{};  // for --help: what it is for
+    // The chroma of its H.264 when --chroma does not say; none: the
+    // codec's default.
+    std::optional<Chroma> chroma{};
+    // Frames a second when --fps does not say; 0: the run's default.
+    int framesPerSecond = 0;
 };
 
 std::span<const QualityPoint> QualityPoints();
@@ -97,7 +114,12 @@ struct VideoCodec {
     std::optional<int> defaultCrf{};
     // --preset and --quality apply (-preset; the quality point's CRF).
     bool takesPreset = false;
+    // libvpx-vp9: --quality gives -deadline, -cpu-used and the CRF.
+    bool takesVp9Speed = false;
     std::span<const std::string_view> options{};  // the encoder's own, after the quality
+    // The highest level of the codec's standard, whose limits a video must
+    // keep; none for a codec without levels (ProRes).
+    const CodecLevel* level = nullptr;
     // The container the parts of a render split over several cores are
     // written in before they are joined without re-encoding; empty for a
     // codec whose renders are not split.
@@ -121,16 +143,26 @@ using CompletenessCheck = std::string (*)(const std::filesystem::path& file);
 
 // One container.
 struct VideoFormat {
-    std::string_view extension{};                  // lower case, with its dot
+    std::string_view extension{};  // lower case, with its dot
+    // ffmpeg's muxer for it (-f): the one ffmpeg would pick by the
+    // extension, named, since the file it writes has none (atomic_output.h).
+    std::string_view muxer{};
     const VideoCodec* codec = nullptr;             // opaque video
     const VideoCodec* transparentCodec = nullptr;  // --transparent; null: not offered
     AudioCodec audio{};
+    // The muxer's own options for a finished video (not for the parts of
+    // one rendered in segments): MP4's index moved before the media.
+    std::span<const std::string_view> muxerOptions{};
     // Every row has one: ffmpeg's exit status alone does not tell a finished
     // file (it exits with 0 from a trailer it could not write).
     CompletenessCheck checkComplete = nullptr;
 };
 
 std::span<const VideoFormat> VideoFormats();
+
+// ffmpeg's muxer for a file of that extension (".mp4"); "" for none of the
+// table's.
+std::string_view MuxerOf(std::string_view extension);
 
 // What an output file is written as.
 struct VideoChoice {
@@ -156,13 +188,13 @@ std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice);
 // For --help: ".mp4, .m4v, .mkv, .mov (H.264) or .webm (VP9)", the
 // containers and their codec for opaque or for transparent video.
 std::string DescribeVideoFormats(bool transparent);
-// "default the --quality's for H.264, 31 for VP9 and VP9 with alpha; ProRes
-// 4444 ignores it"
+// "default the --quality's; ProRes 4444 ignores it"
 std::string DescribeDefaultQuality();
 // "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video,
 // as --chroma says, bgra for transparent video)"
 std::string DescribePipeFormats();
-// "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)"
+// "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444
+// only; VP9 with alpha: 420 only)"
 std::string DescribeChromas();
 
 }  // namespace morvane::host

@@ -44,6 +44,7 @@
 #include "analysis/frame_analysis.h"
 #include "analysis/frame_rate.h"
 #include "analysis/frame_timing.h"
+#include "host/frame/frame_canvas.h"
 #include "host/isolation/module_process.h"
 #include "host/player/frame_source.h"
 #include "host/player/player_window.h"
@@ -55,7 +56,7 @@ inline constexpr int kSeekSeconds = 5;
 
 struct PlayerConfig {
     std::string title;  // the window's title while playing
-    std::uint32_t background = 0xFF000000u;
+    std::uint32_t background = kDefaultBackground;
     AnalysisOptions analysis;
     std::optional<FrameRate> framesPerSecond;  // nullopt: present at vsync
     FrameRate callRate = kDefaultCallRate;

@@ -16,7 +16,7 @@ bool SettingsWatch::FileState::operator==(const FileState& other) const {
 }
 
 SettingsWatch::FileState SettingsWatch::Read(const std::filesystem::path& file) {
-    struct stat status {};
+    struct stat status = {};
     FileState state;
     if (stat(file.c_str(), &status) != 0) {
         return state;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <span>
 #include <system_error>
 #include <vector>
@@ -58,7 +59,7 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
-void ResetSignals(posix_spawnattr_t& attributes) {
+void ResetSignals(posix_spawnattr_t& attributes, bool ownSession) {
     sigset_t defaults;
     sigemptyset(&defaults);
     for (const int signalNumber : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM}) {
@@ -68,10 +69,11 @@ void ResetSignals(posix_spawnattr_t& attributes) {
     sigset_t noMask;
     sigemptyset(&noMask);
     posix_spawnattr_setsigmask(&attributes, &noMask);
+    // A new session is a new process group too, led by the child.
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
-        &attributes,
-        static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP));
+        &attributes, static_cast<short>(POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                        (ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP)));
 }
 
 // fd, or a copy of it numbered above every descriptor the child is to
@@ -114,6 +116,21 @@ void AwaitReady(int fd, short events, const std::string& program) {
     AwaitReady(std::span<const int>(&fd, 1), events, program);
 }
 
+// Whether the child has ended, without reaping it.
+bool HasExited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid == pid;
+}
+
+// Waits until the child has ended, without reaping it: true once it has
+// (a zombie, whose id and its group's are still its own); false when the
+// wait failed, errno saying why (EINTR: a signal came first).
+bool AwaitEnd(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
+}
+
 // The last line of a text, without the line breaks around it.
 std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
@@ -133,10 +150,11 @@ std::string FirstLine(const std::string& text) {
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-// A line of a child's message as one line of text a message may quote.
+// A line of a child's message, bounded. Its other control characters stay
+// as they are: whoever prints the line escapes them in the documented form
+// (host/output/terminal_text.h), so that an ESC a module wrote shows as
+// "\x1b" rather than vanish into a space.
 std::string QuotableLine(std::string line) {
-    std::replace_if(
-        line.begin(), line.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, ' ');
     if (line.size() > ChildProcess::kMaxErrorLine) {
         line.resize(ChildProcess::kMaxErrorLine);
     }
@@ -144,6 +162,12 @@ std::string QuotableLine(std::string line) {
 }
 
 }  // namespace
+
+ChildAccess& ChildAccess::operator+=(const ChildAccess& more) {
+    descriptors.insert(descriptors.end(), more.descriptors.begin(), more.descriptors.end());
+    shownPaths.insert(shownPaths.end(), more.shownPaths.begin(), more.shownPaths.end());
+    return *this;
+}
 
 bool ChildExit::Succeeded() const {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -164,14 +188,19 @@ std::string ChildExit::Describe(const std::string& program) const {
     return program + " stopped";
 }
 
-ChildProcess::ChildProcess(const ChildCommand& command,
-                           const std::vector<ChildDescriptor>& descriptors)
-    : program_(command.arguments.at(0)) {
+ChildProcess::ChildProcess(const ChildCommand& command, const ChildAccess& access)
+    : program_(command.arguments.at(0)),
+      stopGrace_(command.stopGrace),
+      shownPaths_(access.shownPaths) {
+    const std::vector<ChildDescriptor>& descriptors = access.descriptors;
     int highestChildFd = STDERR_FILENO;
+    bool stderrPiped = false;
     for (const ChildPipe& pipe : command.pipes) {
-        if (pipe.childFd < 0 || pipe.childFd == STDERR_FILENO) {
-            throw std::invalid_argument("a child's pipe must not be its standard error");
+        if (pipe.childFd < 0 ||
+            (pipe.childFd == STDERR_FILENO && pipe.direction != PipeDirection::FromChild)) {
+            throw std::invalid_argument("a child's standard error is a pipe from the child");
         }
+        stderrPiped = stderrPiped || pipe.childFd == STDERR_FILENO;
         highestChildFd = std::max(highestChildFd, pipe.childFd);
     }
     for (const ChildDescriptor& descriptor : descriptors) {
@@ -225,12 +254,14 @@ ChildProcess::ChildProcess(const ChildCommand& command,
     }
     // Without an in-memory file the child writes to the host's standard
     // error: its messages still reach the user, only not the error line.
-    FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
-    if (errorLog.open()) {
-        errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
-        posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
+    if (!stderrPiped) {
+        FileDescriptor errorLog(::memfd_create("child-stderr", MFD_CLOEXEC));
+        if (errorLog.open()) {
+            errorLog_ = AboveChildDescriptors(std::move(errorLog), highestChildFd);
+            posix_spawn_file_actions_adddup2(&setup.actions, errorLog_.get(), STDERR_FILENO);
+        }
     }
-    ResetSignals(setup.attributes);
+    ResetSignals(setup.attributes, command.ownSession);
 
     std::vector<char*> argv;
     argv.reserve(command.arguments.size() + 1);
@@ -258,6 +289,10 @@ ChildProcess::~ChildProcess() {
         KillGroup();
         Reap();
     }
+}
+
+bool ChildProcess::HasEnded() const {
+    return pid_ <= 0 || HasExited(pid_);
 }
 
 int ChildProcess::pipeBytes(int childFd) const {
@@ -315,6 +350,10 @@ std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {
     for (;;) {
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got >= 0) {
+            if (childFd == STDERR_FILENO) {
+                KeepErrorText(
+                    {reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got)});
+            }
             return static_cast<std::size_t>(got);
         }
         if (const int error = errno; error == EAGAIN) {
@@ -349,16 +388,22 @@ ChildExit ChildProcess::Wait() {
             throw;
         }
     }
-    ChildExit exit;
-    bool killed = false;
-    for (;;) {
+    for (bool killed = false;;) {
         if (!killed && StopRequested() != 0) {
             KillGroup();
             killed = true;
         }
-        if (::waitpid(pid_, &exit.status, 0) == pid_) {
+        if (AwaitEnd(pid_)) {
+            // Ended, not reaped: its group's id is still its own.
+            ::kill(-pid_, SIGKILL);
             break;
         }
+        if (errno != EINTR) {
+            break;  // the wait below fails the same way and says so
+        }
+    }
+    ChildExit exit;
+    while (::waitpid(pid_, &exit.status, 0) != pid_) {
         if (errno != EINTR) {
             const int error = errno;
             pid_ = -1;
@@ -388,15 +433,25 @@ ChildExit ChildProcess::Kill() {
     return exit;
 }
 
+void ChildProcess::KeepErrorText(std::string_view text) {
+    if (errorHead_.size() < kErrorPart) {
+        errorHead_.append(text.substr(0, kErrorPart - errorHead_.size()));
+    }
+    errorTail_.append(text);
+    if (errorTail_.size() > kErrorPart) {
+        errorTail_.erase(0, errorTail_.size() - kErrorPart);
+    }
+}
+
 std::string ChildProcess::ErrorText(bool head) const {
     if (!errorLog_.open()) {
-        return {};
+        return head ? errorHead_ : errorTail_;
     }
     const off_t size = ::lseek(errorLog_.get(), 0, SEEK_END);
     if (size <= 0) {
         return {};
     }
-    constexpr off_t kPart = 4096;
+    constexpr auto kPart = static_cast<off_t>(kErrorPart);
     const off_t start = head || size <= kPart ? 0 : size - kPart;
     const off_t length = std::min(size - start, kPart);
     std::string text(static_cast<std::size_t>(length), '\0');
@@ -406,12 +461,16 @@ std::string ChildProcess::ErrorText(bool head) const {
     return text;
 }
 
+std::string ChildProcess::Shown(std::string_view text) const {
+    return WithShownPaths(text, shownPaths_);
+}
+
 std::string ChildProcess::FirstErrorLine() const {
-    return QuotableLine(FirstLine(ErrorText(true)));
+    return QuotableLine(Shown(FirstLine(ErrorText(true))));
 }
 
 std::string ChildProcess::LastErrorLine() const {
-    return QuotableLine(LastLine(ErrorText(false)));
+    return QuotableLine(Shown(LastLine(ErrorText(false))));
 }
 
 template <typename Ends>
@@ -442,8 +501,29 @@ void ChildProcess::Reap() {
 
 // The whole group: a child that started helpers of its own (a shell
 // running a pipeline) takes them along. The child leads its group and is
-// not reaped yet, so the group's id cannot have passed to another.
+// not reaped yet, so the group's id cannot have passed to another. A child
+// with a stop grace is asked first, and given that long to end.
 void ChildProcess::KillGroup() const {
+    // Without a child (-1 once reaped), -pid_ would name init, and pid_
+    // every process the user may signal.
+    if (pid_ <= 0) {
+        return;
+    }
+    if (stopGrace_.count() > 0 && !HasExited(pid_)) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + stopGrace_;
+        while (!HasExited(pid_) && std::chrono::steady_clock::now() < deadline) {
+            if (exited_.open()) {
+                pollfd ended{exited_.get(), POLLIN, 0};
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                ::poll(&ended, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            } else {
+                const timespec pause{0, 1'000'000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+    }
     ::kill(-pid_, SIGKILL);
 }
 

@@ -6,7 +6,8 @@
 //   - posix_spawnp with an argument vector, never a shell, so no file name
 //     is ever parsed as shell syntax; the program is looked up on PATH.
 //   - In a process group of its own, so that a Ctrl-C at the terminal
-//     reaches only the host, which then stops the child itself.
+//     reaches only the host, which then stops the child itself; or in a
+//     session of its own, without a terminal at all (ownSession).
 //   - With SIGPIPE, SIGXFSZ, SIGINT and SIGTERM at their defaults and an
 //     empty signal mask, whatever the host does with them (it ignores
 //     SIGPIPE and SIGXFSZ: see interrupt.h). With SIGXFSZ at its default a
@@ -14,10 +15,15 @@
 //     fails the run; ignored, ffmpeg reports the failed write but still
 //     exits with status 0.
 //   - Its descriptors: one pipe for each ChildPipe asked for (standard input,
-//     standard output, or any descriptor from 3 up), and a copy of each
-//     ChildDescriptor's; standard input and output without a pipe are
-//     /dev/null; standard error goes to an anonymous in-memory file, whose
-//     last line explains a failure.
+//     standard output, standard error, or any descriptor from 3 up), and a
+//     copy of each ChildDescriptor's; standard input and output without a
+//     pipe are /dev/null; standard error without one goes to an anonymous
+//     in-memory file, whose last line explains a failure. Through a pipe
+//     the host reads the child's messages as they come, and the first and
+//     last lines it read explain a failure the same way.
+//   - The paths a child is handed that the user knows by other names
+//     (ChildAccess::shownPaths) are shown by those names in what the host
+//     quotes of its messages.
 //   - A SIGINT or SIGTERM to the host (StopRequested), whether it comes
 //     before a read, write or wait on the child or while the host waits in
 //     one, ends the wait: Interrupted is thrown, and the child is killed and
@@ -25,6 +31,9 @@
 //     so none slips in between the look at the flag and the wait.
 //   - Destroying the object while the child runs (an error or an interrupt
 //     in the host) kills the child's process group and reaps the child.
+//   - When the child ends, whatever is left in its process group is killed
+//     before the child is reaped: nothing it started in its group outlives
+//     it, and the group's id cannot have passed to another process yet.
 //
 // A child fed through two pipes reads them in its own order; the host must
 // feed them in that order too, or it waits on one pipe while the child
@@ -35,14 +44,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/process/file_descriptor.h"
+#include "host/process/shown_paths.h"
 
 namespace morvane::host {
 
@@ -52,7 +64,7 @@ enum class PipeDirection {
 };
 
 struct ChildPipe {
-    int childFd = 0;  // the descriptor the child sees; any but 2 (its standard error)
+    int childFd = 0;  // the descriptor the child sees; 2, its standard error, FromChild only
     PipeDirection direction = PipeDirection::ToChild;
     int bytes = 0;  // pipe capacity to ask the system for; 0 keeps its default
 };
@@ -64,9 +76,28 @@ struct ChildDescriptor {
     int hostFd = -1;
 };
 
+// What of the host's a child may reach besides its pipes: copies of
+// descriptors, and the paths through them (/proc/self/fd/N/...) that its
+// messages show by the names the user knows.
+struct ChildAccess {
+    std::vector<ChildDescriptor> descriptors;
+    std::vector<ShownPath> shownPaths;
+
+    // Both.
+    ChildAccess& operator+=(const ChildAccess& more);
+};
+
 struct ChildCommand {
     std::vector<std::string> arguments;  // the program first
     std::vector<ChildPipe> pipes;
+    // How long the child is given to end after a SIGTERM of its own when it
+    // must be stopped (Kill, the destructor, a stop during Wait), before its
+    // group is killed; zero: killed at once. For a child that must clean up
+    // after itself first (the module's supervisor).
+    std::chrono::milliseconds stopGrace{0};
+    // A session of its own: neither the child nor anything it starts has a
+    // controlling terminal (the module's supervisor).
+    bool ownSession = false;
 };
 
 // A system call around the child failed; what() is the cause, error() the
@@ -93,10 +124,9 @@ struct ChildExit {
 
 class ChildProcess {
   public:
-    // Starts the program, handing it a copy of each of descriptors. Throws
+    // Starts the program with what access hands it. Throws
     // ChildProcessError.
-    explicit ChildProcess(const ChildCommand& command,
-                          const std::vector<ChildDescriptor>& descriptors = {});
+    explicit ChildProcess(const ChildCommand& command, const ChildAccess& access = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -104,6 +134,8 @@ class ChildProcess {
     const std::string& program() const { return program_; }
     // The running child's process id, -1 once it is reaped.
     pid_t pid() const { return pid_; }
+    // Whether the child has ended (reaped or not).
+    bool HasEnded() const;
     // Capacity of the pipe of childFd as the system granted it, in bytes.
     int pipeBytes(int childFd) const;
     // The host's end of the pipe of childFd, for a poll that watches
@@ -128,6 +160,7 @@ class ChildProcess {
     // Reads what the child has written into the pipe of childFd (FromChild),
     // up to buffer.size() bytes, waiting for at least one; returns 0 once
     // the child has closed its end. Throws Interrupted, ChildProcessError.
+    // What is read from standard error is also kept for the error lines.
     std::size_t Read(int childFd, std::span<std::byte> buffer);
 
     // Closes the host's end of the pipe of childFd: end of input for the
@@ -141,7 +174,8 @@ class ChildProcess {
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
 
-    // Ends the child at once: kills its process group and reaps it. Returns
+    // Ends the child (at once, or after its stop grace): kills its process
+    // group and reaps it. Returns
     // how it ended, which is its own doing when it had ended before (a
     // crash, an exit). Throws ChildProcessError when the wait fails.
     ChildExit Kill();
@@ -151,8 +185,13 @@ class ChildProcess {
     // offers none (before Linux 5.3).
     int endedFd() const { return exited_.get(); }
 
-    // The last line the child wrote to standard error, control characters
-    // as spaces, at most kMaxErrorLine bytes; empty when it wrote nothing.
+    // text with the paths the child was handed shown by their names.
+    std::string Shown(std::string_view text) const;
+
+    // The last line the child wrote to standard error, at most
+    // kMaxErrorLine bytes, its bytes as written (control characters
+    // included: print it escaped) but for the paths it was handed, which
+    // are Shown; empty when it wrote nothing.
     std::string LastErrorLine() const;
     // The same for the first line: where a program reports a fault and then
     // its consequences (ffmpeg), the first line names the cause.
@@ -168,9 +207,12 @@ class ChildProcess {
 
     template <typename Ends>
     static auto& Find(Ends& ends, int childFd);
-    // The first (head) or last 4 KiB of what the child wrote to standard
-    // error.
+    // The first (head) or last kErrorPart bytes of what the child wrote to
+    // standard error.
     std::string ErrorText(bool head) const;
+    // Keeps what was read from a pipe at standard error for ErrorText.
+    void KeepErrorText(std::string_view text);
+    static constexpr std::size_t kErrorPart = 4096;
     HostEnd& EndOf(int childFd);
     const HostEnd& EndOf(int childFd) const;
     void KillGroup() const;
@@ -178,9 +220,13 @@ class ChildProcess {
     void Reap();
 
     std::string program_;
+    std::chrono::milliseconds stopGrace_;
     pid_t pid_ = -1;
     std::vector<HostEnd> ends_;
-    FileDescriptor errorLog_;
+    std::vector<ShownPath> shownPaths_;
+    FileDescriptor errorLog_;  // standard error, when it has no pipe
+    std::string errorHead_;    // read from its pipe, when it has one
+    std::string errorTail_;
     FileDescriptor exited_;  // the child's pidfd
 };
 

@@ -6,8 +6,8 @@
 //   3    input: an audio or settings file that is missing or cannot be read
 //   4    module: a module that is missing, not a module, lacks QueryModule
 //        or hands back a bad descriptor; or one whose code crashes, aborts,
-//        exits, does not return within the call limit or writes outside
-//        the frame buffer
+//        exits, does not return within the call limit, runs out of its
+//        memory limit or writes outside the frame buffer
 //   5    output: an output folder that is missing or not writable, a missing
 //        or failing ffmpeg, a failed write
 //   129  stopped by SIGHUP (the terminal closed); 130 by SIGINT (Ctrl-C);

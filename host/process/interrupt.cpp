@@ -50,7 +50,7 @@ void InstallInterruptHandlers() {
     if (stopPipe[0] < 0 && ::pipe2(stopPipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         stopPipe = {-1, -1};  // a stop then still interrupts, if less promptly
     }
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = RecordSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no SA_RESTART: blocked writes return EINTR
@@ -63,13 +63,13 @@ void InstallInterruptHandlers() {
     // asks any program to stop, is always handled: an ignored SIGTERM
     // would leave only SIGKILL, which leaves temporary output behind.
     for (const int signalNumber : {SIGINT, SIGHUP}) {
-        struct sigaction inherited {};
+        struct sigaction inherited = {};
         if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) {
             sigaction(signalNumber, &action, nullptr);
         }
     }
 
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
@@ -80,7 +80,7 @@ void InstallInterruptHandlers() {
 
     // Inherited as ignored, SIGCHLD has the system reap every child at once,
     // and waitpid can then never tell how the encoder ended.
-    struct sigaction byDefault {};
+    struct sigaction byDefault = {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
     sigaction(SIGCHLD, &byDefault, nullptr);

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <thread>
+#include <utility>
 
 #include "host/process/interrupt.h"
 
@@ -22,28 +25,34 @@ namespace {
 // their encoders before they are killed.
 constexpr auto kStopGrace = std::chrono::seconds(5);
 
+// A line of a child's standard error longer than this is handed on in
+// parts: a morvane child writes none so long, and nothing it writes may
+// take the parent's memory.
+constexpr std::size_t kLongestLine = 4096;
+
 struct Running {
     std::size_t job;
     std::unique_ptr<ChildProcess> child;
     std::string carry;  // a report not yet whole
+    std::string said;   // a line of standard error not yet whole
+    bool outputOpen = true;
+    bool errorOpen = false;  // standard error is a pipe not yet closed
 };
 
-bool HasExited(pid_t pid) {
-    siginfo_t info{};
-    // WNOWAIT leaves the child to be reaped by its ChildProcess.
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-           info.si_pid == pid;
-}
-
 // SIGTERM to every child, then a wait until each has exited or the grace
-// is over; their ChildProcess objects kill and reap what is left.
+// is over; their ChildProcess objects kill and reap what is left. A child
+// already waited for has no pid left (-1): kill(-1) would send SIGTERM to
+// every process the user may signal, all of a root's machine.
 void StopAll(const std::vector<Running>& running) {
     for (const Running& run : running) {
-        ::kill(run.child->pid(), SIGTERM);
+        if (run.child->pid() > 0) {
+            ::kill(run.child->pid(), SIGTERM);
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     for (const Running& run : running) {
-        while (!HasExited(run.child->pid()) && std::chrono::steady_clock::now() < deadline) {
+        while (run.child->pid() > 0 && !run.child->HasEnded() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
@@ -60,6 +69,47 @@ class StopOnLeave {
   private:
     std::vector<Running>& running_;
 };
+
+// Hands on the whole lines of what a child said so far; with `ended`, the
+// rest too.
+void HandOnLines(Running& run, const ChildRunHooks& hooks, bool ended) {
+    for (;;) {
+        std::size_t end = run.said.find('\n');
+        std::size_t next = end + 1;
+        if (end == std::string::npos) {
+            if (run.said.size() >= kLongestLine) {
+                end = next = kLongestLine;
+            } else if (ended && !run.said.empty()) {
+                end = next = run.said.size();
+            } else {
+                return;
+            }
+        }
+        std::string line = run.said.substr(0, end);
+        run.said.erase(0, next);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        hooks.message(run.job, run.child->Shown(line));
+    }
+}
+
+// Reads what is there on one of a child's pipes.
+void ReadFrom(Running& run, int childFd, const ChildRunHooks& hooks, std::span<std::byte> buffer) {
+    const std::size_t got = run.child->Read(childFd, buffer);
+    const std::string_view text(reinterpret_cast<const char*>(buffer.data()), got);
+    if (childFd == STDERR_FILENO) {
+        run.errorOpen = got > 0;
+        run.said.append(text);
+        HandOnLines(run, hooks, got == 0);
+        return;
+    }
+    run.outputOpen = got > 0;
+    if (const std::optional<ProgressFigures> figures = LastProgressReport(text, run.carry);
+        figures && hooks.progress) {
+        hooks.progress(run.job, *figures);
+    }
+}
 
 }  // namespace
 
@@ -90,8 +140,9 @@ std::filesystem::path ThisProgram() {
 }
 
 void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
-                 const ChildRunHooks& hooks) {
+                 const ChildRunHooks& hooks, const ChildAccess& access) {
     const std::string program = ThisProgram().native();
+    const bool relayed = static_cast<bool>(hooks.message);
     std::vector<Running> running;
     StopOnLeave stopper(running);
     std::size_t next = 0;
@@ -101,13 +152,26 @@ void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
         while (next < jobs.size() &&
                running.size() < static_cast<std::size_t>(std::max(1, atOnce))) {
             ChildCommand command{{program}, {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild}}};
+            if (relayed) {
+                command.pipes.push_back(ChildPipe{STDERR_FILENO, PipeDirection::FromChild});
+            }
             command.arguments.insert(command.arguments.end(), jobs[next].begin(), jobs[next].end());
-            running.push_back({next, std::make_unique<ChildProcess>(command), {}});
+            Running run{next, std::make_unique<ChildProcess>(command, access), {}, {}};
+            run.errorOpen = relayed;
+            running.push_back(std::move(run));
             ++next;
         }
+        // Each open pipe of each child, and the stop notice.
         std::vector<pollfd> fds;
-        for (const Running& run : running) {
-            fds.push_back({run.child->hostFd(STDOUT_FILENO), POLLIN, 0});
+        std::vector<std::pair<std::size_t, int>> pipes;  // (child, its descriptor)
+        for (std::size_t i = 0; i < running.size(); ++i) {
+            for (const auto& [open, childFd] : {std::pair{running[i].outputOpen, STDOUT_FILENO},
+                                                std::pair{running[i].errorOpen, STDERR_FILENO}}) {
+                if (open) {
+                    fds.push_back({running[i].child->hostFd(childFd), POLLIN, 0});
+                    pipes.emplace_back(i, childFd);
+                }
+            }
         }
         fds.push_back({StopNoticeFd(), POLLIN, 0});
         ThrowIfStopRequested();
@@ -115,22 +179,17 @@ void RunChildren(const std::vector<std::vector<std::string>>& jobs, int atOnce,
             throw ChildProcessError("poll", errno);
         }
         ThrowIfStopRequested();
+        for (std::size_t k = 0; k < pipes.size(); ++k) {
+            if (fds[k].revents != 0) {
+                ReadFrom(running[pipes[k].first], pipes[k].second, hooks, buffer);
+            }
+        }
+        // A child whose pipes have all closed has ended (or is about to).
         for (std::size_t i = running.size(); i-- > 0;) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
             Running& run = running[i];
-            const std::size_t got = run.child->Read(STDOUT_FILENO, buffer);
-            if (got > 0) {
-                const std::string_view text(reinterpret_cast<const char*>(buffer.data()), got);
-                if (const std::optional<ProgressFigures> figures =
-                        LastProgressReport(text, run.carry);
-                    figures && hooks.progress) {
-                    hooks.progress(run.job, *figures);
-                }
+            if (run.outputOpen || run.errorOpen) {
                 continue;
             }
-            // Its output closed: it has ended (or is about to).
             const ChildExit exit = run.child->Wait();
             const std::string line = run.child->LastErrorLine();
             const std::size_t job = run.job;

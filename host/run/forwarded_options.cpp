@@ -15,12 +15,16 @@ void AddIfSet(std::vector<std::string>& arguments, const std::string& option,
     }
 }
 
+// The same double back: %.17g, as the option check writes it.
+std::string ExactText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    return text;
+}
+
 }  // namespace
 
 std::vector<std::string> ForwardedRunOptions(const RunOptions& run) {
-    // The same double back: %.17g, as the option check writes it.
-    char gain[40];
-    std::snprintf(gain, sizeof(gain), "%.17g", run.gain);
     std::vector<std::string> arguments = {"--module",
                                           std::filesystem::absolute(ModulePathOf(run)).native(),
                                           "--size",
@@ -34,7 +38,11 @@ std::vector<std::string> ForwardedRunOptions(const RunOptions& run) {
                                           "--spectrum",
                                           run.spectrum,
                                           "--gain",
-                                          gain,
+                                          ExactText(run.gain),
+                                          "--module-time-limit",
+                                          ExactText(run.moduleTimeLimit),
+                                          "--module-memory-limit",
+                                          std::to_string(run.moduleMemoryLimit),
                                           "--quiet"};
     if (run.settings) {
         arguments.insert(arguments.end(),
@@ -56,6 +64,9 @@ std::vector<std::string> ForwardedVideoOptions(const VideoOptions& video) {
     AddIfSet(arguments, "--preset", video.preset);
     AddIfSet(arguments, "--chroma", video.chroma);
     AddIfSet(arguments, "--pipe-format", video.pipeFormat);
+    if (video.pixelScale != 1) {
+        arguments.insert(arguments.end(), {"--pixel-scale", std::to_string(video.pixelScale)});
+    }
     return arguments;
 }
 

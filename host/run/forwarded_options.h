@@ -13,9 +13,12 @@
 
 namespace morvane::host {
 
-// --module, --settings, --size, --fps, --rate, --background, --transparent,
-// --waveform-bytes, --spectrum, --gain, and --quiet, since a child's
-// progress goes to its parent.
+// Every run option: --module, --settings, --size, --fps, --rate,
+// --background, --transparent, --waveform-bytes, --spectrum, --gain,
+// --module-time-limit, --module-memory-limit, and --quiet, since a child's
+// progress goes to its parent. Parsed again, they give the same RunOptions
+// but for quiet (tests/host/cli/forwarded_options_test.cpp holds every option
+// to that).
 std::vector<std::string> ForwardedRunOptions(const RunOptions& run);
 // --quality, --crf, --preset, --chroma, --pipe-format as given.
 std::vector<std::string> ForwardedVideoOptions(const VideoOptions& video);

@@ -42,7 +42,7 @@ FrameSize FrameSizeOf(const RunOptions& options) {
 
 std::uint32_t BackgroundOf(const RunOptions& options) {
     if (options.background.empty()) {
-        return options.transparent ? 0x00000000u : 0xFF000000u;
+        return options.transparent ? 0x00000000u : kDefaultBackground;
     }
     const std::optional<std::uint32_t> colour = ParseColour(options.background);
     if (!colour) {
@@ -94,12 +94,34 @@ ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options) {
     // Whole milliseconds, at least one: the limit is never zero.
     process.callLimit = std::chrono::milliseconds(
         std::max<long long>(1, std::llround(options.moduleTimeLimit * 1000.0)));
+    process.memoryLimit = options.moduleMemoryLimit << 20;
     return process;
+}
+
+RunOptions RunWithQuality(const RunOptions& run, const VideoOptions& video) {
+    RunOptions chosen = run;
+    const QualityPoint* quality = FindQuality(video.quality);
+    if (quality == nullptr) {
+        quality = &DefaultQuality();
+    }
+    if (quality->framesPerSecond != 0 && !run.framesPerSecondGiven) {
+        chosen.framesPerSecond = std::to_string(quality->framesPerSecond);
+        chosen.framesPerSecondGiven = true;
+    }
+    return chosen;
 }
 
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video) {
     VideoSettings settings;
-    settings.size = FrameSizeOf(run);
+    const FrameSize drawn = FrameSizeOf(run);
+    settings.pixelScale = video.pixelScale;
+    settings.size = {drawn.width * video.pixelScale, drawn.height * video.pixelScale};
+    if (settings.size.width > kMaxCanvasSide || settings.size.height > kMaxCanvasSide) {
+        throw HostError(ExitStatus::Usage, "--pixel-scale",
+                        std::to_string(video.pixelScale) + " makes the " + run.size +
+                            " drawing a " + FrameSizeText(settings.size) + " video, more than " +
+                            std::to_string(kMaxCanvasSide) + " on a side");
+    }
     settings.framesPerSecond = FramesPerSecondOf(run);
     settings.quality = FindQuality(video.quality);
     settings.crf = video.crf;

@@ -26,6 +26,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> settings;  // INI file handed to OpenSettings
     std::string size = FrameSizeText(FrameSize{});
     std::string framesPerSecond = "60";  // a rate as ParseFrameRate reads it
+    bool framesPerSecondGiven = false;   // --fps was on the command line
     std::string callRate = FrameRateText(kDefaultCallRate);
     std::string background;  // empty: opaque black, or transparent black with --transparent
     bool transparent = false;
@@ -35,6 +36,13 @@ struct RunOptions {
     double gain = 1.0;
     // Seconds one module call may take.
     double moduleTimeLimit = std::chrono::duration<double>(kDefaultCallLimit).count();
+    // MiB of address space the module's process may have.
+    std::uint64_t moduleMemoryLimit = kDefaultModuleMemoryLimit >> 20;
+    // Set by a parent morvane for its children: it has checked the
+    // settings file and told its warnings, which a child does not repeat.
+    bool settingsChecked = false;
+
+    bool operator==(const RunOptions&) const = default;
 };
 
 // Options of every command that writes files.
@@ -49,6 +57,9 @@ struct VideoOptions {
     std::string preset;      // empty: the quality's
     std::string chroma;      // empty: the codec's default
     std::string pipeFormat;  // empty: the default for the codec and chroma
+    int pixelScale = 1;      // each drawn pixel as pixelScale x pixelScale in the video
+
+    bool operator==(const VideoOptions&) const = default;
 };
 
 // The arguments of a command that runs the module over an audio file and
@@ -72,7 +83,10 @@ FrameTiming TimingOf(const RunOptions& options);
 // false: the outputs of an opaque run drop alpha (AlphaMode::Unread).
 FrameCanvas CanvasOf(const RunOptions& options, bool outputsReadAlpha = true);
 VideoSettings VideoSettingsOf(const RunOptions& run, const VideoOptions& video);
-// How the module's process is run: the call limit.
+// The run as its --quality makes it: the quality's frame rate where --fps
+// does not say.
+RunOptions RunWithQuality(const RunOptions& run, const VideoOptions& video);
+// How the module's process is run: the call limit and the memory limit.
 ModuleProcessOptions ModuleProcessOptionsOf(const RunOptions& options);
 
 }  // namespace morvane::host

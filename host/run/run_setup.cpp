@@ -58,11 +58,13 @@ std::string Subject(const std::filesystem::path& file) {
     return file.string();
 }
 
-SettingsDiagnosis CheckSettings(const std::filesystem::path& file) {
+SettingsDiagnosis CheckSettings(const std::filesystem::path& file, bool tell) {
     try {
         const SettingsDiagnosis diagnosis = CheckSettingsFile(file);
-        for (const std::string& line : SettingsWarningLines(Subject(file), diagnosis)) {
-            std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
+        if (tell) {
+            for (const std::string& line : SettingsWarningLines(Subject(file), diagnosis)) {
+                std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
+            }
         }
         return diagnosis;
     } catch (const SettingsFileError& error) {
@@ -75,7 +77,7 @@ ModuleProcess OpenModule(const RunOptions& options) {
         // The module reads a missing file, a folder or a FIFO as all
         // defaults; a mistyped name would silently give a different
         // picture, so it is an error here.
-        CheckSettings(*options.settings);
+        CheckSettings(*options.settings, !options.settingsChecked);
     }
     ModuleProcess module = StartModule(options);
     module.Initialize();
@@ -140,6 +142,10 @@ AudioClip LoadAudio(const std::filesystem::path& file) {
 }
 
 void ReportEarlyEnd(const std::filesystem::path& file, const AudioStream& stream) {
+    if (!stream.damage().empty()) {
+        const std::string line = "morvane: " + Subject(file) + ": " + stream.damage();
+        std::fprintf(stderr, "%s\n", EscapeForTerminal(line).c_str());
+    }
     if (stream.earlyEnd().empty()) {
         return;
     }

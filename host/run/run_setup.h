@@ -29,14 +29,16 @@ std::string Subject(const std::filesystem::path& file);
 std::filesystem::path ModulePathOf(const RunOptions& options);
 
 // Checks the settings file the module is to read and prints its warnings
-// on standard error, one line each. Throws HostError(Input) when the module
-// could not read the file at all (missing, a folder, a FIFO, unreadable).
-SettingsDiagnosis CheckSettings(const std::filesystem::path& file);
+// on standard error, one line each, unless `tell` is false. Throws
+// HostError(Input) when the module could not read the file at all
+// (missing, a folder, a FIFO, unreadable).
+SettingsDiagnosis CheckSettings(const std::filesystem::path& file, bool tell = true);
 
 // Starts the module's process, loads and checks the module there and sets
 // it up (Initialize, OpenSettings), after CheckSettings when the options
-// name a settings file. Throws HostError: Input for the settings file,
-// Module for the module; ModuleFault.
+// name a settings file (telling its warnings unless settingsChecked).
+// Throws HostError: Input for the settings file, Module for the module;
+// ModuleFault.
 ModuleProcess OpenModule(const RunOptions& options);
 
 // Starts the module's process and loads and checks the module the options
@@ -62,10 +64,13 @@ AudioStream OpenAudio(const std::filesystem::path& file);
 // early (ReportEarlyEnd); HostError(Input) when it cannot.
 AudioClip LoadAudio(const std::filesystem::path& file);
 
-// When the file's audio ended before the end the file states, or at a
-// decoding error, says so in one line on standard error, "morvane: FILE:
-// decoding stopped at 8.882 s of the 10.000 s the file states; using the
-// audio up to there". The run goes on with what decoded.
+// When the decoder skipped damaged stretches, says where and how much in
+// one line on standard error ("morvane: FILE: damaged audio skipped at
+// 14.838 s (0.093 s), kept as silence"); when the file's audio ended
+// before the end the file states, or at a decoding error, says so in one
+// line, "morvane: FILE: decoding stopped at 8.882 s of the 10.000 s the
+// file states; using the audio up to there". The run goes on with what
+// decoded.
 void ReportEarlyEnd(const std::filesystem::path& file, const AudioStream& stream);
 
 // Runs work, turning an AudioError that the file's stream raises on the way

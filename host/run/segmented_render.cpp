@@ -23,36 +23,6 @@
 namespace morvane::host {
 namespace {
 
-// The hidden folder of the segments beside the output, on its file
-// system; removed with everything in it however the render ends.
-class PartsFolder {
-  public:
-    explicit PartsFolder(const std::filesystem::path& target) {
-        // Appended, not "." + name: GCC 12 warns wrongly (-Wrestrict) about
-        // the insertion at the front that operator+ inlines.
-        std::string name = ".";
-        name.append(target.filename().native()).append(".parts-XXXXXX");
-        std::string pattern = (target.parent_path() / name).native();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw OutputError(target,
-                              "cannot create a folder for its segments: " +
-                                  std::error_code(errno, std::generic_category()).message());
-        }
-        path_ = pattern;
-    }
-    ~PartsFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    PartsFolder(const PartsFolder&) = delete;
-    PartsFolder& operator=(const PartsFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 std::string SegmentName(std::size_t index, std::string_view extension) {
     char name[32];
     std::snprintf(name, sizeof(name), "segment-%04zu", index);
@@ -85,7 +55,10 @@ struct SegmentFailure {
 void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicOutputFile& output) {
     const RenderArguments& arguments = render.arguments;
     const std::vector<FrameSpan>& segments = render.plan.segments;
-    const PartsFolder parts(output.target());
+    // In the host's own folder beside the output, held by descriptor, so
+    // that no name the output has can reach the segments' paths, and a run
+    // that is killed leaves them for the next run there to remove.
+    const WorkFolder parts(output.target());
 
     std::vector<std::vector<std::string>> jobs;
     std::vector<std::filesystem::path> files;
@@ -97,6 +70,9 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         if (render.plan.encoderThreads) {
             job.insert(job.end(), {"--threads", std::to_string(*render.plan.encoderThreads)});
         }
+        if (arguments.run.settings) {
+            job.emplace_back("--settings-checked");  // by this render, on opening the module
+        }
         for (const auto& more :
              {ForwardedRunOptions(arguments.run), ForwardedVideoOptions(arguments.video)}) {
             job.insert(job.end(), more.begin(), more.end());
@@ -107,8 +83,20 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
 
     const std::filesystem::path soundFile =
         parts.path() / ("sound" + std::string(render.choice.codec->segmentExtension));
-    SoundTrackEncoding sound(SoundTrackArguments(render.video, render.choice, soundFile),
-                             output.target(), render.input, audio);
+    const std::filesystem::path list = parts.path() / "segments.txt";
+    // The segments, the sound track and their list are parts of the
+    // output, and the messages of the children that write and read them
+    // name the output.
+    ChildAccess partsAccess = parts.access();
+    std::vector<std::filesystem::path> partFiles = files;
+    partFiles.insert(partFiles.end(), {soundFile, list});
+    for (const std::filesystem::path& part : partFiles) {
+        partsAccess.shownPaths.push_back({part.native(), output.target().native()});
+    }
+    VideoSettings soundSettings = render.video;
+    soundSettings.soundRate = audio.trackRate();
+    SoundTrackEncoding sound(SoundTrackArguments(soundSettings, render.choice, soundFile),
+                             output.target(), render.input, audio, partsAccess);
 
     ProgressLine progress(output.target().filename().string(), render.expectedFrames,
                           ProgressWanted(arguments.run.quiet));
@@ -138,15 +126,22 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
                          }
                          failure = SegmentFailure{job, exit, line};
                          return false;
-                     }});
+                     }},
+                partsAccess);
     progress.Finish();
     if (failure) {
         const FrameSpan& span = segments[failure->segment];
-        throw HostError(ChildStatus(failure->exit), Subject(output.target()),
+        const std::string subject = Subject(output.target());
+        // The segment's own file is shown as the output, which this line
+        // names first already.
+        std::string cause = ChildCause(failure->exit, failure->line);
+        if (cause.starts_with(subject + ": ")) {
+            cause.erase(0, subject.size() + 2);
+        }
+        throw HostError(ChildStatus(failure->exit), subject,
                         "segment " + std::to_string(failure->segment + 1) + " of " +
                             std::to_string(segments.size()) + " (frames from " +
-                            std::to_string(span.first) +
-                            ") failed: " + ChildCause(failure->exit, failure->line));
+                            std::to_string(span.first) + ") failed: " + cause);
     }
 
     // The segments that have frames: a file shorter than it states leaves
@@ -154,22 +149,25 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
     // given its exact length: the concat format would otherwise start the
     // next one where the container's rounded length ends (MP4 states it in
     // milliseconds), a fraction of a frame late.
-    const std::filesystem::path list = parts.path() / "segments.txt";
     {
-        std::ofstream text(list);
+        std::vector<ConcatEntry> entries;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (std::filesystem::exists(files[i])) {
-                text << "file '" << files[i].filename().native() << "'\n"
-                     << "duration " << SecondsText(done[i], render.video.framesPerSecond) << "\n";
+                entries.push_back({files[i], SecondsText(done[i], render.video.framesPerSecond)});
             }
         }
+        std::ofstream text(list);
+        text << ConcatList(entries);
         if (!text.flush()) {
             throw OutputError(output.target(), "cannot write the list of its segments");
         }
     }
     sound.Finish();
-    EncoderProcess join(JoinArguments(render.video, list, soundFile, output.temporary()),
-                        output.target());
+    ChildAccess joinAccess = partsAccess;
+    joinAccess += output.access();
+    EncoderProcess join(
+        JoinArguments(render.video, render.choice, list, soundFile, output.temporary()),
+        output.target(), {}, joinAccess);
     join.Finish();
     CheckFinishedVideo(render.choice, output.temporary(), output.target());
     ReportEarlyEnd(render.input, audio);

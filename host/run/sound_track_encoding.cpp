@@ -45,15 +45,25 @@ std::thread StartBlocked(SoundTrackEncoding* encoding, void (SoundTrackEncoding:
 
 SoundTrackEncoding::SoundTrackEncoding(const std::vector<std::string>& arguments,
                                        const std::filesystem::path& output,
-                                       std::filesystem::path input, AudioStream& audio)
+                                       std::filesystem::path input, AudioStream& audio,
+                                       const ChildAccess& access)
     : input_(std::move(input)),
-      encoder_(arguments, output,
-               [this, &audio] {
-                   if (abandoned_.load()) {
-                       throw Abandoned{};
-                   }
-                   return std::as_bytes(audio.Next());
-               }),
+      encoder_(
+          arguments, output,
+          [this, &audio] {
+              if (abandoned_.load()) {
+                  throw Abandoned{};
+              }
+              // The file's own samples; a block of the resampler's
+              // tail alone brings none.
+              while (!audio.Next().empty()) {
+                  if (!audio.track().empty()) {
+                      return std::as_bytes(audio.track());
+                  }
+              }
+              return std::span<const std::byte>();
+          },
+          access),
       thread_(StartBlocked(this, &SoundTrackEncoding::Encode)) {}
 
 SoundTrackEncoding::~SoundTrackEncoding() {

@@ -28,9 +28,11 @@ class SoundTrackEncoding {
     // Starts `arguments` (an encoder reading the samples from the second
     // pipe) with every sample of `audio`, which belongs to the thread until
     // Finish; the encoder's errors name `output`, the audio's `input`.
+    // The encoder also gets what access hands it (the descriptors of the
+    // folder it writes in).
     SoundTrackEncoding(const std::vector<std::string>& arguments,
                        const std::filesystem::path& output, std::filesystem::path input,
-                       AudioStream& audio);
+                       AudioStream& audio, const ChildAccess& access = {});
     // Abandons an encoding not finished: its encoder is stopped and its
     // file may be partial.
     ~SoundTrackEncoding();

@@ -28,6 +28,21 @@ VideoChoice ChooseVideoFor(const std::filesystem::path& output, const VideoSetti
             throw HostError(ExitStatus::Usage, "--chroma", why);
         }
         choice->chroma = *video.chroma;
+    } else if (const QualityPoint& quality =
+                   video.quality != nullptr ? *video.quality : DefaultQuality();
+               quality.chroma && choice->codec->takesPreset &&
+               CheckChroma(*choice->codec, *quality.chroma).empty()) {
+        choice->chroma = *quality.chroma;
+    }
+    // A stream beyond the codec's highest level is no valid stream: the
+    // size is named when it is too big alone, else the rate.
+    if (const CodecLevel* level = choice->codec->level; level != nullptr) {
+        if (const std::string why =
+                CheckLevel(*level, choice->codec->name, video.size, video.framesPerSecond);
+            !why.empty()) {
+            const bool sizeAlone = CheckLevel(*level, choice->codec->name, video.size, 1).empty();
+            throw HostError(ExitStatus::Usage, sizeAlone ? "--fps" : "--size", why);
+        }
     }
     if (const std::string why = CheckPipeFormat(PipeFormatOf(video, *choice), *choice);
         !why.empty()) {
@@ -76,7 +91,9 @@ std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunO
     if (scope.sound == SoundTrack::Muxed) {
         sound = std::ref(track);
     }
-    VideoEncoder encoder(video, choice, std::move(sound), output.temporary(), output.target());
+    VideoSettings settings = video;
+    settings.soundRate = audio.trackRate();
+    VideoEncoder encoder(settings, choice, std::move(sound), output);
     const std::optional<std::int64_t> expected = frames.ExpectedCount();
     std::int64_t total = 0;
     if (span.end) {

@@ -159,8 +159,14 @@ class Diagnosis {
     }
 
   private:
-    void Warn(const IniLine& line, std::string text) {
-        result_.warnings.push_back(SettingsWarning{line.number, std::move(text)});
+    void Warn(const IniLine& line, SettingsMistake kind, std::string text) {
+        const auto index = static_cast<std::size_t>(kind);
+        if (kept_[index] == kMaxWarningsPerKind) {
+            ++result_.unshown[index];
+            return;
+        }
+        ++kept_[index];
+        result_.warnings.push_back(SettingsWarning{line.number, std::move(text), kind});
     }
 
     void Take(const IniLine& line) {
@@ -185,11 +191,13 @@ class Diagnosis {
         }
         const char32_t first = text_[line.text.begin];
         if (first == U'[') {
-            Warn(line, Quoted(text_, line.text) +
-                           " is not a section header (it has no ']'); the module ignores it");
+            Warn(line, SettingsMistake::kNotAHeader,
+                 Quoted(text_, line.text) +
+                     " is not a section header (it has no ']'); the module ignores it");
         } else if (inSection_ && first != U'#') {
-            Warn(line, Quoted(text_, line.text) +
-                           " is not a key line (it has no '='); the module ignores it");
+            Warn(line, SettingsMistake::kNotAKeyLine,
+                 Quoted(text_, line.text) +
+                     " is not a key line (it has no '='); the module ignores it");
         }
     }
 
@@ -210,16 +218,18 @@ class Diagnosis {
             sectionLine_ = line.number;
             return;
         }
-        Warn(line, "a second " + kHeader + " section; the module reads only the first, on line " +
-                       std::to_string(sectionLine_));
+        Warn(line, SettingsMistake::kSecondSection,
+             "a second " + kHeader + " section; the module reads only the first, on line " +
+                 std::to_string(sectionLine_));
     }
 
     void TakeKey(const IniLine& line) {
         const std::size_t key = KeyIndex(text_, line.name);
         if (!anySection_) {
             if (key < kSettingsKeyCount) {
-                Warn(line, std::string(kSettingsKeys[key].name) + " stands before the " + kHeader +
-                               " header; the module ignores it");
+                Warn(line, SettingsMistake::kBeforeSection,
+                     std::string(kSettingsKeys[key].name) + " stands before the " + kHeader +
+                         " header; the module ignores it");
             }
             return;
         }
@@ -232,9 +242,10 @@ class Diagnosis {
         }
         SettingsValue& value = result_.values[key];
         if (firstLines_[key] != 0) {
-            Warn(line, std::string(kSettingsKeys[key].name) +
-                           " is set again; the module uses the first, on line " +
-                           std::to_string(firstLines_[key]));
+            Warn(line, SettingsMistake::kRepeatedKey,
+                 std::string(kSettingsKeys[key].name) +
+                     " is set again; the module uses the first, on line " +
+                     std::to_string(firstLines_[key]));
             return;
         }
         firstLines_[key] = line.number;
@@ -256,33 +267,62 @@ class Diagnosis {
         } else {
             text += "; the module reads only " + KnownKeys();
         }
-        Warn(line, text);
+        Warn(line, SettingsMistake::kUnknownKey, text);
     }
 
     void CheckValue(const IniLine& line, std::size_t key) {
         const std::string name = kSettingsKeys[key].name;
-        const std::string uses = FormatSettingsValue(key, result_.values[key].value);
+        const std::uint32_t read = result_.values[key].value;
+        const std::string uses = FormatSettingsValue(key, read);
+        const auto warn = [&](std::string text) {
+            Warn(line, SettingsMistake::kValue, std::move(text));
+        };
         if (line.value.empty()) {
-            Warn(line, name + " has no value; the module uses the default " + uses);
+            warn(name + " has no value; the module uses the default " + uses);
             return;
         }
         const std::string shown = name + " value " + Quoted(text_, line.valueText);
-        const std::string hint = Hint(key, Ascii(text_, line.value));
+        const std::string written = Ascii(text_, line.value);
+        const std::string hint = Hint(key, written);
         const IniNumber number = ParseIniNumber(text_, line.value);
         const IniRange rest = TrimIniRange(text_, IniRange{number.end, line.value.end});
+        const bool whole = rest.empty() || text_[rest.begin] == U';';
+        const bool negative = written.find_first_not_of(" \t") != std::string::npos &&
+                              written[written.find_first_not_of(" \t")] == '-';
+        // The number as written, without its sign: a negative one is
+        // 2^32 minus it.
+        const std::uint64_t magnitude =
+            negative && read != 0 ? (std::uint64_t{1} << 32) - read : std::uint64_t{read};
         if (number.digits == 0) {
-            Warn(line, shown + " is not a number; the module uses " + uses + hint);
-        } else if (number.wrapped) {
-            Warn(line, shown + " does not fit in 32 bits; the module uses " + uses);
-        } else if (rest.empty() || text_[rest.begin] == U';') {
-            // The whole value, or a number and a comment.
-        } else if (number.end - line.value.begin == kIniValueCharactersParsed) {
-            Warn(line, shown + " is longer than the " + std::to_string(kIniValueCharactersParsed) +
-                           " characters the module reads; it uses " + uses);
-        } else {
-            Warn(line, shown + " has " + Quoted(text_, rest) +
-                           " after the number; the module uses " + uses + hint);
+            warn(shown + " is not a number; the module uses " + uses + hint);
+        } else if (number.wrapped || (negative && magnitude > (std::uint64_t{1} << 31))) {
+            warn(shown + " does not fit in 32 bits; the module uses " + uses);
+        } else if (!whole && number.end - line.value.begin == kIniValueCharactersParsed) {
+            warn(shown + " is longer than the " + std::to_string(kIniValueCharactersParsed) +
+                 " characters the module reads; it uses " + uses);
+        } else if (!whole) {
+            warn(shown + " has " + Quoted(text_, rest) + " after the number; the module uses " +
+                 uses + hint);
+        } else if (negative && read != 0) {
+            warn(shown + " is negative; the module reads 32 bits without a sign and uses " + uses);
+        } else if (const std::string alpha = SixDigitColour(key, written); !alpha.empty()) {
+            warn(shown +
+                 " has six hex digits, so its alpha is 00: invisible over a transparent "
+                 "background; the module uses " +
+                 uses + " (for an opaque colour write " + alpha + ")");
         }
+    }
+
+    // For a colour written 0x and six hex digits, the eight-digit opaque
+    // form probably meant; else empty.
+    static std::string SixDigitColour(std::size_t key, std::string_view written) {
+        const std::size_t end = written.find_first_of(" \t;");
+        const std::string_view value = written.substr(0, end);
+        if (kSettingsKeyTexts[key].form != SettingsValueForm::kColour || value.size() != 8 ||
+            !value.starts_with("0x") || !AllHexDigits(value.substr(2))) {
+            return {};
+        }
+        return "0xFF" + Upper(value.substr(2));
     }
 
     IniText text_;
@@ -292,9 +332,32 @@ class Diagnosis {
     bool anySection_ = false;      // a section header has been seen
     bool inSection_ = false;       // in the first [Morvane] section
     std::string nearSection_;      // a header that is probably a slip for ours
+    std::array<std::size_t, kSettingsMistakeKinds> kept_{};
 };
 
 }  // namespace
+
+std::string_view DescribeMistakes(SettingsMistake kind) {
+    switch (kind) {
+        case SettingsMistake::kFile:
+            return "warnings about the file";
+        case SettingsMistake::kUnknownKey:
+            return "unknown keys";
+        case SettingsMistake::kValue:
+            return "values the module reads otherwise than written";
+        case SettingsMistake::kRepeatedKey:
+            return "keys set again";
+        case SettingsMistake::kSecondSection:
+            return "sections after the first";
+        case SettingsMistake::kBeforeSection:
+            return "keys before the section header";
+        case SettingsMistake::kNotAKeyLine:
+            return "lines that are not key lines";
+        case SettingsMistake::kNotAHeader:
+            return "lines that are not section headers";
+    }
+    return "warnings";
+}
 
 SettingsDiagnosis DiagnoseSettings(std::span<const std::byte> file) {
     return Diagnosis(file).Run();

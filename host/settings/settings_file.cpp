@@ -54,7 +54,7 @@ void CheckReadable(const std::filesystem::path& file, struct stat& status) {
 }  // namespace
 
 SettingsDiagnosis CheckSettingsFile(const std::filesystem::path& file) {
-    struct stat status {};
+    struct stat status = {};
     CheckReadable(file, status);
     std::vector<std::byte> buffer(kIniFileReadBound);
     const std::span<const std::byte> bytes = LoadIniFile(file.c_str(), buffer);
@@ -81,6 +81,14 @@ std::vector<std::string> SettingsWarningLines(std::string_view subject,
             line += "line " + std::to_string(warning.line) + ": ";
         }
         lines.push_back(line + warning.text);
+    }
+    for (std::size_t kind = 0; kind < kSettingsMistakeKinds; ++kind) {
+        if (const std::size_t more = diagnosis.unshown[kind]; more > 0) {
+            lines.push_back("morvane: " + std::string(subject) + ": " + std::to_string(more) +
+                            (more == 1 ? " more warning" : " more warnings") + " of this kind (" +
+                            std::string(DescribeMistakes(static_cast<SettingsMistake>(kind))) +
+                            ") not shown");
+        }
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 // The built-in demo piece: length, determinism, stereo and dynamics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 

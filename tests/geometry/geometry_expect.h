@@ -86,9 +86,9 @@ class EveryKind {
 // that argument-dependent lookup finds it.
 namespace {
 template <typename Row>
-requires requires(const Row& row) {
-    std::string(row.name);
-}
+concept NamedRow = std::constructible_from<std::string, decltype(Row::name)>;
+
+template <NamedRow Row>
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.name;
 }

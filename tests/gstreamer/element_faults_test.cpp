@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "tests/gstreamer/pipeline_run.h"
 #include "tests/host/support/module_faults.h"
@@ -53,6 +56,83 @@ INSTANTIATE_TEST_SUITE_P(RunningCode, ElementFaults,
                          [](const ::testing::TestParamInfo<ModuleFaultCase>& tested) {
                              return tested.param.name;
                          });
+
+// A stop while a call hangs does not wait for the call's limit: the call
+// is abandoned, its process killed, and the pipeline stops without an
+// error (the limit here is an hour).
+TEST(ElementStop, DuringAHungCallDoesNotWaitForTheLimit) {
+    const auto start = std::chrono::steady_clock::now();
+    {
+        Pipeline pipeline(
+            "audiotestsrc ! audioconvert ! audioresample ! morvane name=morvane "
+            "module-time-limit=3600 module=" +
+            LaunchQuoted(TestModule("faulty_render_hang")) +
+            " ! video/x-raw,width=32,height=24,framerate=60/1 ! appsink name=frames");
+        ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        // Frames 0 to 2; the call of frame 3 hangs.
+        ASSERT_TRUE(pipeline.AwaitFrames(3));
+        EXPECT_EQ(pipeline.Stop(), GST_STATE_CHANGE_SUCCESS);
+        EXPECT_EQ(pipeline.frames().size(), 3u);
+        EXPECT_TRUE(pipeline.errors().empty()) << pipeline.errors()[0].text;
+    }
+    EXPECT_TRUE(ChildrenOf(getpid()).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(10));
+}
+
+// The lines logged in the element's debug category at the level ERROR
+// while the object lives.
+class ErrorLog {
+  public:
+    ErrorLog() {
+        InitGStreamer();
+        gst_debug_set_threshold_for_name("morvane", GST_LEVEL_ERROR);
+        // The function, not the macro of that name, which compares its
+        // argument with a void pointer.
+        (gst_debug_add_log_function)(&ErrorLog::Log, this, nullptr);
+    }
+    ~ErrorLog() {
+        gst_debug_remove_log_function_by_data(this);
+        gst_debug_unset_threshold_for_name("morvane");
+    }
+    std::vector<std::string> lines() const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    static void Log(GstDebugCategory* category, GstDebugLevel level, const gchar*, const gchar*,
+                    gint, GObject*, GstDebugMessage* message, gpointer self) {
+        if (level != GST_LEVEL_ERROR ||
+            std::string(gst_debug_category_get_name(category)) != "morvane") {
+            return;
+        }
+        auto* log = static_cast<ErrorLog*>(self);
+        const std::lock_guard<std::mutex> lock(log->mutex_);
+        log->lines_.emplace_back(gst_debug_message_get(message));
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// An application may set the pipeline straight to NULL, and the pipeline
+// then flushes its bus with the error of a SaveSettings that failed on the
+// way: the error is in GStreamer's log all the same.
+TEST(ElementStop, AFaultOfSaveSettingsOnTheWayToNullIsLogged) {
+    const ErrorLog log;
+    const std::string module = TestModule("faulty_save_crash");
+    {
+        Pipeline pipeline(FaultPipeline(module));
+        ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+        ASSERT_TRUE(pipeline.AwaitEnd());
+        EXPECT_EQ(pipeline.SetState(GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+    }
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              module + ": SaveSettings crashed: killed by signal 11 (Segmentation fault)");
+    EXPECT_TRUE(ChildrenOf(getpid()).empty());
+}
 
 // What is wrong before the first frame fails the start, naming the file.
 struct StartCase {

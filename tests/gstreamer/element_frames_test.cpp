@@ -207,7 +207,7 @@ TEST(ElementQos, FramesAfterDroppedOnesAreStillTheHosts) {
         shown.push_back(n);
         EXPECT_EQ(Differing(f, host[n]), 0u) << "frame " << n;
     }
-    // Frames 0 to 5, a gap of the late ones (the base class's QoS rule
+    // Frames 0 to 5, a gap of the late ones (the QoS rule of GStreamer
     // decides exactly which), then every frame from 10 on.
     ASSERT_GT(shown.size(), kLateAfter + 1);
     const std::size_t resumed = shown[kLateAfter + 1];
@@ -220,6 +220,7 @@ TEST(ElementQos, FramesAfterDroppedOnesAreStillTheHosts) {
         }
     }
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(pipeline.qosMessages(), resumed - kLateAfter - 1);
 }
 
 }  // namespace

@@ -56,6 +56,14 @@ class CallLogged : public ::testing::Test {
     std::filesystem::path log_ = scratch_.path() / "calls.log";
 };
 
+// The file decoded and drawn by the recording module, 30 frames a second.
+std::string FilePipeline(const std::filesystem::path& song) {
+    return "filesrc location=" + LaunchQuoted(song.string()) +
+           " ! decodebin ! audioconvert ! audioresample ! morvane module=" +
+           LaunchQuoted(RecordingModule()) +
+           " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames";
+}
+
 class ElementStates : public CallLogged {};
 
 // Started and stopped again and again, with and without a stream: each
@@ -127,10 +135,7 @@ TEST_P(ElementSeeking, FramesAndCallsGoOnFromTheNewPosition) {
     constexpr int kCallsPerSecond = 60;
     const std::filesystem::path song = scratch_.path() / "tone.wav";
     WriteTone(song, 2.0);
-    Pipeline pipeline("filesrc location=" + LaunchQuoted(song.string()) +
-                      " ! decodebin ! audioconvert ! audioresample ! morvane module=" +
-                      LaunchQuoted(RecordingModule()) +
-                      " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames");
+    Pipeline pipeline(FilePipeline(song));
     ASSERT_NE(pipeline.SetState(GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
     ASSERT_EQ(pipeline.AwaitState(), GST_STATE_CHANGE_SUCCESS);
     if (c.playFirst) {
@@ -175,6 +180,130 @@ INSTANTIATE_TEST_SUITE_P(Seeks, ElementSeeking,
                          [](const ::testing::TestParamInfo<SeekCase>& tested) {
                              return tested.param.name;
                          });
+
+// Whether every logged Render call is the next call of the clock: calls
+// 0, 1, 2, ... each once, in order, at `callsPerSecond`.
+void ExpectEveryCallOnceInOrder(const std::vector<unsigned>& times, unsigned callsPerSecond) {
+    for (std::size_t call = 0; call < times.size(); ++call) {
+        ASSERT_EQ(times[call], (call * 1000 + callsPerSecond / 2) / callsPerSecond)
+            << "call " << call;
+    }
+}
+
+class ElementFrameRate : public CallLogged {};
+
+// Downstream asks for another frame rate in the middle of the stream: the
+// frames go on from the next frame's time on the new grid, and the calls
+// go on as they were, each once and in order.
+TEST_F(ElementFrameRate, ChangedMidStreamFramesGoOnOnTheNewGrid) {
+    Pipeline pipeline("audiotestsrc num-buffers=43 ! audioconvert ! morvane module=" +
+                      LaunchQuoted(RecordingModule()) +
+                      " ! capsfilter name=wanted caps=video/x-raw,width=16,height=16,"
+                      "framerate=30/1 ! appsink name=frames");
+    // After frame 10 at 30 frames a second, 60 are asked for.
+    struct Change {
+        GstElement* filter;
+        GstClockTime at;
+    } change{pipeline.element("wanted"), gst_util_uint64_scale(10, GST_SECOND, 30)};
+    GstPad* pad = gst_element_get_static_pad(change.filter, "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+            const auto* c = static_cast<const Change*>(data);
+            if (GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)) == c->at) {
+                GstCaps* caps =
+                    gst_caps_from_string("video/x-raw,width=16,height=16,framerate=60/1");
+                g_object_set(c->filter, "caps", caps, nullptr);
+                gst_caps_unref(caps);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        &change, nullptr);
+    gst_object_unref(pad);
+    ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(pipeline.AwaitEnd());
+
+    // 30 frames a second up to the change, 60 from the next frame's time
+    // (frame n at 30 is frame 2n at 60) to the end of the second.
+    const std::vector<Frame> frames = pipeline.frames();
+    std::size_t changed = 0;
+    while (changed < frames.size() && frames[changed].duration == GST_SECOND / 30) {
+        ++changed;
+    }
+    ASSERT_GT(changed, 10u);
+    ASSERT_LT(changed, frames.size()) << "the frame rate did not change";
+    std::vector<GstClockTime> times;
+    std::vector<GstClockTime> grid;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        times.push_back(frames[i].pts);
+        grid.push_back(i < changed
+                           ? gst_util_uint64_scale(i, GST_SECOND, 30)
+                           : gst_util_uint64_scale(2 * changed + (i - changed), GST_SECOND, 60));
+    }
+    EXPECT_EQ(times, grid);
+    EXPECT_EQ(frames.back().pts, gst_util_uint64_scale(59, GST_SECOND, 60));
+    ExpectEveryCallOnceInOrder(RenderTimes(Log()), 60);
+    EXPECT_TRUE(pipeline.errors().empty());
+}
+
+class ElementReverse : public CallLogged {};
+
+// A seek to play backwards through the element is refused with a warning,
+// and the stream goes on forwards to its end.
+TEST_F(ElementReverse, ASeekToPlayBackwardsIsRefused) {
+    const std::filesystem::path song = scratch_.path() / "tone.wav";
+    WriteTone(song, 1.0);
+    Pipeline pipeline(FilePipeline(song));
+    ASSERT_NE(pipeline.SetState(GST_STATE_PAUSED), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(pipeline.AwaitState(), GST_STATE_CHANGE_SUCCESS);
+    EXPECT_FALSE(gst_element_seek(pipeline.get(), -1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                                  GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_SET, GST_SECOND / 2));
+    ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(pipeline.AwaitEnd());
+    ASSERT_EQ(pipeline.warnings().size(), 1u);
+    EXPECT_EQ(pipeline.warnings()[0].source, "morvane0");
+    EXPECT_EQ(pipeline.warnings()[0].code, GST_STREAM_ERROR_NOT_IMPLEMENTED);
+    const std::vector<Frame> frames = pipeline.frames();
+    ASSERT_EQ(frames.size(), 30u);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        EXPECT_EQ(frames[n].pts, gst_util_uint64_scale(n, GST_SECOND, 30)) << "frame " << n;
+    }
+}
+
+// A stream that plays backwards and reaches the element anyway (a seek
+// through another branch of the pipeline) is passed on as gaps, with one
+// warning: no frame is drawn, no call made, and the stream ends cleanly.
+TEST_F(ElementReverse, AStreamPlayedBackwardsIsPassedOnAsGaps) {
+    Pipeline pipeline("audiotestsrc num-buffers=20 ! audioconvert ! morvane name=morvane module=" +
+                      LaunchQuoted(RecordingModule()) +
+                      " ! video/x-raw,width=16,height=16,framerate=30/1 ! appsink name=frames");
+    // The segment as a reverse playback gives it.
+    GstPad* sink = gst_element_get_static_pad(pipeline.element("morvane"), "sink");
+    gst_pad_add_probe(
+        sink, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+        [](GstPad*, GstPadProbeInfo* info, gpointer) {
+            GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+            if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+                GstSegment segment;
+                gst_event_copy_segment(event, &segment);
+                segment.rate = -1.0;
+                segment.stop = GST_SECOND;
+                gst_event_unref(event);
+                GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_segment(&segment);
+            }
+            return GST_PAD_PROBE_OK;
+        },
+        nullptr, nullptr);
+    gst_object_unref(sink);
+    ASSERT_NE(pipeline.SetState(GST_STATE_PLAYING), GST_STATE_CHANGE_FAILURE);
+    ASSERT_TRUE(pipeline.AwaitEnd());
+    EXPECT_EQ(pipeline.Stop(), GST_STATE_CHANGE_SUCCESS);
+    EXPECT_TRUE(pipeline.frames().empty());
+    ASSERT_EQ(pipeline.warnings().size(), 1u);
+    EXPECT_EQ(pipeline.warnings()[0].code, GST_STREAM_ERROR_NOT_IMPLEMENTED);
+    EXPECT_TRUE(RenderTimes(Log()).empty());
+    EXPECT_TRUE(pipeline.errors().empty());
+}
 
 // Caps the element cannot give fail the negotiation with the error
 // GStreamer names for it.

@@ -76,8 +76,8 @@ GstStateChangeReturn Pipeline::AwaitState() {
 }
 
 void Pipeline::Drain(GstClockTime wait) {
-    const auto types =
-        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING);
+    const auto types = static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR |
+                                                   GST_MESSAGE_WARNING | GST_MESSAGE_QOS);
     for (GstMessage* message = gst_bus_timed_pop_filtered(bus_, wait, types); message != nullptr;
          message = gst_bus_timed_pop_filtered(bus_, 0, types)) {
         BusMessage kept;
@@ -89,6 +89,8 @@ void Pipeline::Drain(GstClockTime wait) {
             gst_message_parse_error(message, &error, &debug);
         } else if (kept.type == GST_MESSAGE_WARNING) {
             gst_message_parse_warning(message, &error, &debug);
+        } else if (kept.type == GST_MESSAGE_QOS) {
+            ++qosMessages_;
         } else {
             ended_ = true;
         }

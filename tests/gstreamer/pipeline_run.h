@@ -86,6 +86,8 @@ class Pipeline {
     std::vector<Frame> frames() const;
     const std::vector<BusMessage>& errors() const { return errors_; }
     const std::vector<BusMessage>& warnings() const { return warnings_; }
+    // The QoS messages seen: one for each frame dropped as late.
+    std::size_t qosMessages() const { return qosMessages_; }
 
   private:
     // Takes the messages waiting on the bus; waits up to `wait` for the
@@ -98,6 +100,7 @@ class Pipeline {
     bool ended_ = false;
     std::vector<BusMessage> errors_;
     std::vector<BusMessage> warnings_;
+    std::size_t qosMessages_ = 0;
     mutable std::mutex framesMutex_;
     std::vector<Frame> frames_;
 };

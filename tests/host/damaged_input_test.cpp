@@ -1,6 +1,8 @@
 // A damaged file still gives a video: a FLAC cut at 90% and an MP3 cut in
 // the middle of a frame render what decodes, with one warning line, and the
-// video's sound is the very audio the host decoded.
+// video's sound is the very audio the host decoded; a file with a damaged
+// frame in the middle loses only that frame, kept as silence, so that what
+// follows it stays in its place.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,26 +17,19 @@
 
 #include "host/audio/decode.h"
 #include "tests/host/support/program_run.h"
+#include "tests/host/support/sound_check.h"
 #include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
 
+using morvane::testing::CutShort;
 using morvane::testing::Lines;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
 
 const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
-
-// The first `fraction` of a file's bytes.
-void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
-    std::ofstream(to, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // The sound of a video as ffmpeg decodes it, stereo floats at 44.1 kHz.
 std::vector<float> SoundOf(const std::filesystem::path& video) {
@@ -75,7 +70,7 @@ TEST_P(DamagedInput, RendersWhatDecodesWithOneWarningAndTheSameSound) {
     const std::filesystem::path video = folder.path() / "cut.mp4";
     const ProgramResult result =
         RunProgram({MORVANE_PROGRAM, "render", cut.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "30", "--preset", "ultrafast"});
+                    kRecording, "--size", "32x32", "--fps", "30", "--preset", "ultrafast", "-q"});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
     // What the host decodes of the file, the same way.
@@ -116,6 +111,159 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{"FlacCutAtNinetyPercent", ".flac", "flac", 0.9},
                       DamageCase{"Mp3CutInAFrame", ".mp3", "libmp3lame", 0.5013}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
+
+// Damage in the middle of a file: bytes flipped; an MP3 frame's sync word
+// wiped, or its side information garbled.
+enum class Damage { FlipOneByte, FlipSixteenBytes, WipeMp3Sync, GarbleMp3Frame };
+
+// The start of the first MPEG-1 Layer III frame at or after `from`, found
+// by walking the frames from the first (after an ID3v2 tag), so that no
+// byte inside a frame is taken for a header.
+std::size_t Mp3FrameAt(const std::vector<char>& bytes, std::size_t from) {
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t at = 0;
+    if (bytes.size() > 10 && bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') {
+        at = 10 + ((byte(6) & 0x7FU) << 21 | (byte(7) & 0x7FU) << 14 | (byte(8) & 0x7FU) << 7 |
+                   (byte(9) & 0x7FU));
+    }
+    constexpr int kKbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    constexpr int kRates[] = {44100, 48000, 32000};
+    while (at + 4 < bytes.size() && (at < from || byte(at) != 0xFF)) {
+        if (byte(at) != 0xFF || (byte(at + 1) & 0xE0) != 0xE0) {
+            ++at;
+            continue;
+        }
+        const unsigned bitrate = byte(at + 2) >> 4;
+        const unsigned rate = (byte(at + 2) >> 2) & 3U;
+        if (bitrate == 0 || bitrate > 14 || rate > 2) {
+            ++at;
+            continue;
+        }
+        at += static_cast<std::size_t>(144 * kKbps[bitrate] * 1000 / kRates[rate]) +
+              ((byte(at + 2) >> 1) & 1U);
+    }
+    return at;
+}
+
+void DamageAt(const std::filesystem::path& file, double fraction, Damage damage) {
+    std::vector<char> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    auto at = static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction);
+    switch (damage) {
+        case Damage::FlipOneByte:
+            bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
+            break;
+        case Damage::FlipSixteenBytes:
+            for (std::size_t i = 0; i < 16; ++i) {
+                bytes[at + 7 * i] = static_cast<char>(bytes[at + 7 * i] ^ 0xA5);
+            }
+            break;
+        case Damage::WipeMp3Sync:
+            at = Mp3FrameAt(bytes, at);
+            bytes[at] = 0;
+            bytes[at + 1] = 0;
+            break;
+        case Damage::GarbleMp3Frame:
+            at = Mp3FrameAt(bytes, at);
+            for (std::size_t i = 4; i < 200; ++i) {
+                bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5A);
+            }
+            break;
+    }
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct DamagedFrameCase {
+    const char* name;
+    const char* extension;
+    const char* codec;
+    Damage damage;
+    double fraction;   // of the file's bytes, where the damage is
+    bool skipsFrames;  // false: a format with no frames to lose (PCM)
+};
+
+void PrintTo(const DamagedFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
+
+TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
+    const DamagedFrameCase& c = GetParam();
+    ScratchFolder folder;
+    // Two sweeps, so that sound out of its place differs from what
+    // should be there.
+    constexpr double kSeconds = 12.0;
+    const std::filesystem::path source = folder.path() / "sweep.wav";
+    ASSERT_TRUE(morvane::testing::MakeSound(
+        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(
+        {"-i", "file:" + source.string(), "-c:a", c.codec, "file:" + file.string()}));
+    const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
+    DamageAt(file, c.fraction, c.damage);
+
+    const std::filesystem::path video = folder.path() / "damaged.mp4";
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
+                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    if (c.skipsFrames) {
+        // "morvane: FILE: damaged audio skipped at 5.944 s (0.104 s), kept as silence"
+        ASSERT_EQ(lines.size(), 1U) << result.err;
+        const std::string prefix = "morvane: " + file.string() + ": damaged audio skipped at ";
+        ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with(" s), kept as silence")) << lines[0];
+        double at = 0.0;
+        double lost = 0.0;
+        ASSERT_EQ(std::sscanf(lines[0].c_str() + prefix.size(), "%lf s (%lf s)", &at, &lost), 2)
+            << lines[0];
+        EXPECT_NEAR(at, kSeconds * c.fraction, 1.5) << lines[0];
+        EXPECT_GT(lost, 0.0);
+        EXPECT_LT(lost, 1.1);
+    } else {
+        EXPECT_EQ(lines, std::vector<std::string>{});
+    }
+
+    // The picture and the sound last as long as the file.
+    const ProgramResult probe = RunProgram(
+        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
+    EXPECT_NEAR(std::stod(probe.out), kSeconds * 10, 1.0);
+    const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
+    EXPECT_NEAR(static_cast<double>(sound.size() / 2), static_cast<double>(whole.size() / 2),
+                1100.0);
+    // And the last three seconds are where they were before the damage.
+    double error = 0.0;
+    double signal = 0.0;
+    const std::size_t end = std::min(sound.size(), whole.size()) / 2 - 4410;
+    for (std::size_t i = end - 3 * 44100; i < end; ++i) {
+        for (std::size_t side = 0; side < 2; ++side) {
+            error += std::pow(sound[2 * i + side] - whole[2 * i + side], 2);
+            signal += std::pow(whole[2 * i + side], 2);
+        }
+    }
+    EXPECT_LT(std::sqrt(error / signal), 0.2) << "the sound after the damage moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFrame,
+    ::testing::Values(
+        DamagedFrameCase{"FlacOneByte", ".flac", "flac", Damage::FlipOneByte, 0.5, true},
+        DamagedFrameCase{"FlacSixteenBytesAtAThird", ".flac", "flac", Damage::FlipSixteenBytes,
+                         1.0 / 3, true},
+        DamagedFrameCase{"Mp3FrameHeader", ".mp3", "libmp3lame", Damage::WipeMp3Sync, 0.5, true},
+        DamagedFrameCase{"Mp3FrameBody", ".mp3", "libmp3lame", Damage::GarbleMp3Frame, 0.5, true},
+        DamagedFrameCase{"OggVorbisPage", ".ogg", "libvorbis", Damage::FlipOneByte, 0.5, true},
+        DamagedFrameCase{"OpusPage", ".opus", "libopus", Damage::FlipOneByte, 0.5, true},
+        DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::FlipSixteenBytes, 0.5, true},
+        DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
+    [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace morvane::host

@@ -8,7 +8,6 @@
 // temporary files included.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -37,6 +36,7 @@ using morvane::testing::ProgramResult;
 using morvane::testing::RunBounded;
 using morvane::testing::RunningProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WithPermissionChecks;
 using morvane::testing::WriteTone;
 
 // Exit statuses of the morvane program (docs/host.md).
@@ -209,16 +209,9 @@ TEST_F(HostBadOutput, OutputFolderThatDoesNotExist) {
 }
 
 TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
-    // As root a mode of 0555 stops nobody, so root gets a folder of a file
-    // system that takes no new files.
-    fs::path folder = out_ / "locked";
-    if (geteuid() == 0) {
-        folder = "/sys";  // sysfs: no new files, and its entries stay put
-    } else {
-        fs::create_directory(folder);
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-    const std::vector<std::string> before = ScratchFolder::Entries(folder);
+    const fs::path folder = out_ / "locked";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     for (const char* name : {"a.png", "a.mp4"}) {
         const fs::path target = folder / name;
         const std::string command = std::string(name).ends_with(".png") ? "snapshot" : "render";
@@ -226,12 +219,10 @@ TEST_F(HostBadOutput, OutputFolderThatCannotBeWritten) {
         if (command == "snapshot") {
             arguments.insert(arguments.begin() + 2, {"--at", "0"});
         }
-        ExpectCleanFailure(RunBounded(Command(arguments), {}), kOutputError, target.string(), "",
-                           folder, before);
+        ExpectCleanFailure(RunBounded(WithPermissionChecks(Command(arguments)), {}), kOutputError,
+                           target.string(), "", folder, {});
     }
-    if (geteuid() != 0) {
-        fs::permissions(folder, fs::perms::owner_all);
-    }
+    fs::permissions(folder, fs::perms::owner_all);
 }
 
 // A write past the file-size limit (RLIMIT_FSIZE, set by prlimit for the
@@ -289,7 +280,7 @@ TEST_F(HostBadOutput, WritePastTheFileSizeLimitInTheEncoderSmallVideo) {
 struct EncoderEnding {
     std::string name;
     std::string shell;  // what the fake encoder does after reading 64 KiB
-    std::string cause;  // how the error line tells it
+    std::string cause;  // how the error line tells it; OUTPUT stands for the output's path
 };
 
 void PrintTo(const EncoderEnding& e, std::ostream* out) {
@@ -305,15 +296,28 @@ TEST_P(HostEncoderDies, RenderFailsAndLeavesNothing) {
     const fs::path target = out_ / "a.mp4";
     // 6.9 MB of frames, more than the encoder's pipe holds: the host is
     // still writing when the encoder ends, whatever the timing.
-    ExpectCleanFailure(
-        RunBounded(Command({"render", input_.string(), "-o", target.string()}, "320x240"), options),
-        kOutputError, target.string(), GetParam().cause, out_, {});
+    std::string cause = GetParam().cause;
+    if (const std::size_t at = cause.find("OUTPUT"); at != std::string::npos) {
+        cause.replace(at, 6, target.string());
+    }
+    const BoundedResult run =
+        RunBounded(Command({"render", input_.string(), "-o", target.string()}, "320x240"), options);
+    ExpectCleanFailure(run, kOutputError, target.string(), cause, out_, {});
+    // The encoder writes the output through the host's descriptor; its
+    // messages name the output.
+    EXPECT_EQ(run.result.err.find("/proc/"), std::string::npos) << run.result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, HostEncoderDies,
     ::testing::Values(EncoderEnding{"Exits1", "exit 1", "ffmpeg exited with status 1"},
                       EncoderEnding{"Killed", "kill -9 $$", "ffmpeg was killed by signal 9"},
+                      EncoderEnding{"QuotesItsOutput",
+                                    "for word; do last=$word; done\n"
+                                    "echo \"Error writing trailer of $last: No space left\" >&2\n"
+                                    "exit 1",
+                                    "ffmpeg exited with status 1: Error writing trailer of OUTPUT: "
+                                    "No space left"},
                       // It stopped reading: the frames it never took fail the run.
                       EncoderEnding{"Exits0", "exit 0", "ffmpeg exited with status 0"}),
     [](const ::testing::TestParamInfo<EncoderEnding>& param) { return param.param.name; });

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "tests/host/support/bounded_run.h"
+#include "tests/host/support/module_commands.h"
 #include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
-#include "tests/host/support/test_tone.h"
 
 namespace morvane::host {
 namespace {
@@ -25,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using morvane::testing::BoundedResult;
 using morvane::testing::ExpectCleanFailure;
+using morvane::testing::ModuleCommands;
 using morvane::testing::ModuleFaultCase;
 using morvane::testing::ProcessGone;
 using morvane::testing::RunBounded;
@@ -61,39 +62,7 @@ class ChildWatch {
     std::set<pid_t> seen_;
 };
 
-// The snapshot's moment, and its frame at the default 60 frames a second.
-constexpr const char* kSnapshotSeconds = "0.5";
-constexpr int kSnapshotFrame = 30;
-
-class HostFaultyModule : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        input_ = scratch_.path() / "tone.wav";
-        morvane::testing::WriteTone(input_, 1.0);
-        out_ = scratch_.path() / "out";
-        fs::create_directory(out_);
-    }
-
-    std::vector<std::string> Command(const std::string& command, const std::string& module,
-                                     std::vector<std::string> extra = {}) const {
-        std::vector<std::string> arguments = {MORVANE_PROGRAM, command, input_.string()};
-        if (command == "render") {
-            arguments.insert(arguments.end(), {"-o", (out_ / "a.mkv").string()});
-        } else if (command == "snapshot") {
-            arguments.insert(arguments.end(),
-                             {"--at", kSnapshotSeconds, "-o", (out_ / "a.png").string()});
-        } else {
-            arguments.insert(arguments.end(), {"-o", (out_ / "frames").string()});
-        }
-        arguments.insert(arguments.end(), {"--module", module, "-q", "--size", "64x48"});
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return arguments;
-    }
-
-    ScratchFolder scratch_;
-    fs::path input_;
-    fs::path out_;
-};
+class HostFaultyModule : public ::testing::Test, protected ModuleCommands {};
 
 class HostModuleFault : public HostFaultyModule,
                         public ::testing::WithParamInterface<ModuleFaultCase> {};
@@ -115,7 +84,7 @@ std::string CauseFor(const std::string& command, std::string cause) {
     const std::size_t end = cause.find(' ', number);
     const int frame = std::stoi(cause.substr(number, end - number));
     return cause.replace(number, end - number,
-                         std::to_string(frame == 0 ? kSnapshotFrame : frame + 1));
+                         std::to_string(frame == 0 ? ModuleCommands::kSnapshotFrame : frame + 1));
 }
 
 TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
@@ -126,7 +95,7 @@ TEST_P(HostModuleFault, EveryCommandFailsCleanly) {
             RunBounded(Command(command, GetParam().module, {"--module-time-limit", "1"}), {},
                        [&](RunningProgram& program) { children.Watch(program); });
         ExpectCleanFailure(run, kModuleError, GetParam().module,
-                           CauseFor(command, GetParam().cause), out_, {});
+                           CauseFor(command, GetParam().cause), out(), {});
         // The watch looks every few milliseconds, so a module process that
         // crashes as it starts may be gone before the first look; one that
         // hangs is there for the whole limit and must be seen.
@@ -162,19 +131,19 @@ TEST_P(HostStopDuringHang, RenderStopsAndLeavesNothing) {
     const auto start = std::chrono::steady_clock::now();
     const BoundedResult run = RunBounded(
         Command("render", TestModule("faulty_render_hang")), {}, [&](RunningProgram& program) {
-            // The hang starts at frame 3; the temporary video is
-            // there by then.
-            while (ScratchFolder::Entries(out_).empty() && !ProcessGone(program.pid())) {
+            // The hang starts at frame 3, a moment after the module's
+            // process is there.
+            while (program.Children().empty() && !ProcessGone(program.pid())) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
             kill(program.pid(), GetParam().signalNumber);
             children.Watch(program);
         });
     // Well within the module's 10 s limit: the stop did it.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
     ExpectCleanFailure(run, 128 + GetParam().signalNumber, "", "stopped by " + GetParam().name,
-                       out_, {});
+                       out(), {});
     children.ExpectAllGone();
 }
 
@@ -194,25 +163,25 @@ TEST_F(HostFaultyModule, InfoOnAModuleWhoseQueryModuleHangs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
             kill(program.pid(), SIGTERM);
         });
-    ExpectCleanFailure(stopped, 128 + SIGTERM, "", "stopped by SIGTERM", out_, {});
+    ExpectCleanFailure(stopped, 128 + SIGTERM, "", "stopped by SIGTERM", out(), {});
 
     const BoundedResult limited =
         RunBounded({MORVANE_PROGRAM, "info", module, "--module-time-limit", "0.5"}, {});
     ExpectCleanFailure(limited, kModuleError, module, "QueryModule did not return within 0.5 s",
-                       out_, {});
+                       out(), {});
 }
 
 // A FIFO would block the opening for ever, a device may act on it.
 TEST_F(HostFaultyModule, ModulePathThatIsNoRegularFileIsRefused) {
-    const fs::path fifo = scratch_.path() / "module.svp";
+    const fs::path fifo = scratch().path() / "module.svp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& module : {fifo.string(), std::string("/dev/zero")}) {
         ExpectCleanFailure(
             RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
-            module == "/dev/zero" ? "is a device, not a module" : "is a FIFO, not a module", out_,
+            module == "/dev/zero" ? "is a device, not a module" : "is a FIFO, not a module", out(),
             {});
         ExpectCleanFailure(RunBounded(Command("render", module), {}), kModuleError, module,
-                           "not a module", out_, {});
+                           "not a module", out(), {});
     }
 }
 
@@ -223,7 +192,7 @@ TEST_F(HostFaultyModule, EntryPointsOutsideTheModulesCodeAreRefused) {
           std::pair{"faulty_foreign_render", "Render entry point points into another library ("}}) {
         const std::string module = TestModule(fixture);
         ExpectCleanFailure(RunBounded({MORVANE_PROGRAM, "info", module}, {}), kModuleError, module,
-                           cause, out_, {});
+                           cause, out(), {});
     }
 }
 

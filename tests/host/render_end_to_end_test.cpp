@@ -2,6 +2,7 @@
 // snapshots that equal the frames the module draws for the same audio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -22,6 +23,7 @@ namespace morvane::host {
 namespace {
 
 using morvane::testing::Image;
+using morvane::testing::Lines;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::ReadPng;
@@ -112,7 +114,10 @@ TEST(RenderEndToEnd, VideoHasTheStreamsSizeRateAndFramesAskedFor) {
                     "--fps", "25", "--preset", "ultrafast", "--output=" + video, "--", audio},
                    options);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.err, "");  // not a terminal: no progress line
+    // Not a terminal: no progress line; only the note on 4:2:0's colours.
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_TRUE(lines[0].starts_with("morvane: " + video + ": note: 4:2:0 video")) << lines[0];
 
     const auto streams = Probe(folder.path() / video,
                                "index,codec_type,codec_name,width,height,r_frame_rate,"

@@ -51,11 +51,13 @@ void PrintTo(const ColourCase& c, std::ostream* out) {
 }
 
 // ffprobe's key=value lines for the video stream's entries.
-std::map<std::string, std::string> ProbeVideo(const std::filesystem::path& file) {
-    const ProgramResult result =
-        RunProgram({"/usr/bin/ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                    "stream=pix_fmt,profile,color_space,color_primaries,color_transfer,color_range",
-                    "-of", "default=nw=1", "file:" + file.string()});
+std::map<std::string, std::string> ProbeEntries(const std::filesystem::path& file,
+                                                const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = {"/usr/bin/ffprobe", "-v", "error", "-select_streams",
+                                          "v:0"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"-of", "default=nw=1", "file:" + file.string()});
+    const ProgramResult result = RunProgram(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     std::map<std::string, std::string> entries;
     for (const std::string& line : morvane::testing::Lines(result.out)) {
@@ -65,6 +67,22 @@ std::map<std::string, std::string> ProbeVideo(const std::filesystem::path& file)
         }
     }
     return entries;
+}
+
+// The stream's tags. The range is the one a player decodes with: the
+// stream's, or where the stream keeps none, the first decoded picture's.
+// ProRes has no range flag (it is video range by definition) and MOV's
+// colour box none either; ffprobe 5 reports the decoder's "tv" for the
+// stream, ffprobe 7 "unknown", and both "tv" for the picture.
+std::map<std::string, std::string> ProbeVideo(const std::filesystem::path& file) {
+    std::map<std::string, std::string> stream = ProbeEntries(
+        file, {"-show_entries",
+               "stream=pix_fmt,profile,color_space,color_primaries,color_transfer,color_range"});
+    if (stream["color_range"] == "unknown") {
+        stream["color_range"] = ProbeEntries(
+            file, {"-read_intervals", "%+#1", "-show_entries", "frame=color_range"})["color_range"];
+    }
+    return stream;
 }
 
 // The first frame as RGB, converted with the matrix a player takes: the

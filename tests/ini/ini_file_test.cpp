@@ -1,15 +1,20 @@
 #include "ini/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/module/module_test_support.h"
@@ -121,12 +126,38 @@ TEST_F(LoadIniFileTest, OnlyARegularFileIsEverOpened) {
     }
 }
 
-TEST_F(LoadIniFileTest, UnreadableFileGivesNothing) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
+// Root reads any file whatever its mode, through CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH. While one of these lives, the thread has neither in
+// its effective set, so that modes count for root too; both come back from
+// the permitted set after. For another user, whose effective set holds
+// neither, it changes nothing.
+class PermissionChecksInForce {
+  public:
+    PermissionChecksInForce() {
+        if (syscall(SYS_capget, &header_, saved_.data()) != 0) {
+            throw std::system_error(errno, std::generic_category(), "capget");
+        }
+        std::array<__user_cap_data_struct, 2> lowered = saved_;
+        lowered[0].effective &= ~kOverrides;
+        if (syscall(SYS_capset, &header_, lowered.data()) != 0) {
+            throw std::system_error(errno, std::generic_category(), "capset");
+        }
     }
+    ~PermissionChecksInForce() { syscall(SYS_capset, &header_, saved_.data()); }
+    PermissionChecksInForce(const PermissionChecksInForce&) = delete;
+    PermissionChecksInForce& operator=(const PermissionChecksInForce&) = delete;
+
+  private:
+    static constexpr std::uint32_t kOverrides =
+        (1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH);
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> saved_{};
+};
+
+TEST_F(LoadIniFileTest, UnreadableFileGivesNothing) {
     const std::string path = dir.Write("locked.ini", "[Morvane]\n");
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    const PermissionChecksInForce checked;
     EXPECT_EQ(Loaded(path.c_str()), "");
 }
 

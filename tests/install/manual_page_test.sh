@@ -27,15 +27,23 @@ for title in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" ENVIRONMEN
   grep -qx "$title" "$work/page.txt" || fail "no section $title"
 done
 
-# Every command of the help, and every option of each command's help,
-# stands in the command's part of COMMANDS.
-mapfile -t commands < <("$program" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}')
+# Every command of the whole tree (as the help of each command names the
+# ones under it), and every option of each command's help, stands in the
+# command's part of COMMANDS; each command that takes no others has a line
+# in the SYNOPSIS.
+. "$(dirname "$0")/command_tree.sh"
+mapfile -t commands < <(command_tree)
 [ ${#commands[@]} -gt 0 ] || fail "no commands found in --help"
 section COMMANDS >"$work/commands.txt"
 for command in "${commands[@]}"; do
+  read -ra words <<<"$command"
   awk -v c="   $command" '$0 == c {on = 1; next} /^   [a-z]/ {on = 0} on' "$work/commands.txt" >"$work/one.txt"
   [ -s "$work/one.txt" ] || fail "command $command is not documented"
-  mapfile -t options < <("$program" "$command" --help | grep -oE '^  +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+$')
+  if ! "$program" "${words[@]}" --help | grep -q '^Subcommands:'; then
+    section SYNOPSIS | tr -s ' \n' ' ' | grep -qF "morvane $command [OPTIONS]" ||
+      fail "command $command has no synopsis"
+  fi
+  mapfile -t options < <("$program" "${words[@]}" --help | grep -oE '^  +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+$')
   for option in "${options[@]}"; do
     [ "$option" = --help ] && continue
     grep -qE -- "(^|[ ,])$option( |,|\$)" "$work/one.txt" || fail "$command $option is not documented"

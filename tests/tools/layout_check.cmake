@@ -33,8 +33,9 @@ set(allowed_module render geometry abi ini)
 set(allowed_analysis abi numeric)
 set(allowed_host analysis abi numeric ini)
 # The page's WebAssembly glue: the contract, the frame analysis, the INI
-# reader of its settings panel.
-set(allowed_web analysis abi numeric ini)
+# reader and the host's settings check of its settings panel. A part of the
+# host ("host/settings") allows only that part.
+set(allowed_web analysis abi numeric ini host/settings)
 # The GStreamer plugin: a host, on the host's parts.
 set(allowed_gstreamer analysis abi numeric ini host)
 # The folders around the product. A tool for module developers stands
@@ -110,6 +111,9 @@ function(may_use from to links out)
       list(APPEND rows ${links_${from_top}})
     endif()
     list(FIND rows "${to_top}" index)
+    if(index EQUAL -1)
+      list(FIND rows "${to}" index)
+    endif()
     if(NOT index EQUAL -1)
       set(result TRUE)
     endif()

@@ -1,6 +1,7 @@
-// The page's WAV reader against libsndfile, which the morvane host decodes
-// with: for every encoding it reads, the samples must be the same floats,
-// bit for bit; everything else must be refused with the right status.
+// The page's WAV reader against the morvane program's decoding (libsndfile,
+// every channel mixed to stereo): for every encoding it reads, the samples
+// must be the same floats, bit for bit; everything else must be refused
+// with the right status.
 #include "web/audio/wav_pcm.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include <unistd.h>
+
+#include "host/audio/decode.h"
 
 namespace morvane::web {
 namespace {
@@ -71,22 +74,10 @@ void WriteWithSndfile(const std::filesystem::path& file, const Encoded& encoded,
     ASSERT_EQ(sf_close(out), 0);
 }
 
-// What the host gets: libsndfile's floats, channel 0 and channel 1 (or 0).
-morvane::AudioClip ReadWithSndfile(const std::filesystem::path& file) {
-    SF_INFO info{};
-    SNDFILE* in = sf_open(file.c_str(), SFM_READ, &info);
-    morvane::AudioClip clip;
-    if (in == nullptr) {
-        return clip;
-    }
-    std::vector<float> frame(static_cast<std::size_t>(info.channels));
-    while (sf_readf_float(in, frame.data(), 1) == 1) {
-        clip.left.push_back(frame[0]);
-        clip.right.push_back(info.channels > 1 ? frame[1] : frame[0]);
-    }
-    clip.sampleRate = info.samplerate;
-    sf_close(in);
-    return clip;
+// What the host gets: the morvane program's own decoding of the file
+// (libsndfile's floats, every channel mixed to stereo and cleaned).
+morvane::AudioClip ReadAsTheHostDoes(const std::filesystem::path& file) {
+    return morvane::host::DecodeAudioFile(file);
 }
 
 void ExpectSameBits(const std::vector<float>& expected, const std::vector<float>& actual) {
@@ -105,7 +96,7 @@ class WavPcmEncoding : public ::testing::TestWithParam<Encoded> {};
 TEST_P(WavPcmEncoding, SamplesEqualLibsndfilesBitForBit) {
     const std::filesystem::path file = TempFile(GetParam().name);
     WriteWithSndfile(file, GetParam(), 3001);
-    const morvane::AudioClip expected = ReadWithSndfile(file);
+    const morvane::AudioClip expected = ReadAsTheHostDoes(file);
     morvane::AudioClip actual;
     ASSERT_EQ(ReadWavPcm(ReadBytes(file), actual), WavStatus::Read);
     std::filesystem::remove(file);
@@ -120,7 +111,7 @@ TEST_P(WavPcmEncoding, ACutFileReadsTheWholeFramesLibsndfileReads) {
     std::vector<std::byte> bytes = ReadBytes(file);
     bytes.resize(bytes.size() - 37);  // mid-frame for every encoding
     WriteBytes(file, bytes);
-    const morvane::AudioClip expected = ReadWithSndfile(file);
+    const morvane::AudioClip expected = ReadAsTheHostDoes(file);
     morvane::AudioClip actual;
     ASSERT_EQ(ReadWavPcm(bytes, actual), WavStatus::Read);
     std::filesystem::remove(file);

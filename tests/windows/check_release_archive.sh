@@ -37,11 +37,18 @@ mkdir "$work/unpacked"
 (cd "$work/unpacked" && unzip -q "$zip")
 folder=$work/unpacked/$name
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the files"
-# The build's DLL without its debugging sections, its link time kept.
+# The build's DLL without its debugging sections, stamped with the commit's
+# time (the PE header's TimeDateStamp, 8 bytes into the header that the
+# word at 0x3c points to); the export table keeps the link's zero.
 built=$windows_build/module/Morvane.svp
-link_time=$(i686-w64-mingw32-objdump -p "$built" | sed -n 's/^Time\/Date stamp[[:space:]]*\([0-9a-f]*\)$/\1/p')
-SOURCE_DATE_EPOCH=$((16#$link_time)) i686-w64-mingw32-strip --strip-debug -o "$work/stripped.svp" "$built"
+stamp=$("$source_dir/scripts/source-date.sh")
+SOURCE_DATE_EPOCH=$stamp i686-w64-mingw32-strip --strip-debug -o "$work/stripped.svp" "$built"
 cmp -s "$folder/Morvane.svp" "$work/stripped.svp" || fail "the archived DLL is not the build's, stripped"
+pe_header=$(od -An -tu4 -j 60 -N 4 "$folder/Morvane.svp" | tr -d ' ')
+pe_time=$(od -An -tu4 -j $((pe_header + 8)) -N 4 "$folder/Morvane.svp" | tr -d ' ')
+[ "$pe_time" = "$stamp" ] || fail "the DLL's PE header says $pe_time, not the commit's time $stamp"
+export_time=$(i686-w64-mingw32-objdump -p "$folder/Morvane.svp" | sed -n 's/^Time\/Date stamp[[:space:]]*\([0-9a-f]*\)$/\1/p')
+[ "$export_time" = 0 ] || fail "the DLL's export table carries the time $export_time, not zero"
 if i686-w64-mingw32-objdump -h "$folder/Morvane.svp" | grep -q '\.debug'; then
   fail "the archived DLL still holds debugging sections"
 fi

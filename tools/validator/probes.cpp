@@ -48,7 +48,7 @@ std::vector<std::string> ListFolder(const std::string& path) {
 }
 
 std::optional<FileSnapshot> SnapshotFile(const std::string& path) {
-    struct stat info {};
+    struct stat info = {};
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }

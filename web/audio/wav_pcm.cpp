@@ -1,8 +1,13 @@
 #include "web/audio/wav_pcm.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
+
+#include "analysis/channel_mix.h"
 
 namespace morvane::web {
 namespace {
@@ -28,13 +33,14 @@ bool TagIs(std::span<const std::byte> bytes, std::size_t at, std::string_view ta
     return std::memcmp(bytes.data() + at, tag.data(), 4) == 0;
 }
 
-enum class Encoding { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
+using Encoding = WavEncoding;
 
 struct Format {
     Encoding encoding;
     int channels;
     int sampleRate;
     std::size_t blockAlign;
+    std::uint32_t channelMask;  // WAVE_FORMAT_EXTENSIBLE's speakers; 0: none named
 };
 
 std::optional<Encoding> EncodingOf(std::uint16_t code, std::uint16_t bits) {
@@ -73,11 +79,13 @@ WavStatus ReadFormat(std::span<const std::byte> body, Format& format) {
     const auto rate = Little(body, 4, 4);
     const std::size_t blockAlign = Little(body, 12, 2);
     const auto bits = static_cast<std::uint16_t>(Little(body, 14, 2));
+    std::uint32_t channelMask = 0;
     if (code == kFormatExtensible) {
         if (body.size() < 40 || std::memcmp(body.data() + 26, kSubformatTail, 14) != 0) {
             return WavStatus::Unsupported;
         }
         code = static_cast<std::uint16_t>(Little(body, 24, 2));
+        channelMask = static_cast<std::uint32_t>(Little(body, 20, 4));
     }
     const std::optional<Encoding> encoding = EncodingOf(code, bits);
     if (!encoding) {
@@ -87,7 +95,7 @@ WavStatus ReadFormat(std::span<const std::byte> body, Format& format) {
         blockAlign != static_cast<std::size_t>(channels) * (bits / 8)) {
         return WavStatus::Malformed;
     }
-    format = Format{*encoding, channels, static_cast<int>(rate), blockAlign};
+    format = Format{*encoding, channels, static_cast<int>(rate), blockAlign, channelMask};
     return WavStatus::Read;
 }
 
@@ -126,29 +134,35 @@ float Sample(std::span<const std::byte> bytes, std::size_t at, Encoding encoding
 
 }  // namespace
 
-WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const WavLimits& limits) {
-    clip.left.clear();
-    clip.right.clear();
-    if (file.size() < 12 || !TagIs(file, 0, "RIFF") || !TagIs(file, 8, "WAVE")) {
+WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize, WavLayout& layout,
+                        const WavLimits& limits) {
+    if (head.size() > fileSize) {
+        head = head.first(static_cast<std::size_t>(fileSize));
+    }
+    if (head.size() < 12 || !TagIs(head, 0, "RIFF") || !TagIs(head, 8, "WAVE")) {
         return WavStatus::NotWav;
     }
     std::optional<Format> format;
-    std::span<const std::byte> data;
+    std::uint64_t dataOffset = 0;
+    std::uint64_t dataBytes = 0;
     bool haveData = false;
     // Chunks of the RIFF body, in any order; each is padded to an even size.
-    for (std::size_t at = 12; at + 8 <= file.size();) {
-        const std::size_t declared = Little(file, at + 4, 4);
-        const std::size_t available = file.size() - (at + 8);
-        const std::span<const std::byte> body = file.subspan(at + 8, std::min(declared, available));
-        if (TagIs(file, at, "fmt ") && !format) {
+    for (std::uint64_t at = 12; at + 8 <= head.size();) {
+        const auto position = static_cast<std::size_t>(at);
+        const std::uint64_t declared = Little(head, position + 4, 4);
+        const std::uint64_t available = fileSize - (at + 8);
+        if (TagIs(head, position, "fmt ") && !format) {
+            const std::uint64_t inHead = std::min<std::uint64_t>(declared, head.size() - (at + 8));
             Format read{};
-            const WavStatus status = ReadFormat(body, read);
+            const WavStatus status =
+                ReadFormat(head.subspan(position + 8, static_cast<std::size_t>(inHead)), read);
             if (status != WavStatus::Read) {
                 return status;
             }
             format = read;
-        } else if (TagIs(file, at, "data") && !haveData) {
-            data = body;
+        } else if (TagIs(head, position, "data") && !haveData) {
+            dataOffset = at + 8;
+            dataBytes = std::min(declared, available);
             haveData = true;
         }
         if (declared >= available) {
@@ -163,23 +177,55 @@ WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const Wav
         format->sampleRate > limits.maxSampleRate) {
         return WavStatus::BeyondLimits;
     }
-    const std::size_t frames = data.size() / format->blockAlign;
+    const std::uint64_t frames = dataBytes / format->blockAlign;
     if (static_cast<double>(frames) > limits.maxSeconds * format->sampleRate) {
         return WavStatus::BeyondLimits;
     }
     if (frames == 0) {
         return WavStatus::NoSamples;
     }
-    const std::size_t sampleBytes = format->blockAlign / static_cast<std::size_t>(format->channels);
-    const std::size_t rightOffset = format->channels > 1 ? sampleBytes : 0;
-    clip.sampleRate = format->sampleRate;
+    layout = WavLayout{format->encoding, format->channels, format->sampleRate, format->blockAlign,
+                       dataOffset,       frames,           format->channelMask};
+    return WavStatus::Read;
+}
+
+std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes, float* left,
+                            float* right) {
+    // Every channel mixed to stereo and cleaned as the morvane program
+    // mixes what libsndfile reads, so that both analyse the same samples.
+    const ChannelMix mix(SpeakersOfWaveMask(layout.channelMask, layout.channels));
+    const std::size_t frames = bytes.size() / layout.blockAlign;
+    const std::size_t sampleBytes = layout.blockAlign / static_cast<std::size_t>(layout.channels);
+    std::vector<float> samples(static_cast<std::size_t>(layout.channels));
+    std::array<float, 2> stereo{};
+    for (std::size_t i = 0; i < frames; ++i) {
+        const std::size_t at = i * layout.blockAlign;
+        for (std::size_t c = 0; c < samples.size(); ++c) {
+            samples[c] = Sample(bytes, at + c * sampleBytes, layout.encoding);
+        }
+        mix.Mix(samples.data(), 1, stereo.data());
+        left[i] = stereo[0];
+        right[i] = stereo[1];
+    }
+    return frames;
+}
+
+WavStatus ReadWavPcm(std::span<const std::byte> file, AudioClip& clip, const WavLimits& limits) {
+    clip.left.clear();
+    clip.right.clear();
+    WavLayout layout;
+    const WavStatus status = ReadWavLayout(file, file.size(), layout, limits);
+    if (status != WavStatus::Read) {
+        return status;
+    }
+    const auto frames = static_cast<std::size_t>(layout.frames);
+    clip.sampleRate = layout.sampleRate;
     clip.left.resize(frames);
     clip.right.resize(frames);
-    for (std::size_t i = 0; i < frames; ++i) {
-        const std::size_t at = i * format->blockAlign;
-        clip.left[i] = Sample(data, at, format->encoding);
-        clip.right[i] = Sample(data, at + rightOffset, format->encoding);
-    }
+    DecodeWavFrames(
+        layout,
+        file.subspan(static_cast<std::size_t>(layout.dataOffset), frames * layout.blockAlign),
+        clip.left.data(), clip.right.data());
     return WavStatus::Read;
 }
 

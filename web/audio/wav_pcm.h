@@ -22,6 +22,11 @@
 // RF64) is Unsupported: the page hands such files to the browser's decoder.
 // The limits are the host's (host/audio/decode.h), checked before any sample
 // buffer is allocated.
+//
+// A long file need not be held whole: ReadWavLayout reads where the samples
+// are from the file's first bytes, and DecodeWavFrames turns any run of
+// whole frames of the data chunk into samples, so the page reads the part
+// of the file around the position being played, and nothing else.
 #ifndef MORVANE_WEB_AUDIO_WAV_PCM_H
 #define MORVANE_WEB_AUDIO_WAV_PCM_H
 
@@ -48,6 +53,32 @@ struct WavLimits {
     int maxSampleRate = 768000;
     double maxSeconds = 4 * 60 * 60;
 };
+
+enum class WavEncoding : std::int32_t { Unsigned8, Signed16, Signed24, Signed32, Float32, Float64 };
+
+// Where the samples of a WAV file are, and how they are written.
+struct WavLayout {
+    WavEncoding encoding = WavEncoding::Signed16;
+    int channels = 0;
+    int sampleRate = 0;
+    std::size_t blockAlign = 0;     // bytes per frame
+    std::uint64_t dataOffset = 0;   // of the first frame, from the file's start
+    std::uint64_t frames = 0;       // whole frames of the data chunk within the file
+    std::uint32_t channelMask = 0;  // WAVE_FORMAT_EXTENSIBLE's speakers; 0: none named
+};
+
+// Reads the layout of a file of `fileSize` bytes from its first bytes,
+// `head` (the whole file, or a prefix of it that reaches the data chunk's
+// header). Read, or the status ReadWavPcm gives the whole file; Malformed
+// too when the data chunk's header lies past `head`.
+WavStatus ReadWavLayout(std::span<const std::byte> head, std::uint64_t fileSize, WavLayout& layout,
+                        const WavLimits& limits = {});
+
+// Decodes the whole frames of `bytes` (frames of the data chunk, from a
+// frame's first byte) into left[i] and right[i], as libsndfile does; returns
+// the frames decoded (bytes.size() / blockAlign).
+std::size_t DecodeWavFrames(const WavLayout& layout, std::span<const std::byte> bytes, float* left,
+                            float* right);
 
 // Reads `file` into `clip` (left, right, sampleRate). On any status but Read
 // the clip is left empty.

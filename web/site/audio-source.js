@@ -1,99 +1,235 @@
-// Where each frame's audio comes from: a clip that plays through the sound
-// output, with the picture following the audio clock, or live input from
-// the microphone or a shared tab. The analysis (analysis.wasm) holds the
-// samples; both kinds of source only say which sample position to analyse.
+// Where each frame's audio comes from, and the page's sound.
+//
+// A song plays through an audio element, which streams it: playing starts
+// as soon as the browser has the first part of the file, whatever its
+// length, seeking works anywhere, and only the part around the position is
+// held. The analysis (analysis.wasm) holds the samples around the position
+// too: a WAV file that the page reads exactly as the morvane host does is
+// read from the file itself, a few seconds at a time, so its frames equal
+// the host's; any other file's samples are taken as the browser decodes and
+// plays them, by an AudioWorklet (sample-tap.js). Live input (the
+// microphone, a shared tab) is taken the same way.
+//
+// Every source plays into one SoundOutput for the page's life: the speakers
+// and a recording stream, so that a recording has sound whenever it
+// starts and goes on through a change of song.
+import { clock } from "./time-text.js";
 
 export const RATE = 44100; // the morvane host's analysis rate
-const SEEK_SECONDS = 5;
-const LIVE_WINDOW = 1024; // samples kept of live input, as the morvane host keeps
+export const SEEK_SECONDS = 5;
+// The morvane host's limits: the longest audio, and a WAV file's channels and rates.
+export const LONGEST_SECONDS = 4 * 60 * 60;
+export const LIMITS_TEXT = "64 channels, 1000 to 768000 Hz, four hours";
 
 export class AudioFileError extends Error {}
 
-// Puts the samples of `file` (a File) into the analysis. WAV PCM at 44100 Hz
-// is read as the morvane host reads it, bit for bit; anything else is
-// decoded by the browser, resampled to 44100 Hz (its last bits can differ).
-// Returns how the file was read.
-export async function decodeAudioFile(file, analysis) {
-  const bytes = new Uint8Array(await file.arrayBuffer());
-  const status = analysis.readWav(bytes);
-  if (status === "read" && analysis.rate === RATE) return "WAV, read as the morvane host reads it";
-  if (status === "beyond limits") {
-    throw new AudioFileError(`${file.name}: beyond the morvane host's limits (64 channels, 1000 to 768000 Hz, four hours)`);
+export class SoundOutput {
+  static async open() {
+    const context = new AudioContext({ sampleRate: RATE, latencyHint: "interactive" });
+    await context.audioWorklet.addModule(new URL("./sample-tap.js", import.meta.url));
+    return new SoundOutput(context);
   }
-  if (status === "no samples") throw new AudioFileError(`${file.name}: no audio samples in the file`);
-  let decoded;
-  try {
-    decoded = await new OfflineAudioContext(2, 1, RATE).decodeAudioData(bytes.buffer.slice(0));
-  } catch {
-    throw new AudioFileError(`${file.name}: not an audio file this browser can decode`);
+
+  constructor(context) {
+    this.context = context;
+    this.speakers = context.createGain(); // what is heard, and recorded
+    this.speakers.connect(context.destination);
+    this.recording = context.createMediaStreamDestination();
+    this.speakers.connect(this.recording);
+    // Taps whose sound is not heard (live input) still have to be pulled.
+    this.silent = context.createGain();
+    this.silent.gain.value = 0;
+    this.silent.connect(context.destination);
   }
-  if (decoded.length === 0) throw new AudioFileError(`${file.name}: no audio samples in the file`);
-  const left = decoded.getChannelData(0);
-  analysis.setClip(left, decoded.numberOfChannels > 1 ? decoded.getChannelData(1) : left, RATE);
-  return "decoded by the browser at 44100 Hz";
+
+  // A node that passes its input on and calls onSamples(left, right) for
+  // every block of it.
+  tap(onSamples) {
+    const node = new AudioWorkletNode(this.context, "sample-tap", {
+      numberOfInputs: 1,
+      numberOfOutputs: 1,
+      outputChannelCount: [2],
+    });
+    node.port.onmessage = ({ data }) => onSamples(data.left, data.right);
+    return node;
+  }
+
+  resume() {
+    return this.context.state === "running" ? Promise.resolve() : this.context.resume();
+  }
 }
 
-// Plays the analysis's clip; position() is the sample being heard.
-export class ClipPlayer {
-  constructor(analysis, latencyMs) {
+// The samples of a WAV file that the page reads itself, kept from a second
+// before the position to AHEAD seconds after it, read CHUNK seconds at a time.
+const BEHIND = RATE;
+const AHEAD = 8 * RATE;
+const CHUNK = 4 * RATE;
+
+class WavWindow {
+  constructor(file, analysis) {
+    this.file = file;
     this.analysis = analysis;
-    this.frames = analysis.frames;
+    this.layout = analysis.wav;
+    this.pending = null;
+  }
+
+  // Reads what the position will need next, unless a read is on its way.
+  // Resolves when the read (if any) is stored.
+  fill(position) {
+    if (this.pending) return this.pending;
+    const { frames, dataOffset, blockAlign } = this.layout;
+    const held = this.analysis.held();
+    let first;
+    if (held.start === held.end || position - 512 < held.start || position > held.end) {
+      first = Math.max(0, position - BEHIND); // nothing held here: a start or a seek
+    } else if (held.end < Math.min(frames, position + AHEAD - CHUNK)) {
+      first = held.end;
+    } else {
+      return Promise.resolve();
+    }
+    const count = Math.min(CHUNK + (first < position ? position - first : 0), frames - first, 2 * CHUNK);
+    if (count <= 0) return Promise.resolve();
+    const from = dataOffset + first * blockAlign;
+    this.pending = this.file
+      .slice(from, from + count * blockAlign)
+      .arrayBuffer()
+      .then((bytes) => {
+        this.analysis.wavStore(first, new Uint8Array(bytes));
+      })
+      .finally(() => {
+        this.pending = null;
+      });
+    return this.pending;
+  }
+}
+
+function once(target, events) {
+  return new Promise((resolve) => {
+    const handlers = events.map((name) => {
+      const handler = (event) => {
+        events.forEach((other, index) => target.removeEventListener(other, handlers[index]));
+        resolve(event);
+      };
+      target.addEventListener(name, handler);
+      return handler;
+    });
+  });
+}
+
+// A song from a File (or Blob with a name): played by an audio element.
+export class FilePlayer {
+  // onProblem(text): a problem found while playing (the decoder stopped).
+  static async open(file, sound, analysis, { latencyMs = 0, onProblem = () => {} } = {}) {
+    const head = new Uint8Array(await file.slice(0, 1 << 20).arrayBuffer());
+    const status = analysis.wavOpen(head, file.size);
+    if (status === "beyond limits") throw new AudioFileError(`${file.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
+    if (status === "no samples") throw new AudioFileError(`${file.name}: no audio samples in the file`);
+    const exact = status === "read" && analysis.wav.rate === RATE;
+    const player = new FilePlayer(file, sound, analysis, exact, latencyMs, onProblem);
+    try {
+      await player.load();
+    } catch (error) {
+      player.close();
+      throw error;
+    }
+    return player;
+  }
+
+  constructor(file, sound, analysis, exact, latencyMs, onProblem) {
+    this.file = file;
+    this.name = file.name;
+    this.sound = sound;
+    this.analysis = analysis;
     this.latencyMs = latencyMs;
-    this.context = new AudioContext({ sampleRate: RATE, latencyHint: "interactive" });
-    this.buffer = this.context.createBuffer(2, Math.max(this.frames, 1), RATE);
-    this.buffer.copyToChannel(analysis.channel("AnalysisLeft"), 0);
-    this.buffer.copyToChannel(analysis.channel("AnalysisRight"), 1);
-    this.output = this.context.createGain(); // also feeds a recording
-    this.output.connect(this.context.destination);
-    this.origin = 0; // the sample the current playing started from
-    this.startTime = 0;
-    this.playing = false;
-    this.node = null;
+    this.onProblem = onProblem;
+    this.window = exact ? new WavWindow(file, analysis) : null;
+    this.frames = exact ? analysis.wav.frames : 0;
+    this.how = exact ? "WAV, read as the morvane host reads it" : "decoded by the browser at 44100 Hz";
+    this.element = document.createElement("audio");
+    this.element.preload = "auto";
+    this.url = URL.createObjectURL(file);
+    this.tapAt = null; // the position of the next tapped sample
+    this.problem = null;
+    analysis.clearSamples();
+  }
+
+  async load() {
+    this.element.src = this.url;
+    const event = await once(this.element, ["loadedmetadata", "error"]);
+    if (event.type === "error") throw new AudioFileError(`${this.name}: not an audio file this browser can decode`);
+    const seconds = this.element.duration;
+    if (seconds > LONGEST_SECONDS) throw new AudioFileError(`${this.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
+    if (!this.window) this.frames = Number.isFinite(seconds) ? Math.round(seconds * RATE) : 0;
+    this.node = this.sound.context.createMediaElementSource(this.element);
+    if (this.window) {
+      this.node.connect(this.sound.speakers);
+      await this.window.fill(0);
+    } else {
+      this.tap = this.sound.tap((left, right) => this.tapped(left, right));
+      this.node.connect(this.tap);
+      this.tap.connect(this.sound.speakers);
+    }
+    this.element.addEventListener("error", () => this.decoderStopped());
+    for (const name of ["seeking", "pause", "play"]) this.element.addEventListener(name, () => (this.tapAt = null));
+  }
+
+  decoderStopped() {
+    const at = clock(this.element.currentTime);
+    this.problem = `${this.name}: the browser's decoder stopped at ${at}; the audio up to there was played`;
+    this.onProblem(this.problem);
+  }
+
+  // Samples as the browser played them, placed at the element's position:
+  // one run after another while the song plays on, placed afresh after a
+  // seek, a pause, or when the run has drifted a quarter second off.
+  tapped(left, right) {
+    const estimate = Math.round(this.element.currentTime * RATE) - left.length;
+    if (this.tapAt === null || Math.abs(this.tapAt - estimate) > RATE / 4) this.tapAt = Math.max(0, estimate);
+    this.analysis.storeSamples(this.tapAt, left, right);
+    this.tapAt += left.length;
   }
 
   get seconds() {
     return this.frames / RATE;
   }
 
-  // The context time of the sample that the speakers play now.
-  heardTime() {
-    const stamp = this.context.getOutputTimestamp?.();
-    if (stamp && stamp.contextTime > 0) {
-      return stamp.contextTime + Math.max(0, performance.now() - stamp.performanceTime) / 1000;
-    }
-    return this.context.currentTime - (this.context.outputLatency || this.context.baseLatency || 0);
-  }
-
-  position() {
-    if (!this.playing) return this.origin;
-    const played = Math.round((this.heardTime() - this.startTime) * RATE);
-    const latency = Math.round((this.latencyMs * RATE) / 1000);
-    // Within [origin, end]: just after a seek nothing from before it shows.
-    return Math.min(Math.max(this.origin + played - latency, this.origin), this.frames);
+  get playing() {
+    return !this.element.paused && !this.element.ended;
   }
 
   get finished() {
-    return this.playing && this.position() >= this.frames;
+    return this.element.ended || this.problem !== null;
+  }
+
+  // The sample being heard: the element's position, less the latency.
+  position() {
+    const heard = Math.round(this.element.currentTime * RATE) - Math.round((this.latencyMs * RATE) / 1000);
+    return Math.min(Math.max(heard, 0), this.frames || Infinity);
+  }
+
+  // Samples heard since the start: what the module's calls are due by.
+  elapsed() {
+    return this.position();
+  }
+
+  // Once a frame: keeps the samples ahead of the position read.
+  update() {
+    this.window?.fill(this.position());
   }
 
   async play() {
-    if (this.playing) return;
-    if (this.origin >= this.frames) this.origin = 0;
-    await this.context.resume();
-    this.node = this.context.createBufferSource();
-    this.node.buffer = this.buffer;
-    this.node.connect(this.output);
-    this.startTime = this.context.currentTime + 0.02;
-    this.node.start(this.startTime, this.origin / RATE);
-    this.playing = true;
+    await this.sound.resume();
+    if (this.element.ended) this.seekTo(0);
+    try {
+      await this.element.play();
+    } catch (error) {
+      // A pause (or a change of song) before playing began: nothing to say.
+      if (error.name !== "AbortError") throw error;
+    }
   }
 
   pause() {
-    if (!this.playing) return;
-    this.origin = this.position();
-    this.node.stop();
-    this.node.disconnect();
-    this.playing = false;
+    this.element.pause();
   }
 
   async toggle() {
@@ -101,11 +237,12 @@ export class ClipPlayer {
     else await this.play();
   }
 
+  // Playing goes on from this sample; the calls go on from there.
   async seekTo(sample) {
-    const wasPlaying = this.playing;
-    this.pause();
-    this.origin = Math.min(Math.max(Math.round(sample), 0), this.frames);
-    if (wasPlaying) await this.play();
+    const target = Math.min(Math.max(Math.round(sample), 0), this.frames);
+    this.element.currentTime = target / RATE;
+    this.analysis.seekCalls(target);
+    await this.window?.fill(target);
   }
 
   seekBy(direction) {
@@ -113,70 +250,70 @@ export class ClipPlayer {
   }
 
   close() {
-    this.pause();
-    this.context.close();
+    this.element.pause();
+    this.element.removeAttribute("src");
+    this.element.load(); // lets the media pipeline go of the file
+    URL.revokeObjectURL(this.url);
+    this.node?.disconnect();
+    this.tap?.disconnect();
+    this.analysis.clearSamples();
   }
 }
 
-// Live input: each frame shows the newest 1024 samples, TimeStamp counts the
-// milliseconds captured since the start, as `morvane play --capture` does.
+// Live input: the calls are due by the samples captured since the start;
+// each analyses the newest samples. TimeStamp counts the milliseconds
+// captured, as `morvane play --capture` does.
 export class LiveInput {
-  static async open(kind, analysis) {
+  static async open(kind, sound, analysis, { deviceId } = {}) {
+    const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
+    if (deviceId) audio.deviceId = { exact: deviceId };
     const stream =
       kind === "tab"
         ? await navigator.mediaDevices.getDisplayMedia({ video: true, audio: true })
-        : await navigator.mediaDevices.getUserMedia({ audio: { echoCancellation: false, noiseSuppression: false, autoGainControl: false } });
+        : await navigator.mediaDevices.getUserMedia({ audio });
     const track = stream.getAudioTracks()[0];
     if (!track) {
       stream.getTracks().forEach((item) => item.stop());
       throw new AudioFileError("the shared tab or screen has no sound; share a tab and tick its audio");
     }
-    return new LiveInput(stream, track, analysis);
+    await sound.resume();
+    return new LiveInput(stream, track, sound, analysis);
   }
 
-  constructor(stream, track, analysis) {
+  constructor(stream, track, sound, analysis) {
     this.stream = stream;
     this.label = track.label || "input";
     this.analysis = analysis;
-    // At the host's analysis rate where the browser resamples live input;
-    // some browsers only take it at the device's own rate.
-    this.context = new AudioContext({ sampleRate: RATE });
-    try {
-      this.source = this.context.createMediaStreamSource(new MediaStream([track]));
-    } catch {
-      this.context.close();
-      this.context = new AudioContext();
-      this.source = this.context.createMediaStreamSource(new MediaStream([track]));
-    }
-    this.rate = this.context.sampleRate;
-    const splitter = this.context.createChannelSplitter(2);
-    this.source.connect(splitter);
-    this.analysers = [0, 1].map(() => {
-      const node = this.context.createAnalyser();
-      node.fftSize = LIVE_WINDOW;
-      return node;
-    });
-    const stereo = (track.getSettings().channelCount ?? 1) > 1;
-    splitter.connect(this.analysers[0], 0);
-    splitter.connect(this.analysers[1], stereo ? 1 : 0);
-    this.output = this.source; // a recording takes the sound from here
-    this.startTime = this.context.currentTime;
+    this.captured = 0;
     this.paused = false;
-    this.timeStamp = 0;
-    analysis.setClip(new Float32Array(LIVE_WINDOW), new Float32Array(LIVE_WINDOW), this.rate);
+    analysis.clearSamples();
+    this.source = sound.context.createMediaStreamSource(new MediaStream([track]));
+    this.tap = sound.tap((left, right) => {
+      if (this.paused) return;
+      analysis.storeSamples(this.captured, left, right);
+      this.captured += left.length;
+    });
+    this.source.connect(this.tap);
+    this.tap.connect(sound.silent); // not to the speakers: no echo
+    this.tap.connect(sound.recording);
     track.addEventListener("ended", () => (this.ended = true));
   }
 
-  // Takes the newest samples into the analysis (unless paused) and returns
-  // the position to analyse.
-  update() {
-    if (!this.paused) {
-      this.analysers[0].getFloatTimeDomainData(this.analysis.channel("AnalysisLeft"));
-      this.analysers[1].getFloatTimeDomainData(this.analysis.channel("AnalysisRight"));
-      const captured = Math.round((this.context.currentTime - this.startTime) * this.rate);
-      this.timeStamp = Math.floor((captured * 1000) / this.rate) >>> 0;
-    }
-    return LIVE_WINDOW;
+  get playing() {
+    return !this.paused;
+  }
+
+  get finished() {
+    return Boolean(this.ended);
+  }
+
+  elapsed() {
+    return this.captured;
+  }
+
+  // Where every call analyses: the newest sample captured.
+  livePosition() {
+    return this.captured;
   }
 
   async toggle() {
@@ -185,6 +322,8 @@ export class LiveInput {
 
   close() {
     this.stream.getTracks().forEach((track) => track.stop());
-    this.context.close();
+    this.source.disconnect();
+    this.tap.disconnect();
+    this.analysis.clearSamples();
   }
 }

@@ -10,21 +10,30 @@
 
 const FRAME_DATA_BYTES = 1540;
 
+// WebAssembly hands a 32-bit address to JavaScript as a signed number: past
+// 2 GiB it would read as negative. Every address is read through this.
+export const address = (value) => value >>> 0;
+
 export class MorvaneModule {
   constructor(instance) {
     this.exports = instance.exports;
     this.exports._initialize(); // constructs the scene objects, as loading does natively
-    const info = this.exports.QueryModule();
+    const info = address(this.exports.QueryModule());
     const view = new DataView(this.exports.memory.buffer);
-    const word = (index) => view.getInt32(info + 4 * index, true);
-    this.version = word(0);
-    this.flags = word(2);
-    const name = new Uint8Array(this.exports.memory.buffer, word(1));
+    const number = (index) => view.getInt32(info + 4 * index, true);
+    const pointer = (index) => view.getUint32(info + 4 * index, true);
+    this.version = number(0);
+    this.flags = number(2);
+    const name = new Uint8Array(this.exports.memory.buffer, pointer(1));
     this.name = new TextDecoder("latin1").decode(name.subarray(0, name.indexOf(0)));
     const table = this.exports.__indirect_function_table;
     [this.initialize, this.renderEntry, this.saveSettings, this.openSettingsEntry] = [3, 4, 5, 6].map(
-      (index) => table.get(word(index)),
+      (index) => table.get(pointer(index)),
     );
+  }
+
+  get frameDataAddress() {
+    return address(this.exports.MorvaneFrameData.value);
   }
 
   get memory() {
@@ -35,7 +44,7 @@ export class MorvaneModule {
   // calls OpenSettings. Returns its result (always 1).
   openSettings(text) {
     const bytes = typeof text === "string" ? new TextEncoder().encode(text) : text;
-    const record = this.exports.MorvaneSettingsText.value;
+    const record = address(this.exports.MorvaneSettingsText.value);
     const room = new Uint8Array(this.memory.buffer, record + 4, Math.min(bytes.length, 1 << 20));
     room.set(bytes.subarray(0, room.length));
     new DataView(this.memory.buffer).setUint32(record, bytes.length, true);
@@ -45,25 +54,29 @@ export class MorvaneModule {
   // The FrameData record that render() passes. Fill it before each frame;
   // take a new view after the memory grows (reservePixels may grow it).
   frameData() {
-    return new Uint8Array(this.memory.buffer, this.exports.MorvaneFrameData.value, FRAME_DATA_BYTES);
+    return new Uint8Array(this.memory.buffer, this.frameDataAddress, FRAME_DATA_BYTES);
   }
 
-  // Room for pixel buffers: the address of at least `bytes` bytes.
+  // Room for pixel buffers: the address of at least `bytes` bytes, the same
+  // for every request (the room grows in place). RangeError when the memory
+  // cannot grow that far; the room is then as it was.
   reservePixels(bytes) {
-    const address = this.exports.MorvaneReservePixels(bytes);
-    if (address === 0) throw new RangeError(`no room for ${bytes} bytes of pixels`);
-    return address;
+    const start = address(this.exports.MorvaneReservePixels(bytes));
+    if (start === 0) throw new RangeError(`no room for ${bytes} bytes of pixels`);
+    return start;
   }
 
   render(pixelsAddress, width, height, pitch) {
-    return this.renderEntry(pixelsAddress, width, height, pitch, this.exports.MorvaneFrameData.value);
+    return this.renderEntry(pixelsAddress, width, height, pitch, this.frameDataAddress);
   }
 
   // Drawn words (rows packed) to RGBA bytes for a canvas, where they
-  // changed; the drawn words become `background`. `full` converts every row.
+  // changed; the drawn words become `background`. `full` converts every row;
+  // `transparent` makes the background's pixels transparent, the rest opaque.
   // Returns the changed rows as { first, end } (end exclusive; empty when none).
-  present(drawnAddress, rgbaAddress, width, height, background, full = false) {
-    const rows = this.exports.MorvanePresent(drawnAddress, rgbaAddress, width, height, background, full ? 1 : 0);
+  present(drawnAddress, rgbaAddress, width, height, background, full = false, transparent = false) {
+    const flags = (full ? 1 : 0) | (transparent ? 2 : 0);
+    const rows = this.exports.MorvanePresent(drawnAddress, rgbaAddress, width, height, background, flags);
     return { first: rows & 0xffff, end: rows >>> 16 };
   }
 

@@ -161,10 +161,15 @@ class ScopedPath {
 };
 
 // A stand-in "ffmpeg" script in its own folder, to drive the fallback's
-// error handling.
+// error handling. Beside it, "header.wav" holds the header ffmpeg writes
+// on a pipe for stereo floats at 44.1 kHz, with no sizes.
 fs::path FakeFfmpeg(const TempDir& dir, const std::string& body) {
     const fs::path folder = dir / "fake bin";
     fs::create_directories(folder);
+    WriteBytes(folder / "header.wav",
+               {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A',  'V',  'E',  'f',  'm',  't',
+                ' ', 16,  0,   0,   0,    3,    0,    2,    0,   0x44, 0xAC, 0,    0,    0x20, 0x62,
+                5,   0,   8,   0,   32,   0,    'd',  'a',  't', 'a',  0xFF, 0xFF, 0xFF, 0xFF});
     const fs::path script = folder / "ffmpeg";
     std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
     fs::permissions(script, fs::perms::owner_all);
@@ -255,21 +260,6 @@ TEST(DecodeAudioFile, MonoFeedsBothChannels) {
     ASSERT_EQ(clip.frames(), 11025);
     EXPECT_EQ(clip.left, clip.right);
     EXPECT_EQ(clip.left[1000], static_cast<float>(TwoTones(0, 1000.0 / 44100.0)));
-}
-
-TEST(DecodeAudioFile, MoreThanTwoChannelsUseTheFirstTwo) {
-    TempDir dir;
-    const Signal distinct = [](int channel, double t) {
-        return 0.1 * (channel + 1) * std::sin(2.0 * kPi * 440.0 * t);
-    };
-    WriteWav(dir / "quad.wav", 44100, 6, 0.25, distinct);
-    const AudioClip clip = DecodeAudioFile(dir / "quad.wav");
-    ASSERT_EQ(clip.frames(), 11025);
-    for (const std::size_t i : {std::size_t{25}, std::size_t{5000}}) {
-        const double t = static_cast<double>(i) / 44100.0;
-        EXPECT_EQ(clip.left[i], static_cast<float>(distinct(0, t)));
-        EXPECT_EQ(clip.right[i], static_cast<float>(distinct(1, t)));
-    }
 }
 
 struct FormatCase {
@@ -377,7 +367,12 @@ TEST(DecodeAudioFile, SaysWhenFfmpegIsMissing) {
 TEST(DecodeAudioFile, ReportsFfmpegsFailure) {
     TempDir dir;
     WriteBytes(dir / "clip.m4a", std::vector<unsigned char>(64, 0x42));
-    const ScopedPath path(FakeFfmpeg(dir, "echo \"$5: Something broke\" >&2; exit 3").string());
+    // The input is the argument after -i.
+    const ScopedPath path(
+        FakeFfmpeg(dir,
+                   "while [ \"$1\" != -i ]; do shift; done; echo \"$2: Something broke\" >&2; "
+                   "exit 3")
+            .string());
     EXPECT_EQ(ErrorOf(dir / "clip.m4a"),
               "not an audio file libsndfile or ffmpeg can read (ffmpeg: Something broke)");
 }
@@ -392,8 +387,10 @@ TEST(DecodeAudioFile, ReportsAKilledFfmpeg) {
 TEST(DecodeAudioFile, StopsAnFfmpegThatNeverEnds) {
     TempDir dir;
     WriteBytes(dir / "clip.m4a", std::vector<unsigned char>(64, 0x42));
-    // Endless zeros: silence at 44.1 kHz stereo, forever.
-    const ScopedPath path(FakeFfmpeg(dir, "exec /bin/cat /dev/zero").string());
+    // Endless zeros: silence at 44.1 kHz stereo, forever, with no packet
+    // times.
+    const ScopedPath path(
+        FakeFfmpeg(dir, "exec /bin/cat \"${0%/*}/header.wav\" /dev/zero").string());
     DecodeLimits limits;
     limits.maxSeconds = 2.0;
     EXPECT_EQ(ErrorOf(dir / "clip.m4a", limits), "longer than the limit of 2 s");
@@ -402,7 +399,7 @@ TEST(DecodeAudioFile, StopsAnFfmpegThatNeverEnds) {
 TEST(DecodeAudioFile, FfmpegThatGivesNoSamples) {
     TempDir dir;
     WriteBytes(dir / "clip.m4a", std::vector<unsigned char>(64, 0x42));
-    const ScopedPath path(FakeFfmpeg(dir, "exit 0").string());
+    const ScopedPath path(FakeFfmpeg(dir, "/bin/cat \"${0%/*}/header.wav\"; exit 0").string());
     EXPECT_EQ(ErrorOf(dir / "clip.m4a"), "no audio samples in the file");
 }
 

@@ -1,7 +1,6 @@
 // The morvane program's failures: one line "morvane: SUBJECT: cause", the
 // exit status of the kind, and nothing left in the output folder.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <regex>
@@ -23,6 +22,7 @@ using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
 using morvane::testing::RunProgram;
 using morvane::testing::ScratchFolder;
+using morvane::testing::WithPermissionChecks;
 using morvane::testing::WriteTone;
 
 const std::string kRecording = std::string(MORVANE_TEST_MODULE_DIR) + "/recording_module.svp";
@@ -263,19 +263,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CliErrors, ReadOnlyOutputFolder) {
     ScratchFolder folder;
     WriteTone(folder.path() / "tone.wav", 0.5);
-    // Root may write into any folder whatever its mode; /sys refuses even root.
-    std::filesystem::path readOnly = folder.path() / "locked";
-    if (geteuid() == 0) {
-        readOnly = "/sys";
-    } else {
-        std::filesystem::create_directory(readOnly);
-        std::filesystem::permissions(
-            readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    }
+    const std::filesystem::path readOnly = folder.path() / "locked";
+    std::filesystem::create_directory(readOnly);
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     const std::string target = (readOnly / "a.png").string();
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "snapshot", (folder.path() / "tone.wav").string(), "--at", "0",
-                    "-o", target, "--module", kRecording});
+    const ProgramResult result = RunProgram(
+        WithPermissionChecks({MORVANE_PROGRAM, "snapshot", (folder.path() / "tone.wav").string(),
+                              "--at", "0", "-o", target, "--module", kRecording}));
     EXPECT_EQ(result.exitStatus, 5);
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;

@@ -4,14 +4,20 @@
 // gone.
 #include "host/isolation/module_process.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/process/file_descriptor.h"
 #include "tests/host/support/module_faults.h"
 #include "tests/host/support/program_run.h"
 #include "tools/validator/fenced_buffer.h"
@@ -110,6 +116,40 @@ TEST(ModuleProcess, FramesEqualThoseOfTheModuleInTheHostsOwnProcess) {
         }
     }
     isolated.SaveSettings();
+    isolated.Close();
+}
+#endif
+
+#ifdef MORVANE_REAL_MODULE
+// A host may draw into a few frames in turn (the GStreamer element draws
+// into the buffers of a pool): each is drawn as the module in the host's
+// own process draws it, whether the module's process still has its memory
+// mapped or maps it again, with more frames than it keeps mapped.
+TEST(ModuleProcess, FramesDrawnInTurnEqualThoseOfTheModuleInTheHostsOwnProcess) {
+    constexpr int kWidth = 48;
+    constexpr int kHeight = 27;
+    ModuleProcess isolated(MORVANE_REAL_MODULE, Options());
+    isolated.Initialize();
+    isolated.OpenSettings("");
+    LoadedModule local(MORVANE_REAL_MODULE, std::nullopt);
+    std::vector<SharedPixels> pool;
+    for (int i = 0; i < 6; ++i) {
+        pool.emplace_back(kWidth, kHeight);
+    }
+    morvane::testing::FencedBuffer fenced(kWidth, kHeight, kWidth);
+    const std::uint32_t turns[] = {0, 1, 0, 1, 2, 3, 4, 5, 0, 2, 5, 1, 1, 4, 3, 0};
+    for (std::uint32_t frame = 0; frame < std::size(turns); ++frame) {
+        SharedPixels& shared = pool[turns[frame]];
+        std::fill(shared.pixels().begin(), shared.pixels().end(), 0u);
+        std::fill(fenced.pixels(), fenced.pixels() + kWidth * kHeight, 0u);
+        const FrameData data = FrameDataOf(frame);
+        EXPECT_EQ(isolated.Render(shared, data, frame), 1);
+        EXPECT_EQ(local.Render(FrameBuffer{fenced.pixels(), kWidth, kHeight, kWidth}, data), 1);
+        const std::vector<std::uint32_t> expected = fenced.Pixels();
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), shared.pixels().begin(),
+                               shared.pixels().end()))
+            << "frame " << frame << " in buffer " << turns[frame];
+    }
     isolated.Close();
 }
 #endif
@@ -213,6 +253,38 @@ TEST(ModuleProcess, DestroyedWithoutCloseTheProcessIsKilled) {
     }
     EXPECT_TRUE(Children().empty());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Another thread may abandon the call in hand, as a GStreamer element does
+// when it is stopped: the wait ends at once, long before the call's limit,
+// and the process is gone.
+TEST(ModuleProcess, AnAbandonedCallEndsAtOnce) {
+    const FileDescriptor abandon(eventfd(0, EFD_CLOEXEC));
+    ASSERT_TRUE(abandon.open());
+    ModuleProcessOptions options = Options(std::chrono::hours(1));
+    options.abandonFd = abandon.get();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        ModuleProcess process(TestModule("faulty_render_hang"), options);
+        const SharedPixels pixels(8, 8);
+        for (std::uint32_t frame = 0; frame < 3; ++frame) {
+            process.Render(pixels, FrameDataOf(frame), frame);
+        }
+        // The fourth call hangs.
+        std::thread stopper([&] {
+            const std::uint64_t one = 1;
+            EXPECT_EQ(write(abandon.get(), &one, sizeof(one)), static_cast<ssize_t>(sizeof(one)));
+        });
+        try {
+            process.Render(pixels, FrameDataOf(3), 3);
+            ADD_FAILURE() << "the hung call returned";
+        } catch (const CallAbandoned& abandoned) {
+            EXPECT_EQ(std::string(abandoned.what()), "Render at frame 3 was abandoned");
+        }
+        stopper.join();
+        EXPECT_TRUE(Children().empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::minutes(1));
 }
 
 }  // namespace

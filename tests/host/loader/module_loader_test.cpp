@@ -236,7 +236,8 @@ TEST_F(RecordingModule, EntryPointsAreCalledInTheirOrderOnce) {
 }
 
 TEST_F(RecordingModule, WithoutSettingsFileOpenSettingsGetsTheEmptyPath) {
-    { LoadedModule module(TestModule("recording_module"), std::nullopt); }
+    // Loaded and unloaded within the statement.
+    LoadedModule{TestModule("recording_module"), std::nullopt};
     const std::vector<std::string> expected = {"QueryModule", "Initialize", "OpenSettings []",
                                                "SaveSettings"};
     EXPECT_EQ(Calls(), expected);
@@ -274,7 +275,7 @@ TEST_F(RecordingModule, QueryAsksTheModuleAgain) {
 }
 
 TEST_F(RecordingModule, DescribingAModuleCallsNoEntryPoint) {
-    { ModuleLibrary library(TestModule("recording_module")); }
+    ModuleLibrary{TestModule("recording_module")};
     const std::vector<std::string> expected = {"QueryModule"};
     EXPECT_EQ(Calls(), expected);
 }

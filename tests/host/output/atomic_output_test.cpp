@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -30,7 +33,7 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 struct stat StatOf(const fs::path& file) {
-    struct stat info {};
+    struct stat info = {};
     EXPECT_EQ(lstat(file.c_str(), &info), 0) << file;
     return info;
 }
@@ -51,18 +54,142 @@ std::string RefusalOf(const std::function<void()>& make) {
     return "(not refused)";
 }
 
-TEST(AtomicOutputFile, TargetAppearsOnlyOnCommit) {
+// The two kinds of temporary output: an unnamed file, and a named one in
+// the host's folder, as on a file system without unnamed files.
+struct TemporaryCase {
+    std::string name;
+    bool unnamed;
+    // What the target's folder shows while the output is written.
+    std::vector<std::string> whileWritten;
+};
+
+void PrintTo(const TemporaryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const TemporaryCase kTemporaryCases[] = {
+    {"Unnamed", true, {}},
+    {"Named", false, {kPartialFolderName}},
+};
+
+OutputPolicy PolicyFor(const TemporaryCase& c) {
+    OutputPolicy policy;
+    policy.unnamedFiles = c.unnamed;
+    return policy;
+}
+
+class AtomicOutputTemporary : public ::testing::TestWithParam<TemporaryCase> {};
+
+TEST_P(AtomicOutputTemporary, TargetAppearsOnlyOnCommit) {
     ScratchFolder folder;
     const std::filesystem::path target = folder.path() / "clip.mp4";
-    AtomicOutputFile output(target);
-    EXPECT_EQ(output.temporary().parent_path(), folder.path());
-    EXPECT_EQ(output.temporary().extension(), ".mp4");
+    AtomicOutputFile output(target, PolicyFor(GetParam()));
+    EXPECT_EQ(output.unnamed(), GetParam().unnamed);
     std::ofstream(output.temporary()) << "frames";
-    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), GetParam().whileWritten);
     output.Commit();
     EXPECT_EQ(Contents(target), "frames");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), std::vector<std::string>{"clip.mp4"});
 }
+
+// The folder is held from the start: renamed while the output is written,
+// it gets the output under its new name, and keeps nothing else.
+TEST_P(AtomicOutputTemporary, RenamedFolderGetsTheOutputAndNoLeftover) {
+    ScratchFolder scratch;
+    const fs::path before = scratch.path() / "videos";
+    const fs::path after = scratch.path() / "moved";
+    for (const bool commit : {true, false}) {
+        SCOPED_TRACE(commit ? "committed" : "abandoned");
+        fs::create_directory(before);
+        {
+            AtomicOutputFile output(before / "clip.mp4", PolicyFor(GetParam()));
+            Write(output.temporary(), "frames");
+            fs::rename(before, after);
+            if (commit) {
+                output.Commit();
+            }
+        }
+        EXPECT_FALSE(fs::exists(before));
+        EXPECT_EQ(ScratchFolder::Entries(after),
+                  commit ? std::vector<std::string>{"clip.mp4"} : std::vector<std::string>{});
+        fs::remove_all(after);
+    }
+}
+
+// A path through a link that is pointed elsewhere meanwhile: the output
+// goes where the path led when the run began; the new place is untouched.
+TEST_P(AtomicOutputTemporary, RepointedFolderLinkLeavesTheNewPlaceAlone) {
+    ScratchFolder scratch;
+    fs::create_directory(scratch.path() / "a");
+    fs::create_directory(scratch.path() / "b");
+    const fs::path link = scratch.path() / "out";
+    fs::create_directory_symlink(scratch.path() / "a", link);
+    AtomicOutputFile output(link / "clip.mp4", PolicyFor(GetParam()));
+    Write(output.temporary(), "frames");
+    fs::remove(link);
+    fs::create_directory_symlink(scratch.path() / "b", link);
+    output.Commit();
+    EXPECT_EQ(ScratchFolder::Entries(scratch.path() / "a"), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(ScratchFolder::Entries(scratch.path() / "b"), std::vector<std::string>{});
+}
+
+// A run killed outright cannot clean up: an unnamed file goes with it; a
+// named one stays in the host's folder, unlocked, until the next output
+// made in that folder removes it.
+TEST_P(AtomicOutputTemporary, KilledRunLeavesNothingNamedAndTheNextRunClearsIt) {
+    ScratchFolder folder;
+    const fs::path target = folder.path() / "clip.mp4";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicOutputFile output(target, PolicyFor(GetParam()));
+        Write(output.temporary(), "half a video");
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), GetParam().whileWritten);
+    WriteThrough(target, PolicyFor(GetParam()));
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), std::vector<std::string>{"clip.mp4"});
+    EXPECT_EQ(Contents(target), "new");
+}
+
+// Another run's temporary output in the host's folder is locked, and kept.
+TEST(AtomicOutputFile, RunningOutputOfAnotherRunIsKept) {
+    ScratchFolder folder;
+    OutputPolicy named;
+    named.unnamedFiles = false;
+    AtomicOutputFile running(folder.path() / "a.mp4", named);
+    Write(running.temporary(), "a");
+    WriteThrough(folder.path() / "b.mp4", named);
+    running.Commit();
+    EXPECT_EQ(Contents(folder.path() / "a.mp4"), "a");
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+}
+
+// Temporary names do not grow with the target's: a name of NAME_MAX bytes
+// works, for a file and a folder, however the temporary is made.
+TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
+    ScratchFolder folder;
+    const std::string file = std::string(NAME_MAX - 4, 'f') + ".mp4";
+    WriteThrough(folder.path() / file, PolicyFor(GetParam()));
+    EXPECT_EQ(Contents(folder.path() / file), "new");
+    const std::string frames(NAME_MAX, 'd');
+    {
+        AtomicOutputFolder output(folder.path() / frames);
+        Write(output.temporary() / "frame-000000.png", "x");
+        output.Commit();
+    }
+    EXPECT_EQ(ScratchFolder::Entries(folder.path() / frames),
+              std::vector<std::string>{"frame-000000.png"});
+    EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{frames, file}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AtomicOutputTemporary, ::testing::ValuesIn(kTemporaryCases),
+                         [](const ::testing::TestParamInfo<TemporaryCase>& param) {
+                             return param.param.name;
+                         });
 
 TEST(AtomicOutputFile, WithoutCommitNothingIsLeftAndAnOldFileSurvives) {
     ScratchFolder folder;
@@ -84,7 +211,7 @@ TEST(AtomicOutputFile, NewFileGetsTheUsualPermissions) {
         output.Commit();
     }
     umask(previous);
-    struct stat info {};
+    struct stat info = {};
     ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
@@ -126,14 +253,14 @@ TEST(AtomicOutputFile, SymbolicLinkIsFollowedAndStaysALink) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path() / "b"), std::vector<std::string>{"real.png"});
 }
 
-TEST(AtomicOutputFile, TemporaryFileLiesBesideTheFileALinkPointsTo) {
+TEST(AtomicOutputFile, OutputLandsBesideTheFileALinkPointsTo) {
     ScratchFolder folder;
     fs::create_directory(folder.path() / "b");
     fs::create_symlink(folder.path() / "b" / "store", folder.path() / "clip.mp4");
-    AtomicOutputFile output(folder.path() / "clip.mp4");
-    EXPECT_TRUE(fs::equivalent(output.temporary().parent_path(), folder.path() / "b"));
-    // The container is chosen by the name the user gave.
-    EXPECT_EQ(output.temporary().extension(), ".mp4");
+    WriteThrough(folder.path() / "clip.mp4");
+    EXPECT_EQ(Contents(folder.path() / "b" / "store"), "new");
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "clip.mp4"));
+    EXPECT_EQ(ScratchFolder::Entries(folder.path() / "b"), std::vector<std::string>{"store"});
 }
 
 TEST(AtomicOutputFile, DanglingLinkMakesTheFileItPointsTo) {

@@ -100,9 +100,9 @@ VideoChoice ChoiceFor(const std::string& name) {
     return choice.value_or(VideoChoice{});
 }
 
-// A quality point gives H.264 its preset and CRF; --preset and --crf given
-// beside it win; VP9 keeps its own CRF whatever the point.
-TEST(EncoderArguments, QualityPointSetsPresetAndCrfUnlessGiven) {
+// A quality point gives H.264 its preset and CRF and VP9 its deadline,
+// speed and CRF; --preset and --crf given beside it win.
+TEST(EncoderArguments, QualityPointSetsEachCodecsSpeedAndCrfUnlessGiven) {
     for (const QualityPoint& point : QualityPoints()) {
         VideoSettings settings;
         settings.quality = &point;
@@ -110,16 +110,27 @@ TEST(EncoderArguments, QualityPointSetsPresetAndCrfUnlessGiven) {
             EncoderArguments(settings, ChoiceFor("a.mp4"), kYuv420pPipe, "a.mp4");
         EXPECT_EQ(ValueOf(h264, "-preset"), point.preset);
         EXPECT_EQ(ValueOf(h264, "-crf"), std::to_string(point.crf));
+        EXPECT_EQ(ValueOf(h264, "-deadline"), "");
+        for (const bool transparent : {false, true}) {
+            std::string refusal;
+            const VideoChoice webm = *ChooseVideo("a.webm", transparent, &refusal);
+            const std::vector<std::string> vp9 =
+                EncoderArguments(settings, webm, transparent ? kBgraPipe : kYuv420pPipe, "a.webm");
+            EXPECT_EQ(ValueOf(vp9, "-deadline"), point.vp9.deadline) << point.name;
+            EXPECT_EQ(ValueOf(vp9, "-cpu-used"), std::to_string(point.vp9.cpuUsed)) << point.name;
+            EXPECT_EQ(ValueOf(vp9, "-crf"), std::to_string(point.vp9.crf)) << point.name;
+            EXPECT_EQ(ValueOf(vp9, "-row-mt"), "1");
+            EXPECT_EQ(ValueOf(vp9, "-preset"), "");
+        }
         settings.preset = "slower";
         settings.crf = 40;
         const std::vector<std::string> given =
             EncoderArguments(settings, ChoiceFor("a.mp4"), kYuv420pPipe, "a.mp4");
         EXPECT_EQ(ValueOf(given, "-preset"), "slower");
         EXPECT_EQ(ValueOf(given, "-crf"), "40");
-        settings.crf.reset();
         EXPECT_EQ(ValueOf(EncoderArguments(settings, ChoiceFor("a.webm"), kYuv420pPipe, "a.webm"),
                           "-crf"),
-                  "31");
+                  "40");
     }
 }
 
@@ -158,7 +169,7 @@ TEST(JoinArguments, EncodesTheSoundOnceAndCopiesEverything) {
     EXPECT_EQ(sound.back(), "file:-sound.mp4");
 
     const std::vector<std::string> join =
-        JoinArguments(settings, "-l.txt", "-sound.mp4", "-out.mp4");
+        JoinArguments(settings, choice, "-l.txt", "-sound.mp4", "-out.mp4");
     EXPECT_EQ(ValueOf(join, "-f"), "concat");
     EXPECT_EQ(ValueOf(join, "-i"), "file:-l.txt");
     EXPECT_EQ(ValueOf(join, "-i", "concat"), ValueOf(join, "-i"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace morvane::host {
@@ -215,13 +216,14 @@ TEST(DescribeVideoFormats, NamesEveryContainerWithItsCodec) {
     EXPECT_EQ(DescribeVideoFormats(false), ".mp4, .m4v, .mkv, .mov (H.264) or .webm (VP9)");
     EXPECT_EQ(DescribeVideoFormats(true), ".mov (ProRes 4444) or .webm (VP9 with alpha)");
     EXPECT_EQ(DescribeDefaultQuality(),
-              "default the --quality's for H.264, 31 for VP9 and VP9 with alpha; ProRes 4444 "
-              "ignores it");
+              "default the --quality's for H.264, VP9 and VP9 with alpha; ProRes 4444 ignores "
+              "it");
     EXPECT_EQ(DescribePipeFormats(),
               "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video, as "
               "--chroma says, bgra for transparent video)");
     EXPECT_EQ(DescribeChromas(),
-              "420 or 444 (default: 420; ProRes 4444: 444 only; VP9 with alpha: 420 only)");
+              "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444 only; VP9 "
+              "with alpha: 420 only)");
 }
 
 }  // namespace

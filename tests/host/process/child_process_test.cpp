@@ -62,7 +62,7 @@ bool Ended(pid_t pid) {
 class IgnoredSignal {
   public:
     explicit IgnoredSignal(int signalNumber) : signalNumber_(signalNumber) {
-        struct sigaction ignore {};
+        struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
         sigaction(signalNumber_, &ignore, &before_);
@@ -73,7 +73,7 @@ class IgnoredSignal {
 
   private:
     int signalNumber_;
-    struct sigaction before_ {};
+    struct sigaction before_ = {};
 };
 
 // Runs body in a forked process, so that what it does to the process's
@@ -167,6 +167,58 @@ TEST(ChildProcess, RunsInAProcessGroupOfItsOwn) {
     EXPECT_NE(getpgid(child.pid()), getpgrp());
 }
 
+TEST(ChildProcess, RunsInASessionOfItsOwnWhenAsked) {
+    ChildCommand command{{"sleep", "30"}, {}};
+    command.ownSession = true;
+    ChildProcess child(command);
+    EXPECT_EQ(getsid(child.pid()), child.pid());
+    EXPECT_EQ(getpgid(child.pid()), child.pid());
+}
+
+// A helper the child left running in its group is killed when the child
+// ends, before the child is reaped.
+TEST(ChildProcess, WhatIsLeftInItsGroupEndsWithIt) {
+    ChildProcess child(Shell("sleep 30 >/dev/null & echo $!", {kOutput}));
+    const pid_t helper = std::stoi(ReadAll(child, STDOUT_FILENO));
+    EXPECT_TRUE(child.Wait().Succeeded());
+    EXPECT_TRUE(Ended(helper)) << "the child's helper " << helper << " outlived it";
+}
+
+// Standard error through a pipe: read as it comes, and the error lines
+// still told from what was read.
+TEST(ChildProcess, StandardErrorThroughAPipe) {
+    ChildProcess child(Shell("echo first >&2; echo middle >&2; echo last >&2; exit 2",
+                             {ChildPipe{STDERR_FILENO, PipeDirection::FromChild}}));
+    EXPECT_EQ(ReadAll(child, STDERR_FILENO), "first\nmiddle\nlast\n");
+    EXPECT_FALSE(child.Wait().Succeeded());
+    EXPECT_EQ(child.FirstErrorLine(), "first");
+    EXPECT_EQ(child.LastErrorLine(), "last");
+}
+
+TEST(ChildProcess, StandardErrorIsNoPipeToTheChild) {
+    EXPECT_THROW(ChildProcess(Shell("true", {ChildPipe{STDERR_FILENO, PipeDirection::ToChild}})),
+                 std::invalid_argument);
+}
+
+// The paths a child is handed are shown in its error lines by the names
+// they stand for.
+TEST(ChildProcess, ErrorLinesShowThePathsItWasHandedByTheirNames) {
+    const ChildAccess access{{}, {{"/proc/self/fd/12", "videos/out.mp4"}}};
+    for (const std::vector<ChildPipe>& pipes :
+         {std::vector<ChildPipe>{}, {ChildPipe{STDERR_FILENO, PipeDirection::FromChild}}}) {
+        ChildProcess child(Shell("echo 'Error opening file:/proc/self/fd/12: denied' >&2; "
+                                 "echo '/proc/self/fd/12: No space left on device' >&2",
+                                 pipes),
+                           access);
+        if (!pipes.empty()) {
+            ReadAll(child, STDERR_FILENO);
+        }
+        child.Wait();
+        EXPECT_EQ(child.FirstErrorLine(), "Error opening videos/out.mp4: denied");
+        EXPECT_EQ(child.LastErrorLine(), "videos/out.mp4: No space left on device");
+    }
+}
+
 struct ExitCase {
     std::string script;
     bool succeeded;
@@ -190,11 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"exit 3", false, false, "prog exited with status 3"},
                       ExitCase{"kill -9 $$", false, true, "prog was killed by signal 9 (Killed)"}));
 
+// One line each, its other bytes as written: the message that prints it
+// escapes them.
 TEST(ChildProcess, FirstAndLastErrorLinesAreOneLineOfText) {
-    ChildProcess child(Shell("printf '\\n first\\bcause\\nmiddle\\nsecond\\tline\\r\\n\\n' >&2"));
+    ChildProcess child(
+        Shell("printf '\\n first\\bcause\\nmiddle\\nsecond\\tline\\033[2J\\r\\n\\n' >&2"));
     child.Wait();
-    EXPECT_EQ(child.FirstErrorLine(), "first cause");
-    EXPECT_EQ(child.LastErrorLine(), "second line");
+    EXPECT_EQ(child.FirstErrorLine(), "first\bcause");
+    EXPECT_EQ(child.LastErrorLine(), "second\tline\x1b[2J");
 }
 
 TEST(ChildProcess, LastErrorLineIsBounded) {

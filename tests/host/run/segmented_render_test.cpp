@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvane::testing::ChildrenOf;
+using morvane::testing::CutShort;
 using morvane::testing::Lines;
 using morvane::testing::ProgramOptions;
 using morvane::testing::ProgramResult;
@@ -82,11 +85,40 @@ std::string Sound(const fs::path& video) {
                    "-map", "0:a:0", "-f", "md5", "-"});
 }
 
-// The container's and the streams' durations and counts.
+// The container's and the streams' durations and counts, and where each
+// stream starts on the file's time line: its start time less the file's,
+// where a player starts. The time line is what a viewer gets; where it
+// lies is the muxer's choice: ffmpeg 7 keeps the sound's encoder delay
+// before zero in a Matroska file it encodes the sound for, and shifts both
+// streams past it when it copies the sound in from its own file.
 std::string Lengths(const fs::path& video) {
-    return Output({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                   "format=duration:stream=codec_type,nb_read_frames,duration,time_base,start_time",
-                   "-of", "compact", "file:" + video.string()});
+    const std::vector<std::string> sections =
+        Lines(Output({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                      "format=start_time,duration:stream=codec_type,nb_read_frames,duration,"
+                      "time_base,start_time",
+                      "-of", "compact", "file:" + video.string()}));
+    constexpr std::string_view kStart = "|start_time=";
+    double origin = 0;
+    for (const std::string& section : sections) {
+        if (const std::size_t at = section.find(kStart);
+            section.starts_with("format|") && at != std::string::npos) {
+            origin = std::stod(section.substr(at + kStart.size()));
+        }
+    }
+    std::string lengths;
+    for (std::string section : sections) {
+        const std::size_t at = section.find(kStart);
+        if (at != std::string::npos) {
+            const std::size_t end = section.find('|', at + 1);
+            const std::string value = section.substr(at + kStart.size(), end - at - kStart.size());
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%.6f", std::stod(value) - origin);
+            section.replace(at, end - at,
+                            section.starts_with("format|") ? "" : std::string(kStart) + offset);
+        }
+        lengths += section + "\n";
+    }
+    return lengths;
 }
 
 struct SegmentCase {
@@ -141,15 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SegmentCase{"IntoMatroska", 3.0, ".mkv", "3", {"--fps", "30"}}),
     [](const ::testing::TestParamInfo<SegmentCase>& param) { return param.param.name; });
 
-// The first `fraction` of a file's bytes.
-void CutShort(const fs::path& from, const fs::path& to, double fraction) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
-    std::ofstream(to, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A FLAC cut at 60 % states 4 s and holds about 2.4: the last of four
 // segments starts past its end and draws nothing; the video is still the
 // one-piece video, and the early end is told once.
@@ -179,13 +202,15 @@ TEST(SegmentedRenderOfAShortFile, EqualsTheRunInOnePieceAndWarnsOnce) {
 // --- failures ----------------------------------------------------------
 
 // A folder with an `ffmpeg` that runs the real one, except for the call
-// whose arguments match `pattern`, which runs `instead` (sh).
+// whose arguments, or whose parent's (a segment's morvane, which names its
+// segment's file), match `pattern`, which runs `instead` (sh).
 fs::path FakeEncoder(const fs::path& folder, const std::string& pattern,
                      const std::string& instead) {
     const fs::path bin = folder / "bin";
     fs::create_directory(bin);
-    std::ofstream(bin / "ffmpeg") << "#!/bin/sh\ncase \"$*\" in *" << pattern << "*) " << instead
-                                  << ";; esac\nexec /usr/bin/ffmpeg \"$@\"\n";
+    std::ofstream(bin / "ffmpeg")
+        << "#!/bin/sh\ncase \"$* $(tr '\\0' ' ' </proc/$PPID/cmdline)\" in *" << pattern << "*) "
+        << instead << ";; esac\nexec /usr/bin/ffmpeg \"$@\"\n";
     fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
     return bin;
 }
@@ -194,8 +219,22 @@ struct FailureCase {
     std::string name;
     std::string pattern;  // which encoder call fails: a part of its arguments
     std::string instead;
-    std::string cause;  // part of the one error line
+    std::string cause;  // the end of the one error line; OUTPUT stands for the output's path
 };
+
+// What an encoder that quotes the file it writes says when that fails, as
+// ffmpeg does.
+const std::string kQuotesItsOutput =
+    "for word; do last=$word; done; echo \"Error writing trailer of $last: No space left on "
+    "device\" >&2; exit 1";
+
+// text with OUTPUT replaced by output.
+std::string WithOutput(std::string text, const std::string& output) {
+    if (const std::size_t at = text.find("OUTPUT"); at != std::string::npos) {
+        text.replace(at, 6, output);
+    }
+    return text;
+}
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
     *out << c.name;
@@ -218,8 +257,13 @@ TEST_P(SegmentedRenderFails, OneLineExitFiveNothingLeft) {
     EXPECT_EQ(result.exitStatus, kOutputError) << result.err;
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_EQ(lines[0].rfind("morvane: " + (out / "v.mp4").string() + ": ", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find(c.cause), std::string::npos) << lines[0];
+    const std::string video = (out / "v.mp4").string();
+    EXPECT_EQ(lines[0].rfind("morvane: " + video + ": ", 0), 0u) << lines[0];
+    const std::string cause = WithOutput(c.cause, video);
+    EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), cause.size())), cause);
+    // The files of the run's own, reached through its descriptors, are
+    // named as the output they make.
+    EXPECT_EQ(lines[0].find("/proc/"), std::string::npos) << lines[0];
     EXPECT_EQ(ScratchFolder::Entries(out), std::vector<std::string>{}) << "output left behind";
 }
 
@@ -227,15 +271,26 @@ INSTANTIATE_TEST_SUITE_P(
     Endings, SegmentedRenderFails,
     ::testing::Values(
         FailureCase{"SegmentFails", "segment-0001", "echo 'No space left on device' >&2; exit 1",
-                    "segment 2 of 3 (frames from 30) failed: "},
+                    "segment 2 of 3 (frames from 30) failed: ffmpeg exited with status 1: No "
+                    "space left on device"},
+        FailureCase{"SegmentQuotesItsFile", "segment-0001", kQuotesItsOutput,
+                    "segment 2 of 3 (frames from 30) failed: ffmpeg exited with status 1: Error "
+                    "writing trailer of OUTPUT: No space left on device"},
         FailureCase{"SegmentEncoderKilled", "segment-0002", "kill -9 $$",
-                    "ffmpeg was killed by signal 9"},
+                    "segment 3 of 3 (frames from 60) failed: ffmpeg was killed by signal 9 "
+                    "(Killed)"},
         FailureCase{"SoundTrackFails", "0:a:0", "echo 'No space left on device' >&2; exit 1",
                     "ffmpeg exited with status 1: No space left on device"},
+        FailureCase{"SoundTrackQuotesItsFile", "0:a:0", kQuotesItsOutput,
+                    "ffmpeg exited with status 1: Error writing trailer of OUTPUT: No space left "
+                    "on device"},
         FailureCase{"SoundTrackEncoderKilled", "0:a:0", "kill -9 $$",
-                    "ffmpeg was killed by signal 9"},
+                    "ffmpeg was killed by signal 9 (Killed)"},
         FailureCase{"JoinFails", "concat", "echo 'No space left on device' >&2; exit 1",
-                    "ffmpeg exited with status 1: No space left on device"}),
+                    "ffmpeg exited with status 1: No space left on device"},
+        FailureCase{"JoinQuotesItsFile", "concat", kQuotesItsOutput,
+                    "ffmpeg exited with status 1: Error writing trailer of OUTPUT: No space left "
+                    "on device"}),
     [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 std::string CommandName(pid_t pid) {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ini/ini_reader.h"
@@ -165,8 +167,97 @@ INSTANTIATE_TEST_SUITE_P(
         DiagnosisCase{
             "SeveralInFileOrder",
             "DrawRatio=1\n[Morvane]\nFoo=1\nBallColour=#123456\nBallColour=1\n",
-            {{1, "stands before"}, {3, "unknown key 'Foo'"}, {4, "0xFF123456"}, {5, "set again"}}}),
+            {{1, "stands before"}, {3, "unknown key 'Foo'"}, {4, "0xFF123456"}, {5, "set again"}}},
+        // Negative values: read as 32 bits without a sign, beyond -2^31 as
+        // much out of range as beyond 2^32 - 1.
+        DiagnosisCase{"NegativeBeyond32Bits",
+                      "[Morvane]\nStrechBall=-2147483649\n",
+                      {{2,
+                        "StrechBall value '-2147483649' does not fit in 32 bits; the module "
+                        "uses 2147483647"}}},
+        DiagnosisCase{"NegativeAtTheEdge",
+                      "[Morvane]\nDrawRatio=-2147483648\n",
+                      {{2,
+                        "is negative; the module reads 32 bits without a sign and uses "
+                        "2147483648"}}},
+        DiagnosisCase{"NegativeColour",
+                      "[Morvane]\nLeftColour=-1\n",
+                      {{2,
+                        "LeftColour value '-1' is negative; the module reads 32 bits without a "
+                        "sign and uses 0xFFFFFFFF"}}},
+        DiagnosisCase{"NegativeZero", "[Morvane]\nDrawRatio=-0\n", {}},
+        DiagnosisCase{"SixDigitColour",
+                      "[Morvane]\nRightColour=0xFF00FF ; magenta\n",
+                      {{2,
+                        "RightColour value '0xFF00FF ; magenta' has six hex digits, so its alpha "
+                        "is 00: invisible over a transparent background; the module uses "
+                        "0x00FF00FF (for an opaque colour write 0xFFFF00FF)"}}},
+        DiagnosisCase{"EightDigitTransparentColour", "[Morvane]\nRightColour=0x00FF00FF\n", {}},
+        DiagnosisCase{"SixDigitNumberIsNoColour", "[Morvane]\nDrawRatio=0x0001F4\n", {}}),
     [](const ::testing::TestParamInfo<DiagnosisCase>& param) { return param.param.name; });
+
+struct FloodCase {
+    const char* name;
+    std::string file;
+    // The warnings kept and the count of the rest, by kind.
+    std::vector<std::pair<SettingsMistake, std::size_t>> kept;
+    std::vector<std::pair<SettingsMistake, std::size_t>> unshown;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string Repeated(const std::string& line, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) {
+        text += line;
+    }
+    return text;
+}
+
+class SettingsFlood : public ::testing::TestWithParam<FloodCase> {};
+
+TEST_P(SettingsFlood, KeepsAScreenfulOfEachKindAndCountsTheRest) {
+    const FloodCase& c = GetParam();
+    const SettingsDiagnosis diagnosis = DiagnoseSettings(Bytes(c.file));
+    std::array<std::size_t, kSettingsMistakeKinds> kept{};
+    for (const SettingsWarning& warning : diagnosis.warnings) {
+        ++kept[static_cast<std::size_t>(warning.kind)];
+    }
+    std::array<std::size_t, kSettingsMistakeKinds> expectedKept{};
+    for (const auto& [kind, count] : c.kept) {
+        expectedKept[static_cast<std::size_t>(kind)] = count;
+    }
+    std::array<std::size_t, kSettingsMistakeKinds> expectedUnshown{};
+    for (const auto& [kind, count] : c.unshown) {
+        expectedUnshown[static_cast<std::size_t>(kind)] = count;
+    }
+    EXPECT_EQ(kept, expectedKept);
+    EXPECT_EQ(diagnosis.unshown, expectedUnshown);
+    // The warnings kept are the first ones, in the file's order.
+    for (std::size_t i = 1; i < diagnosis.warnings.size(); ++i) {
+        EXPECT_LT(diagnosis.warnings[i - 1].line, diagnosis.warnings[i].line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFlood,
+    ::testing::Values(FloodCase{"MegabyteOfX",
+                                "[Morvane]\n" + Repeated("x\n", 1 << 19),
+                                {{SettingsMistake::kNotAKeyLine, kMaxWarningsPerKind}},
+                                {{SettingsMistake::kNotAKeyLine, (1 << 19) - kMaxWarningsPerKind}}},
+                      FloodCase{"TwoKindsCountedApart",
+                                "[Morvane]\n" + Repeated("Speed=1\nx\n", 30),
+                                {{SettingsMistake::kUnknownKey, kMaxWarningsPerKind},
+                                 {SettingsMistake::kNotAKeyLine, kMaxWarningsPerKind}},
+                                {{SettingsMistake::kUnknownKey, 30 - kMaxWarningsPerKind},
+                                 {SettingsMistake::kNotAKeyLine, 30 - kMaxWarningsPerKind}}},
+                      FloodCase{"AScreenfulIsAllShown",
+                                "[Morvane]\n" + Repeated("x\n", kMaxWarningsPerKind),
+                                {{SettingsMistake::kNotAKeyLine, kMaxWarningsPerKind}},
+                                {}}),
+    [](const ::testing::TestParamInfo<FloodCase>& param) { return param.param.name; });
 
 TEST(SettingsDiagnosis, EachValueNamesTheLineItComesFrom) {
     const std::string file =

@@ -151,6 +151,26 @@ TEST(SettingsFile, WarningLinesNameTheFileAndTheLine) {
                   "morvane: a.ini: no [Morvane] section; every setting takes its default"});
 }
 
+// A flood of one mistake: a screenful of lines, then one that counts the
+// rest.
+TEST(SettingsFile, WarningLinesEndWithTheCountOfWhatIsNotShown) {
+    ScratchFolder folder;
+    const std::filesystem::path path = folder.path() / "a.ini";
+    std::string text = "[Morvane]\n";
+    for (int i = 0; i < 25; ++i) {
+        text += "x\n";
+    }
+    WriteText(path, text + "Speed=1\n");
+    const std::vector<std::string> lines = SettingsWarningLines("a.ini", CheckSettingsFile(path));
+    ASSERT_EQ(lines.size(), kMaxWarningsPerKind + 2);
+    EXPECT_EQ(lines[kMaxWarningsPerKind],
+              "morvane: a.ini: line 27: unknown key 'Speed'; the module reads only BallColour, "
+              "LeftColour, RightColour, DrawRatio and StrechBall");
+    EXPECT_EQ(lines.back(),
+              "morvane: a.ini: 5 more warnings of this kind (lines that are not key lines) not "
+              "shown");
+}
+
 TEST(NewSettingsText, ReadsBackAsEveryDefaultWithNothingToSay) {
     ScratchFolder folder;
     const std::filesystem::path path = folder.path() / "new.ini";

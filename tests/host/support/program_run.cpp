@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -153,10 +154,27 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     return program.Wait();
 }
 
+std::vector<std::string> WithPermissionChecks(std::vector<std::string> command) {
+    if (geteuid() != 0) {
+        return command;
+    }
+    command.insert(command.begin(),
+                   {"/usr/bin/setpriv", "--bounding-set", "-dac_override,-dac_read_search"});
+    return command;
+}
+
 bool ProcessGone(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string pidText, name, state;
     return !(stat >> pidText >> name >> state) || state == "Z";
+}
+
+void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction) {
+    std::ifstream in(from, std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction));
+    std::ofstream(to, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -49,11 +49,22 @@ std::vector<pid_t> ChildrenOf(pid_t pid);
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 
+// The command as run with the file permission checks in force. Root passes
+// every mode bit (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), so that a
+// folder it may not write would test nothing as root: there the command
+// runs under setpriv (util-linux), with both capabilities dropped from its
+// bounding set. Another user's command comes back unchanged.
+std::vector<std::string> WithPermissionChecks(std::vector<std::string> command);
+
 // Whether the process has ended: gone, or a zombie not reaped yet.
 bool ProcessGone(pid_t pid);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// Writes the first `fraction` of the bytes of `from` to `to`, as a
+// download cut off or a copy that failed leaves a file.
+void CutShort(const std::filesystem::path& from, const std::filesystem::path& to, double fraction);
 
 // A fresh empty folder under the system's temporary folder, removed by the
 // destructor.

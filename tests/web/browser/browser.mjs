@@ -1,5 +1,7 @@
 // The browser side of the web tests: the page served on 127.0.0.1 by
-// web/tools/serve.mjs and Debian's Chromium driven by playwright-core.
+// web/tools/serve.mjs and Debian's Chromium driven by playwright-core, or,
+// with MORVANE_BROWSER=firefox, Debian's Firefox ESR driven by
+// puppeteer-core through WebDriver BiDi (firefox.mjs).
 //
 // Chromium is found on the PATH (chromium, chromium-browser) or taken from
 // MORVANE_CHROMIUM. It runs headless with the flags that keep it off the
@@ -7,30 +9,25 @@
 // (console errors, uncaught exceptions, failed requests); a test ends by
 // checking that nothing was.
 import { spawn } from "node:child_process";
-import { accessSync, constants, mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { findProgram } from "./find_program.mjs";
+import { launchFirefox } from "./firefox.mjs";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
+// The browser the tests run in; a test that needs what only Chromium has
+// (its flags, its process model) is skipped in the other.
+export const inFirefox = process.env.MORVANE_BROWSER === "firefox";
+export const chromiumOnly = inFirefox ? "Chromium's own flags or processes" : false;
 export const projectRoot = path.resolve(here, "../../..");
 
 function findChromium() {
-  if (process.env.MORVANE_CHROMIUM) return process.env.MORVANE_CHROMIUM;
-  for (const dir of (process.env.PATH ?? "").split(path.delimiter)) {
-    for (const name of ["chromium", "chromium-browser"]) {
-      const candidate = path.join(dir, name);
-      try {
-        accessSync(candidate, constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error("chromium was not found on the PATH (install it: scripts/setup.sh), or set MORVANE_CHROMIUM");
+  return findProgram(["chromium", "chromium-browser"], "MORVANE_CHROMIUM", "chromium was not found on the PATH (install it: scripts/setup.sh)");
 }
 
 const quietFlags = [
@@ -57,18 +54,28 @@ export function serve(site, mounts = {}) {
   });
 }
 
-// A headless Chromium with a fresh profile; extraArgs for fake devices.
-export async function launch(extraArgs = []) {
+// Chromium's flags for a compositor that draws as fast as it can, standing
+// in for a display faster than 60 Hz.
+export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
+
+// A headless Chromium with a fresh profile; extraArgs for fake devices,
+// deviceScaleFactor for a screen of that many device pixels a CSS pixel.
+// Sound may start without a click (a test cannot give the user's gesture
+// that the autoplay rules ask for).
+export async function launch(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
+  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor });
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
     headless: true,
-    args: [...quietFlags, ...extraArgs],
+    args: [...quietFlags, "--autoplay-policy=no-user-gesture-required", ...extraArgs],
     viewport: { width: 960, height: 540 },
+    deviceScaleFactor,
     acceptDownloads: true,
   });
   return {
     context,
+    profile,
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
@@ -85,8 +92,29 @@ export async function openPage(browser, url) {
     if (entry.type() === "error") page.errors.push(entry.text());
   });
   page.on("pageerror", (error) => page.errors.push(error.message));
-  page.on("requestfailed", (request) => page.errors.push(`${request.url()}: ${request.failure()?.errorText}`));
+  // Counts the display frames the page asks for: none while it is idle.
+  await page.addInitScript(() => {
+    const ask = window.requestAnimationFrame.bind(window);
+    window.displayFramesAsked = 0;
+    window.requestAnimationFrame = (callback) => {
+      window.displayFramesAsked += 1;
+      return ask(callback);
+    };
+  });
+  page.on("requestfailed", (request) => {
+    // A song's media load that the page cancels on purpose when the song changes.
+    const cancelled = request.url().startsWith("blob:") && request.failure()?.errorText === "net::ERR_ABORTED";
+    if (!cancelled) page.errors.push(`${request.url()}: ${request.failure()?.errorText}`);
+  });
   await page.goto(url);
   await page.evaluate(() => window.morvane.ready);
   return page;
+}
+
+// Checks that the page asks for no display frames: it draws nothing.
+export async function assertIdle(page, milliseconds = 500) {
+  const before = await page.evaluate(() => window.displayFramesAsked);
+  await page.waitForTimeout(milliseconds);
+  const after = await page.evaluate(() => window.displayFramesAsked);
+  if (after !== before) throw new Error(`the page asked for ${after - before} display frames while idle`);
 }

@@ -1,5 +1,6 @@
-// What the page says when something fails: one clear message, and the
-// picture goes on. And live input through Chromium's fake devices.
+// What the page says when something fails: one clear message, and the page
+// goes idle (it draws nothing while nothing plays). And live input through
+// Chromium's fake devices.
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,7 +8,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 let server;
 
@@ -17,12 +18,7 @@ before(async () => {
 
 after(() => server?.close());
 
-async function framesGoOn(page) {
-  const count = (await page.evaluate(() => window.morvane.frameTimes().length)) % 600;
-  await page.waitForFunction((before) => window.morvane.frameTimes().length % 600 !== before, count);
-}
-
-test("a file that is not audio gives one message naming it, and the picture goes on", async () => {
+test("a file that is not audio gives one message naming it, and the page goes idle", async () => {
   const browser = await launch();
   try {
     const page = await openPage(browser, server.url);
@@ -30,7 +26,7 @@ test("a file that is not audio gives one message naming it, and the picture goes
     await page.waitForFunction(() => window.morvane.message() !== "");
     assert.equal(await page.evaluate(() => window.morvane.message()), "notes.txt: not an audio file this browser can decode");
     assert.equal(await page.locator("#message").count(), 1);
-    await framesGoOn(page);
+    await assertIdle(page);
     // The next good file clears it.
     await page.click("#demo");
     assert.equal(await page.evaluate(() => window.morvane.message()), "");
@@ -59,7 +55,7 @@ test("a WAV file with no samples says so", async () => {
     await page.setInputFiles("#open-file", { name: "empty.wav", mimeType: "audio/wav", buffer: header });
     await page.waitForFunction(() => window.morvane.message() !== "");
     assert.equal(await page.evaluate(() => window.morvane.message()), "empty.wav: no audio samples in the file");
-    await framesGoOn(page);
+    await assertIdle(page);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();
@@ -73,7 +69,7 @@ test("a microphone without permission gives one message", async () => {
     await page.click("#microphone");
     await page.waitForFunction(() => window.morvane.message() !== "");
     assert.equal(await page.evaluate(() => window.morvane.message()), "microphone: permission denied");
-    await framesGoOn(page);
+    await assertIdle(page);
     assert.deepEqual(page.errors, []);
   } finally {
     await browser.close();

@@ -63,7 +63,7 @@ test("a WAV file gives the pictures of `morvane frames`, frame for frame", async
 
     const page = await openPage(browser, server.url);
     await page.setInputFiles("#open-file", wav);
-    await page.waitForFunction(() => window.morvane.source().includes("stereo-16.wav"));
+    await page.waitForFunction(() => window.morvane.playing());
     assert.match(await page.evaluate(() => window.morvane.source()), /read as the morvane host reads it/);
     const actual = await page.evaluate(
       (count) => window.morvane.stepFrames({ count, fps: 60, width: 320, height: 240 }),

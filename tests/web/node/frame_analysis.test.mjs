@@ -21,11 +21,19 @@ test("the analysis imports nothing", () => {
 for (const item of cases) {
   test(`${item.name}: every frame's FrameData equals the host's`, async () => {
     const analysis = await loadFrameAnalysis(wasmBytes);
-    assert.equal(analysis.readWav(readFileSync(path.join(folder, `${item.name}.wav`))), "read");
-    assert.equal(analysis.rate, 44100);
+    const file = readFileSync(path.join(folder, `${item.name}.wav`));
+    assert.equal(analysis.wavOpen(file.subarray(0, 4096), file.length), "read");
+    assert.equal(analysis.wav.rate, 44100);
+    // Read in odd-sized parts, as the page reads a file around the position.
+    const { frames, dataOffset, blockAlign } = analysis.wav;
+    for (let first = 0; first < frames; first += 9973) {
+      const count = Math.min(9973, frames - first);
+      const from = dataOffset + first * blockAlign;
+      assert.equal(analysis.wavStore(first, file.subarray(from, from + count * blockAlign)), count);
+    }
     analysis.configure(item.options);
     const differing = item.frames.filter((frame) => {
-      const data = analysis.frame(frame.position);
+      const data = analysis.frameAt(frame.position);
       return Buffer.compare(Buffer.from(data), Buffer.from(frame.data)) !== 0;
     });
     assert.ok(item.frames.length >= 100);
@@ -35,7 +43,8 @@ for (const item of cases) {
 
 test("a file that is not WAV, and a WAV in an encoding the reader leaves to the browser", async () => {
   const analysis = await loadFrameAnalysis(wasmBytes);
-  assert.equal(analysis.readWav(new TextEncoder().encode("ID3 not a wave file at all")), "not WAV");
+  const notWav = new TextEncoder().encode("ID3 not a wave file at all");
+  assert.equal(analysis.wavOpen(notWav, notWav.length), "not WAV");
   const alaw = Buffer.alloc(44);
   alaw.write("RIFF", 0);
   alaw.writeUInt32LE(36, 4);
@@ -47,5 +56,5 @@ test("a file that is not WAV, and a WAV in an encoding the reader leaves to the 
   alaw.writeUInt16LE(1, 32);
   alaw.writeUInt16LE(8, 34);
   alaw.write("data", 36);
-  assert.equal(analysis.readWav(alaw), "unsupported");
+  assert.equal(analysis.wavOpen(alaw, alaw.length), "unsupported");
 });

@@ -82,12 +82,44 @@ test("pixels become opaque RGBA bytes and the drawn buffer the background, where
   assert.deepEqual(pixel(count - 1), [1, 2, 3, 255]);
 });
 
-test("reserved pixel room is reused while it fits and grows past it", async () => {
+test("the pixel room grows in place by what a larger request lacks and is reused by a smaller one", async () => {
   const module = await loadMorvaneModule(wasmBytes);
+  const page = 65536;
+  const base = module.memory.buffer.byteLength;
   const first = module.reservePixels(1000);
+  assert.equal(first, base);
   assert.equal(module.reservePixels(65536), first);
-  const larger = module.reservePixels(65537);
-  assert.ok(larger >= first + 65536);
-  assert.ok(module.memory.buffer.byteLength >= larger + 65537);
+  assert.equal(module.memory.buffer.byteLength, base + page);
+  assert.equal(module.reservePixels(65537), first);
+  assert.equal(module.memory.buffer.byteLength, base + 2 * page); // grown by the page it lacked
+  assert.equal(module.reservePixels(10), first);
+  assert.equal(module.memory.buffer.byteLength, base + 2 * page);
   assert.throws(() => module.reservePixels(0xffffffff), RangeError);
+  assert.equal(module.reservePixels(65537), first); // a refused request leaves the room as it was
 });
+
+// Picture sizes one after another, as a window dragged, maximised and
+// restored at device pixel ratios 1 to 3 asks for them, up to 8192 wide: the
+// memory never holds more than the largest size's two buffers, and every
+// address reads as a positive number.
+const sizeSequences = {
+  "growing a pixel at a time from 1280x720 at ratio 2": Array.from({ length: 400 }, (_, i) => [2560 + 2 * i, 1440 + 2 * i]),
+  "shrinking from 8192x4608": Array.from({ length: 60 }, (_, i) => [8192 - 128 * i, 4608 - 72 * i]),
+  "alternating small and the largest": Array.from({ length: 20 }, (_, i) => (i % 2 ? [8192, 8192] : [390, 844])),
+  "8192 wide and one high, then one wide and 8192 high": [[8192, 1], [1, 8192], [8192, 1]],
+};
+
+for (const [name, sizes] of Object.entries(sizeSequences)) {
+  test(`pixel room: ${name}`, async () => {
+    const module = await loadMorvaneModule(wasmBytes);
+    const base = module.memory.buffer.byteLength;
+    let largest = 0;
+    for (const [width, height] of sizes) {
+      const bytes = width * height * 8;
+      largest = Math.max(largest, bytes);
+      const start = module.reservePixels(bytes);
+      assert.ok(start > 0 && start + bytes <= module.memory.buffer.byteLength);
+      assert.ok(module.memory.buffer.byteLength <= base + Math.ceil(largest / 65536) * 65536);
+    }
+  });
+}

@@ -18,9 +18,12 @@ const probes = [
   { name: "fft", native: process.env.MORVANE_NATIVE_FFT_PROBE, wasm: wasmFiles.fftProbe, lines: 150000 },
 ];
 
+// The imports by their module name, as getImportObject() gives them from
+// Node 19.8 on; Debian 12's Node 18 has only wasiImport.
 async function runWasi(file, work, output) {
   const wasi = new WASI({ version: "preview1", args: ["probe", `/work/${output}`], preopens: { "/work": work } });
-  const instance = await WebAssembly.instantiate(await WebAssembly.compile(readFileSync(file)), wasi.getImportObject());
+  const imports = { wasi_snapshot_preview1: wasi.wasiImport };
+  const instance = await WebAssembly.instantiate(await WebAssembly.compile(readFileSync(file)), imports);
   return wasi.start(instance);
 }
 

@@ -67,47 +67,13 @@ constexpr std::size_t kMarginWords = 67;
 
 class Module {
   public:
-    explicit Module(const char* path) {
-#if defined(_WIN32)
-        handle_ = LoadLibraryA(path);
-        if (handle_ == nullptr) {
-            Fail(kExitLoad, std::string(path) + ": LoadLibrary failed, error " +
-                                std::to_string(GetLastError()));
-        }
-        const FARPROC symbol = GetProcAddress(handle_, MORVANE_QUERY_MODULE_SYMBOL);
-        if (symbol == nullptr) {
-            Fail(kExitLoad, std::string(path) + ": no export " MORVANE_QUERY_MODULE_SYMBOL);
-        }
-        // Through the generic function type, which converts to any other.
-        query_ = reinterpret_cast<QueryModuleFn>(reinterpret_cast<void (*)(void)>(symbol));
-#else
-        handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) {
-            Fail(kExitLoad, std::string(path) + ": " + dlerror());
-        }
-        void* symbol = dlsym(handle_, MORVANE_QUERY_MODULE_SYMBOL);
-        if (symbol == nullptr) {
-            Fail(kExitLoad, std::string(path) + ": no symbol " MORVANE_QUERY_MODULE_SYMBOL);
-        }
-        static_assert(sizeof(query_) == sizeof(symbol));
-        std::memcpy(&query_, &symbol, sizeof(query_));
-#endif
-    }
-
-    ~Module() {
-#if defined(_WIN32)
-        FreeLibrary(handle_);
-#else
-        dlclose(handle_);
-#endif
-    }
+    explicit Module(const char* path);
+    ~Module();
 
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    QueryModuleFn query() const {
-        return query_;
-    }
+    QueryModuleFn query() const { return query_; }
 
   private:
 #if defined(_WIN32)
@@ -117,6 +83,41 @@ class Module {
 #endif
     QueryModuleFn query_ = nullptr;
 };
+
+Module::Module(const char* path) {
+#if defined(_WIN32)
+    handle_ = LoadLibraryA(path);
+    if (handle_ == nullptr) {
+        Fail(kExitLoad,
+             std::string(path) + ": LoadLibrary failed, error " + std::to_string(GetLastError()));
+    }
+    const FARPROC symbol = GetProcAddress(handle_, MORVANE_QUERY_MODULE_SYMBOL);
+    if (symbol == nullptr) {
+        Fail(kExitLoad, std::string(path) + ": no export " MORVANE_QUERY_MODULE_SYMBOL);
+    }
+    // Through the generic function type, which converts to any other.
+    query_ = reinterpret_cast<QueryModuleFn>(reinterpret_cast<void (*)(void)>(symbol));
+#else
+    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        Fail(kExitLoad, std::string(path) + ": " + dlerror());
+    }
+    void* symbol = dlsym(handle_, MORVANE_QUERY_MODULE_SYMBOL);
+    if (symbol == nullptr) {
+        Fail(kExitLoad, std::string(path) + ": no symbol " MORVANE_QUERY_MODULE_SYMBOL);
+    }
+    static_assert(sizeof(query_) == sizeof(symbol));
+    std::memcpy(&query_, &symbol, sizeof(query_));
+#endif
+}
+
+Module::~Module() {
+#if defined(_WIN32)
+    FreeLibrary(handle_);
+#else
+    dlclose(handle_);
+#endif
+}
 
 // ---------------------------------------------------------------- output
 

@@ -102,7 +102,7 @@ std::int32_t OpenSettings(const char* iniPath) {
     // writer blocks in open, /dev/zero never ends.
     const int fd = open(iniPath, O_RDONLY);
 #else
-    struct stat info {};
+    struct stat info = {};
     if (stat(iniPath, &info) != 0 || !S_ISREG(info.st_mode)) {
         return 1;
     }

@@ -1,0 +1,266 @@
+// The browser tests in Firefox ESR: Debian's firefox-esr driven by
+// puppeteer-core through WebDriver BiDi, behind the part of playwright-core's
+// interface that the tests use, so that the same test files run in both
+// browsers (browser.mjs picks one by MORVANE_BROWSER).
+//
+// What BiDi does not offer is done in the page: a download (the page saves
+// a file by clicking a link to a Blob) is kept by a script that every page
+// runs first, and read back from there.
+//
+// Firefox plays sound only into a sound server (headless Chromium has a
+// silent output of its own): each browser gets a PulseAudio server of its
+// own with one silent sink, on a socket in its temporary folder.
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import puppeteer from "puppeteer-core";
+
+import { findProgram } from "./find_program.mjs";
+
+function findFirefox() {
+  return findProgram(["firefox-esr", "firefox"], "MORVANE_FIREFOX", "firefox-esr was not found on the PATH (install it: scripts/setup.sh)");
+}
+
+// Firefox's preferences for what the tests ask of Chromium by its flags.
+const prefsForFlags = {
+  "--use-fake-device-for-media-stream": { "media.navigator.streams.fake": true },
+  "--use-fake-ui-for-media-stream": { "media.navigator.permission.disabled": true },
+  // A display faster than 60 Hz: Firefox's refresh driver at 240 a second.
+  "--disable-frame-rate-limit": { "layout.frame_rate": 240 },
+};
+
+// Keeps each download in the page: { name, bytes (base64) }.
+function keepDownloads() {
+  window.morvaneDownloads = [];
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function keep() {
+    if (!this.download || !this.href.startsWith("blob:")) return click.call(this);
+    const name = this.download;
+    fetch(this.href)
+      .then((response) => response.arrayBuffer())
+      .then((buffer) => {
+        let text = "";
+        const bytes = new Uint8Array(buffer);
+        for (let at = 0; at < bytes.length; at += 32768) text += String.fromCharCode(...bytes.subarray(at, at + 32768));
+        window.morvaneDownloads.push({ name, bytes: btoa(text) });
+      });
+  };
+}
+
+class Download {
+  constructor(name, bytes, work) {
+    this.name = name;
+    this.bytes = bytes;
+    this.work = work;
+  }
+
+  suggestedFilename() {
+    return this.name;
+  }
+
+  async saveAs(file) {
+    writeFileSync(file, this.bytes);
+  }
+
+  async path() {
+    const file = path.join(this.work, `download-${Date.now()}-${this.name}`);
+    writeFileSync(file, this.bytes);
+    return file;
+  }
+}
+
+// A page with the calls of playwright-core's Page that the tests make.
+class Page {
+  constructor(page, browser) {
+    this.page = page;
+    this.browser = browser;
+    // Keys by playwright's names; puppeteer calls the space bar " ".
+    this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
+    this.downloadsTaken = 0;
+  }
+
+  on(event, handler) {
+    if (event === "console") this.page.on("console", (message) => handler({ type: () => message.type(), text: () => message.text() }));
+    else if (event === "pageerror") this.page.on("pageerror", handler);
+    else if (event === "requestfailed") this.page.on("requestfailed", (request) => handler({ url: () => request.url(), failure: () => request.failure() }));
+    else if (event === "response") this.page.on("response", (response) => handler({ url: () => response.url(), ok: () => response.ok() }));
+    else throw new Error(`firefox.mjs: no page event ${event}`);
+  }
+
+  addInitScript(script) {
+    return this.page.evaluateOnNewDocument(script);
+  }
+
+  async goto(url) {
+    if (!this.keepingDownloads) await this.page.evaluateOnNewDocument(keepDownloads);
+    this.keepingDownloads = true;
+    this.downloadsTaken = 0;
+    const response = await this.page.goto(url);
+    // The window focused, as a user's is: else nothing in it matches :focus.
+    await this.page.bringToFront();
+    return response;
+  }
+
+  evaluate(fn, arg) {
+    return this.page.evaluate(fn, arg);
+  }
+
+  // Polled on a timer, not on display frames: the page counts the frames
+  // asked for, and BiDi's polling would run in the page's own world.
+  waitForFunction(fn, arg, { timeout = 30000 } = {}) {
+    return this.page.waitForFunction(fn, { timeout, polling: 50 }, arg);
+  }
+
+  waitForTimeout(milliseconds) {
+    return new Promise((resolve) => setTimeout(resolve, milliseconds));
+  }
+
+  click(selector) {
+    return this.page.click(selector);
+  }
+
+  focus(selector) {
+    return this.page.focus(selector);
+  }
+
+  setViewportSize({ width, height }) {
+    return this.page.setViewport({ width, height, deviceScaleFactor: this.browser.deviceScaleFactor });
+  }
+
+  async setInputFiles(selector, file) {
+    let chosen = file;
+    if (typeof file !== "string") {
+      chosen = path.join(mkdtempSync(path.join(this.browser.profile, "upload-")), file.name);
+      writeFileSync(chosen, file.buffer);
+    }
+    const input = await this.page.$(selector);
+    await input.uploadFile(chosen);
+  }
+
+  isVisible(selector) {
+    return this.page.evaluate((chosen) => {
+      const item = document.querySelector(chosen);
+      if (!item) return false;
+      const box = item.getBoundingClientRect();
+      return box.width > 0 && box.height > 0 && getComputedStyle(item).visibility !== "hidden";
+    }, selector);
+  }
+
+  textContent(selector) {
+    return this.page.$eval(selector, (item) => item.textContent);
+  }
+
+  inputValue(selector) {
+    return this.page.$eval(selector, (item) => item.value);
+  }
+
+  getAttribute(selector, name) {
+    return this.page.$eval(selector, (item, attribute) => item.getAttribute(attribute), name);
+  }
+
+  isChecked(selector) {
+    return this.page.$eval(selector, (item) => item.checked);
+  }
+
+  // As a user types it: focus, the old text replaced, an input event.
+  fill(selector, value) {
+    return this.page.$eval(
+      selector,
+      (item, text) => {
+        item.focus();
+        item.value = text;
+        item.dispatchEvent(new Event("input", { bubbles: true }));
+        item.dispatchEvent(new Event("change", { bubbles: true }));
+      },
+      value,
+    );
+  }
+
+  locator(selector) {
+    return { count: () => this.page.$$eval(selector, (items) => items.length) };
+  }
+
+  addScriptTag(options) {
+    return this.page.addScriptTag(options);
+  }
+
+  screenshot(options) {
+    return this.page.screenshot(options);
+  }
+
+  async waitForEvent(event, { timeout = 30000 } = {}) {
+    if (event !== "download") throw new Error(`firefox.mjs: no page event ${event}`);
+    const index = this.downloadsTaken;
+    this.downloadsTaken += 1;
+    const handle = await this.page.waitForFunction((at) => window.morvaneDownloads?.[at], { timeout, polling: 50 }, index);
+    const { name, bytes } = await handle.jsonValue();
+    return new Download(name, Buffer.from(bytes, "base64"), this.browser.profile);
+  }
+}
+
+// A PulseAudio server that plays into a silent sink, for one browser;
+// resolves to { socket, stop() } once it listens.
+async function silentSoundServer(folder) {
+  const socket = path.join(folder, "pulse-native");
+  const server = spawn(
+    "pulseaudio",
+    ["-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr", "--log-level=error",
+      "-L", "module-null-sink sink_name=silent", "-L", `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+    { stdio: ["ignore", "ignore", "inherit"], env: { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder } },
+  );
+  const exited = new Promise((resolve) => server.once("exit", resolve));
+  server.once("error", () => {});
+  for (let waited = 0; !existsSync(socket); waited += 20) {
+    if (server.exitCode !== null || waited > 10000) throw new Error("pulseaudio did not start (install it: scripts/setup.sh)");
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return {
+    socket,
+    stop() {
+      server.kill();
+      return exited;
+    },
+  };
+}
+
+export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
+  const profile = mkdtempSync(path.join(tmpdir(), "morvane-firefox-"));
+  const sound = await silentSoundServer(profile);
+  const prefs = {
+    // Sound may start without a click, as the Chromium tests allow.
+    "media.autoplay.default": 0,
+    "media.autoplay.blocking_policy": 0,
+  };
+  for (const flag of extraArgs) Object.assign(prefs, prefsForFlags[flag] ?? {});
+  const browser = await puppeteer.launch({
+    browser: "firefox",
+    executablePath: findFirefox(),
+    headless: true,
+    userDataDir: path.join(profile, "profile"),
+    extraPrefsFirefox: prefs,
+    defaultViewport: { width: 960, height: 540, deviceScaleFactor },
+    env: { ...process.env, PULSE_SERVER: `unix:${sound.socket}` },
+  });
+  const wrapped = {
+    profile,
+    deviceScaleFactor,
+    pages: [],
+    async close() {
+      await browser.close();
+      await sound.stop();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+  wrapped.context = {
+    pages: () => wrapped.pages,
+    newPage: async () => {
+      const [first] = await browser.pages();
+      const page = new Page(wrapped.pages.length === 0 && first ? first : await browser.newPage(), wrapped);
+      wrapped.pages.push(page);
+      return page;
+    },
+  };
+  return wrapped;
+}
