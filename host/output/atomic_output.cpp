@@ -131,6 +131,71 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The host's folder in `folder`, made where it is missing; closed, with
+// errno ENOENT, when another run removed it meanwhile (it goes the moment
+// it is empty), so that the caller makes it again. Throws OutputError
+// naming `target` for any other failure.
+FileDescriptor OpenPartialFolder(int folder, const std::filesystem::path& target) {
+    if (mkdirat(folder, kPartialFolderName, 0700) != 0 && errno != EEXIST) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    FileDescriptor partial =
+        Held(openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!partial.open() && errno != ENOENT) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    return partial;
+}
+
+// An entry of the host's folder that this run made, locked as long as
+// `held` is open.
+struct LockedEntry {
+    FileDescriptor partial;  // the host's folder
+    std::string name;        // the entry's name in it
+    FileDescriptor held;
+};
+
+// Makes a file or a folder of a short random name in the host's folder in
+// `folder` and locks it for the whole run: a later run removes only what
+// no one holds. Another run may remove the host's folder the moment it is
+// empty, and an entry of it between its making and its lock; either way
+// the entry is made again.
+LockedEntry MakeLockedEntry(int folder, const std::filesystem::path& target, OutputKind kind) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FileDescriptor partial = OpenPartialFolder(folder, target);
+        if (!partial.open()) {
+            continue;
+        }
+        const std::string name = RandomName();
+        int fd = -1;
+        if (kind == OutputKind::File) {
+            fd = openat(partial.get(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } else if (mkdirat(partial.get(), name.c_str(), 0700) == 0) {
+            fd = openat(partial.get(), name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ENOENT) {
+                continue;
+            }
+            throw OutputError(target, Cause("cannot write in its folder", errno));
+        }
+        FileDescriptor held = Held(fd);
+        flock(held.get(), LOCK_EX);
+        // Still the entry of that name once locked: nothing removed it
+        // before the lock.
+        struct stat locked = {};
+        struct stat named = {};
+        if (fstat(held.get(), &locked) == 0 &&
+            fstatat(partial.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+            return {std::move(partial), name, std::move(held)};
+        }
+    }
+    throw OutputError(target, "cannot write in its folder: no free temporary name");
+}
+
 }  // namespace
 
 void RemovePartialLeftovers(int folder) {
@@ -188,57 +253,12 @@ AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, Ou
     MakeNamed();
 }
 
-void AtomicOutput::OpenPartialFolder(bool make) {
-    if (make && mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
-        throw OutputError(target_, Cause("cannot write in its folder", errno));
-    }
-    partial_ = Held(
-        openat(folder_.get(), kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!partial_.open()) {
-        throw OutputError(target_, Cause("cannot write in its folder", errno));
-    }
-}
-
 void AtomicOutput::MakeNamed() {
-    // Another run may remove the host's folder the moment it is empty, so
-    // a folder that vanished is made again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        OpenPartialFolder(true);
-        const std::string name =
-            RandomName() +
-            (kind_ == OutputKind::File ? target_.extension().native() : std::string());
-        int fd = -1;
-        if (kind_ == OutputKind::File) {
-            fd = openat(partial_.get(), name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } else if (mkdirat(partial_.get(), name.c_str(), 0700) == 0) {
-            fd = openat(partial_.get(), name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd < 0) {
-            if (errno == EEXIST || errno == ENOENT) {
-                continue;
-            }
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        file_ = Held(fd);
-        // Held for the whole run: a later run removes only what no one
-        // holds.
-        flock(file_.get(), LOCK_EX);
-        // The folder may have been removed between the open and the lock;
-        // the temporary output is then nameless, and made again.
-        struct stat held {};
-        struct stat named {};
-        if (fstat(file_.get(), &held) == 0 &&
-            fstatat(partial_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
-            temporaryName_ = name;
-            temporary_ = FdPath(partial_.get()) + "/" + name;
-            return;
-        }
-        file_.Close();
-    }
-    throw OutputError(target_, "cannot write in its folder: no free temporary name");
+    LockedEntry entry = MakeLockedEntry(folder_.get(), target_, kind_);
+    partial_ = std::move(entry.partial);
+    temporaryName_ = std::move(entry.name);
+    file_ = std::move(entry.held);
+    temporary_ = FdPath(partial_.get()) + "/" + temporaryName_;
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -281,18 +301,22 @@ void AtomicOutput::PutUnnamedInPlace(const std::optional<ReplacedEntry>& replace
     }
     // A file to replace: a link cannot, so the file gets a name in the
     // host's folder (locked: it is this run's), which is then renamed over
-    // the target in one step.
-    OpenPartialFolder(true);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // the target in one step. The host's folder may go while it is empty,
+    // until the name is linked into it.
+    for (int attempt = 0; attempt < 100 && temporaryName_.empty(); ++attempt) {
+        partial_ = OpenPartialFolder(folder_.get(), target_);
+        if (!partial_.open()) {
+            continue;
+        }
         const std::string name = RandomName();
-        if (linkat(AT_FDCWD, from.c_str(), partial_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
+        if (linkat(AT_FDCWD, from.c_str(), partial_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporaryName_ = name;
+        } else if (errno != EEXIST && errno != ENOENT) {
             throw OutputError(target_, Cause("cannot put in place", errno));
         }
-        temporaryName_ = name;
-        break;
+    }
+    if (temporaryName_.empty()) {
+        throw OutputError(target_, "cannot put in place: no free temporary name");
     }
     if (renameat(partial_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) {
         throw OutputError(target_, Cause("cannot put in place", errno));
@@ -337,29 +361,11 @@ WorkFolder::WorkFolder(const std::filesystem::path& target) : target_(target) {
         throw OutputError(target_, Cause("cannot open its folder", errno));
     }
     RemovePartialLeftovers(folder_.get());
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        if (mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        partial_ = Held(openat(folder_.get(), kPartialFolderName,
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const std::string name = RandomName();
-        if (!partial_.open() || mkdirat(partial_.get(), name.c_str(), 0700) != 0) {
-            if (errno == EEXIST || errno == ENOENT) {
-                continue;
-            }
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        held_ = Held(
-            openat(partial_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (held_.open() && flock(held_.get(), LOCK_EX) == 0) {
-            name_ = name;
-            path_ = FdPath(partial_.get()) + "/" + name;
-        }
-    }
-    if (path_.empty()) {
-        throw OutputError(target_, "cannot write in its folder: no free temporary name");
-    }
+    LockedEntry entry = MakeLockedEntry(folder_.get(), target_, OutputKind::Folder);
+    partial_ = std::move(entry.partial);
+    name_ = std::move(entry.name);
+    held_ = std::move(entry.held);
+    path_ = FdPath(partial_.get()) + "/" + name_;
 }
 
 WorkFolder::~WorkFolder() {

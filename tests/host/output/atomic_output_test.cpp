@@ -169,12 +169,17 @@ TEST(AtomicOutputFile, RunningOutputOfAnotherRunIsKept) {
 }
 
 // Temporary names do not grow with the target's: a name of NAME_MAX bytes
-// works, for a file and a folder, however the temporary is made.
+// works, for a file and a folder, however the temporary is made, and so
+// does one whose extension is most of it.
 TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     ScratchFolder folder;
     const std::string file = std::string(NAME_MAX - 4, 'f') + ".mp4";
     WriteThrough(folder.path() / file, PolicyFor(GetParam()));
     EXPECT_EQ(Contents(folder.path() / file), "new");
+    const std::string extended = "e." + std::string(NAME_MAX - 2, 'x');
+    WriteThrough(folder.path() / extended, PolicyFor(GetParam()));
+    EXPECT_EQ(Contents(folder.path() / extended), "new");
+    fs::remove(folder.path() / extended);
     const std::string frames(NAME_MAX, 'd');
     {
         AtomicOutputFolder output(folder.path() / frames);
