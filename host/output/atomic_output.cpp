@@ -22,13 +22,14 @@ namespace {
 // numbers a child's pipes take (0, 1, 3).
 constexpr int kFirstOutputFd = 10;
 
-mode_t CurrentUmask() {
-    // umask can only be read by setting it; this runs on the main thread
-    // before any other thread exists.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
+// The modes a temporary output is made with, which the system narrows by
+// the umask (or the folder's default ACL) as for any new file or folder:
+// those of a new output. No one else reaches it meanwhile: an unnamed file
+// has no path, a named one lies in the host's folder, which is its
+// owner's alone (kPartialFolderMode).
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kNewFolderMode = 0777;
+constexpr mode_t kPartialFolderMode = 0700;
 
 std::string Cause(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
@@ -63,15 +64,14 @@ std::string RandomName() {
     return name;
 }
 
-// Gives the finished output the owner and permissions of what it replaces,
-// or those of a new file or folder. Changing the owner needs privilege;
+// Gives the finished output the owner and permissions of what it replaces;
+// a new output keeps those it was made with, a new file's or folder's
+// (kNewFileMode, kNewFolderMode). Changing the owner needs privilege;
 // where the process lacks it the group alone is tried, then nothing, as
 // when any program rewrites a file it does not own. Set-user-ID and
 // set-group-ID bits are not carried over to a file's new contents.
 void AdoptOwnerAndMode(int fd, const std::optional<ReplacedEntry>& replaced, OutputKind kind) {
-    const mode_t fresh = kind == OutputKind::File ? 0666 : 0777;
     if (!replaced) {
-        (void)fchmod(fd, fresh & ~CurrentUmask());
         return;
     }
     if (replaced->owner != geteuid() || replaced->group != getegid()) {
@@ -136,7 +136,7 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 // it is empty), so that the caller makes it again. Throws OutputError
 // naming `target` for any other failure.
 FileDescriptor OpenPartialFolder(int folder, const std::filesystem::path& target) {
-    if (mkdirat(folder, kPartialFolderName, 0700) != 0 && errno != EEXIST) {
+    if (mkdirat(folder, kPartialFolderName, kPartialFolderMode) != 0 && errno != EEXIST) {
         throw OutputError(target, Cause("cannot write in its folder", errno));
     }
     FileDescriptor partial =
@@ -170,8 +170,8 @@ LockedEntry MakeLockedEntry(int folder, const std::filesystem::path& target, Out
         int fd = -1;
         if (kind == OutputKind::File) {
             fd = openat(partial.get(), name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } else if (mkdirat(partial.get(), name.c_str(), 0700) == 0) {
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+        } else if (mkdirat(partial.get(), name.c_str(), kNewFolderMode) == 0) {
             fd = openat(partial.get(), name.c_str(),
                         O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         }
@@ -237,7 +237,7 @@ AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, Ou
     name_ = resolved.path.filename().native();
     RemovePartialLeftovers(folder_.get());
     if (kind_ == OutputKind::File && policy_.unnamedFiles) {
-        file_ = Held(openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        file_ = Held(openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode));
         if (file_.open()) {
             // Locked like a named one: at Commit it may get a name in the
             // host's folder for a moment.

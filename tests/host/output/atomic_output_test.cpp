@@ -191,6 +191,28 @@ TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{frames, file}));
 }
 
+// A new file or folder gets the permissions the umask leaves of 0666 or
+// 0777, however its temporary was made.
+TEST_P(AtomicOutputTemporary, NewOutputGetsTheUsualPermissions) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        ScratchFolder folder;
+        const mode_t previous = umask(mask);
+        {
+            AtomicOutputFile file(folder.path() / "a.png", PolicyFor(GetParam()));
+            AtomicOutputFolder frames(folder.path() / "frames");
+            file.Commit();
+            frames.Commit();
+        }
+        umask(previous);
+        struct stat info = {};
+        ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+        ASSERT_EQ(stat((folder.path() / "frames").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0777 & ~mask);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, AtomicOutputTemporary, ::testing::ValuesIn(kTemporaryCases),
                          [](const ::testing::TestParamInfo<TemporaryCase>& param) {
                              return param.param.name;
@@ -206,19 +228,6 @@ TEST(AtomicOutputFile, WithoutCommitNothingIsLeftAndAnOldFileSurvives) {
     }
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), std::vector<std::string>{"clip.mp4"});
-}
-
-TEST(AtomicOutputFile, NewFileGetsTheUsualPermissions) {
-    ScratchFolder folder;
-    const mode_t previous = umask(022);
-    {
-        AtomicOutputFile output(folder.path() / "a.png");
-        output.Commit();
-    }
-    umask(previous);
-    struct stat info = {};
-    ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(AtomicOutputFile, MissingFolderNamesTheTarget) {
