@@ -12,52 +12,15 @@
 
 namespace morvane::host {
 
-AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimits& limits) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status)) {
-        throw AudioError(error && error != std::errc::no_such_file_or_directory ? error.message()
-                                                                                : "no such file");
-    }
-    if (std::filesystem::is_directory(status)) {
-        throw AudioError("is a directory, not an audio file");
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        throw AudioError("not a regular file");
-    }
-    // Open it once ourselves, so that an unreadable file says why.
-    const FileDescriptor probe(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!probe.open()) {
-        throw AudioError(std::generic_category().message(errno));
-    }
-    if (std::filesystem::file_size(file, error) == 0 && !error) {
-        throw AudioError("empty file");
-    }
-
-    // Coded audio goes to ffmpeg, which skips a damaged frame and keeps
-    // its time, where libsndfile stops there (FLAC) or closes the gap
-    // (Ogg); libsndfile decodes it only when ffmpeg is not installed. PCM
-    // has no frames to lose, and libsndfile reads it in this process.
-    SndfileOpening sndfile = OpenWithSndfile(file, limits);
-    if (sndfile.decoder && !sndfile.coded) {
-        return AudioStream(FinishedByFfmpeg(std::move(sndfile.decoder), file, limits), limits);
-    }
-    try {
-        return AudioStream(OpenWithFfmpeg(file, limits, sndfile.stated), limits);
-    } catch (const FfmpegMissing&) {
-        if (!sndfile.decoder) {
-            throw;
-        }
-    }
-    return AudioStream(std::move(sndfile.decoder), limits);
-}
-
 namespace {
 
-class FinishingDecoder final : public Decoder {
+// libsndfile's decoder of a PCM file, in whose place ffmpeg reads the file
+// from its start when libsndfile gives no sample at all (a WAV written by a
+// program that streams, whose sizes are 0) and ffmpeg is there.
+class FfmpegWhenEmpty final : public Decoder {
   public:
-    FinishingDecoder(std::unique_ptr<Decoder> first, std::filesystem::path file,
-                     const DecodeLimits& limits)
+    FfmpegWhenEmpty(std::unique_ptr<Decoder> first, std::filesystem::path file,
+                    const DecodeLimits& limits)
         : first_(std::move(first)), file_(std::move(file)), limits_(limits) {}
 
     int sampleRate() const override { return first_->sampleRate(); }
@@ -70,8 +33,10 @@ class FinishingDecoder final : public Decoder {
     std::size_t Read(float* stereo, std::size_t frames) override {
         if (!second_) {
             const std::size_t got = first_->Read(stereo, frames);
-            if (got > 0 || delivered_ || !Switch()) {
-                delivered_ = delivered_ || got > 0;
+            // libsndfile's samples, or its end once ffmpeg was tried.
+            const bool stands = firstStands_ || got > 0;
+            firstStands_ = true;
+            if (stands || !Switch()) {
                 return got;
             }
         }
@@ -104,15 +69,50 @@ class FinishingDecoder final : public Decoder {
     std::unique_ptr<Decoder> second_;
     std::filesystem::path file_;
     DecodeLimits limits_;
-    bool delivered_ = false;
+    bool firstStands_ = false;  // it gave samples, or ffmpeg was tried in its place
 };
 
 }  // namespace
 
-std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
-                                          const std::filesystem::path& file,
-                                          const DecodeLimits& limits) {
-    return std::make_unique<FinishingDecoder>(std::move(first), file, limits);
+AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimits& limits) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status)) {
+        throw AudioError(error && error != std::errc::no_such_file_or_directory ? error.message()
+                                                                                : "no such file");
+    }
+    if (std::filesystem::is_directory(status)) {
+        throw AudioError("is a directory, not an audio file");
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        throw AudioError("not a regular file");
+    }
+    // Open it once ourselves, so that an unreadable file says why.
+    const FileDescriptor probe(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!probe.open()) {
+        throw AudioError(std::generic_category().message(errno));
+    }
+    if (std::filesystem::file_size(file, error) == 0 && !error) {
+        throw AudioError("empty file");
+    }
+
+    // Coded audio goes to ffmpeg, which skips a damaged frame and keeps
+    // its time, where libsndfile stops there (FLAC) or closes the gap
+    // (Ogg); libsndfile decodes it only when ffmpeg is not installed. PCM
+    // has no frames to lose, and libsndfile reads it in this process.
+    SndfileOpening sndfile = OpenWithSndfile(file, limits);
+    if (sndfile.decoder && !sndfile.coded) {
+        return AudioStream(
+            std::make_unique<FfmpegWhenEmpty>(std::move(sndfile.decoder), file, limits), limits);
+    }
+    try {
+        return AudioStream(OpenWithFfmpeg(file, limits, sndfile.stated), limits);
+    } catch (const FfmpegMissing&) {
+        if (!sndfile.decoder) {
+            throw;
+        }
+    }
+    return AudioStream(std::move(sndfile.decoder), limits);
 }
 
 AudioClip ReadWhole(AudioStream& stream) {
