@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/audio/audio_stream.h"
@@ -60,10 +60,7 @@ class AudioSeek : public ::testing::Test {
     ScratchFolder folder_;
 };
 
-using OpenDecoder = std::function<std::unique_ptr<Decoder>()>;
-
-void ExpectSeeksLandOnTheirFrames(const OpenDecoder& open) {
-    AudioStream stream(open());
+void ExpectSeeksLandOnTheirFrames(AudioStream stream) {
     for (const std::int64_t frame : {std::int64_t{300000}, std::int64_t{12345}, kFrames - 5000,
                                      std::int64_t{0}, std::int64_t{200001}}) {
         ASSERT_TRUE(stream.SeekTo(frame)) << frame;
@@ -86,23 +83,39 @@ void ExpectSeeksLandOnTheirFrames(const OpenDecoder& open) {
 }
 
 TEST_F(AudioSeek, Libsndfile) {
-    ExpectSeeksLandOnTheirFrames(
-        [this] { return OpenWithSndfile(file(), DecodeLimits{}).decoder; });
+    ExpectSeeksLandOnTheirFrames(AudioStream(OpenWithSndfile(file(), DecodeLimits{}).decoder));
 }
 
 TEST_F(AudioSeek, Ffmpeg) {
-    ExpectSeeksLandOnTheirFrames([this] { return OpenWithFfmpeg(file(), DecodeLimits{}); });
+    ExpectSeeksLandOnTheirFrames(AudioStream(OpenWithFfmpeg(file(), DecodeLimits{})));
+}
+
+// A WAV written as a stream states no sizes: libsndfile gives no sample of
+// it, and ffmpeg, which reads it in libsndfile's place, takes the seeks.
+TEST_F(AudioSeek, AWavWithoutSizes) {
+    {
+        std::fstream bytes(file(), std::ios::in | std::ios::out | std::ios::binary);
+        std::string header(64, '\0');
+        bytes.read(header.data(), static_cast<std::streamsize>(header.size()));
+        const std::size_t data = header.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (const std::size_t size : {std::size_t{4}, data + 4}) {
+            bytes.seekp(static_cast<std::streamoff>(size));
+            bytes.write("\0\0\0\0", 4);
+        }
+    }
+    AudioStream stream = OpenAudioStream(file(), DecodeLimits{});
+    ASSERT_FALSE(stream.Next().empty());
+    ExpectSeeksLandOnTheirFrames(std::move(stream));
 }
 
 TEST_F(AudioSeek, AClipInMemory) {
-    ExpectSeeksLandOnTheirFrames([] {
-        AudioClip clip;
-        for (std::int64_t f = 0; f < kFrames; ++f) {
-            clip.left.push_back(LeftAt(f));
-            clip.right.push_back(-LeftAt(f));
-        }
-        return ClipDecoder(std::move(clip));
-    });
+    AudioClip clip;
+    for (std::int64_t f = 0; f < kFrames; ++f) {
+        clip.left.push_back(LeftAt(f));
+        clip.right.push_back(-LeftAt(f));
+    }
+    ExpectSeeksLandOnTheirFrames(AudioStream(ClipDecoder(std::move(clip))));
 }
 
 // Everything a stream gives from where it is to its end, interleaved.
