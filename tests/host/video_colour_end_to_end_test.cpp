@@ -197,6 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "yuv420p",
                                  "smpte170m",
                                  "Profile 0"},
+                      ColourCase{"WebmSdTransparentThroughBgra",
+                                 ".webm",
+                                 {"--transparent", "--pipe-format", "bgra"},
+                                 640,
+                                 360,
+                                 "yuv420p",
+                                 "smpte170m",
+                                 "Profile 0"},
                       // ffmpeg's ProRes decoder reads 4444 as 12 bits, whatever was encoded.
                       ColourCase{"MovHdTransparent",
                                  ".mov",
@@ -207,6 +215,72 @@ INSTANTIATE_TEST_SUITE_P(
                                  "bt709",
                                  "4444"}),
     [](const ::testing::TestParamInfo<ColourCase>& param) { return param.param.name; });
+
+// The limited-range BT.601 Y'CbCr of an 8-bit colour, exactly.
+struct Bt601 {
+    double y;
+    double cb;
+    double cr;
+};
+Bt601 ExactBt601(int red, int green, int blue) {
+    const double y = (0.299 * red + 0.587 * green + 0.114 * blue) / 255;
+    return {16 + 219 * y, 128 + 224 * (blue / 255.0 - y) / 1.772,
+            128 + 224 * (red / 255.0 - y) / 1.402};
+}
+
+// A median over the patch of PatchMedian of one plane of yuva420p frames,
+// whose side is `scale` times smaller than the frame's.
+int PlanePatchMedian(const std::vector<std::uint8_t>& plane, int width, int scale) {
+    std::vector<int> values;
+    for (int y = 8 / scale; y < 72 / scale; ++y) {
+        for (int x = 8 / scale; x < 72 / scale; ++x) {
+            values.push_back(plane[static_cast<std::size_t>(x + y * (width / scale))]);
+        }
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+// Transparent WebM, decoded with its alpha by libvpx as a browser decodes
+// it: a half-transparent background comes back in all four planes at the
+// values of the exact model (the colour's Y'CbCr, alpha as drawn), whether
+// the host made the planes or ffmpeg did from the words.
+TEST(TransparentWebm, PlanesDecodeToTheExactModelThroughEitherPipe) {
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 360;
+    constexpr int kAlpha = 0x80;
+    const Bt601 want = ExactBt601(kRed, kGreen, kBlue);
+    for (const char* pipe : {"yuva420p", "bgra"}) {
+        ScratchFolder folder;
+        morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
+        const std::filesystem::path video = folder.path() / "clip.webm";
+        const ProgramResult result =
+            RunProgram({MORVANE_PROGRAM, "render", (folder.path() / "tone.wav").string(), "-o",
+                        video.string(), "--module", kRecording, "--size",
+                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps", "10",
+                        "--transparent", "--pipe-format", pipe, "--background", "0x8000C0FF"});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const ProgramResult decoded = RunProgram(
+            {"/usr/bin/ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "file:" + video.string(),
+             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuva420p", "pipe:1"});
+        ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+        const std::size_t luma = kWidth * kHeight;
+        ASSERT_EQ(decoded.out.size(), 2 * luma + 2 * luma / 4) << pipe;
+        const auto plane = [&](std::size_t from, std::size_t bytes) {
+            return std::vector<std::uint8_t>(decoded.out.begin() + static_cast<long>(from),
+                                             decoded.out.begin() + static_cast<long>(from + bytes));
+        };
+        EXPECT_NEAR(PlanePatchMedian(plane(0, luma), kWidth, 1), want.y, kTolerance) << pipe;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma, luma / 4), kWidth, 2), want.cb, kTolerance)
+            << pipe;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 4, luma / 4), kWidth, 2), want.cr,
+                    kTolerance)
+            << pipe;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 2, luma), kWidth, 1), kAlpha, kTolerance)
+            << pipe;
+    }
+}
 
 }  // namespace
 }  // namespace morvane::host
