@@ -245,40 +245,55 @@ int PlanePatchMedian(const std::vector<std::uint8_t>& plane, int width, int scal
 // Transparent WebM, decoded with its alpha by libvpx as a browser decodes
 // it: a half-transparent background comes back in all four planes at the
 // values of the exact model (the colour's Y'CbCr, alpha as drawn), whether
-// the host made the planes or ffmpeg did from the words.
+// the host made the planes, enlarged them from the drawing's, or ffmpeg
+// made them from the words.
 TEST(TransparentWebm, PlanesDecodeToTheExactModelThroughEitherPipe) {
     constexpr int kWidth = 640;
     constexpr int kHeight = 360;
     constexpr int kAlpha = 0x80;
     const Bt601 want = ExactBt601(kRed, kGreen, kBlue);
-    for (const char* pipe : {"yuva420p", "bgra"}) {
+    const std::vector<std::vector<std::string>> ways = {
+        {"--pipe-format", "yuva420p", "--size", "640x360"},
+        {"--pipe-format", "yuva420p", "--size", "320x180", "--pixel-scale", "2"},
+        {"--pipe-format", "bgra", "--size", "640x360"}};
+    for (const std::vector<std::string>& way : ways) {
+        const std::string name = way[1] + " " + way[3];
         ScratchFolder folder;
         morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
         const std::filesystem::path video = folder.path() / "clip.webm";
-        const ProgramResult result =
-            RunProgram({MORVANE_PROGRAM, "render", (folder.path() / "tone.wav").string(), "-o",
-                        video.string(), "--module", kRecording, "--size",
-                        std::to_string(kWidth) + "x" + std::to_string(kHeight), "--fps", "10",
-                        "--transparent", "--pipe-format", pipe, "--background", "0x8000C0FF"});
+        std::vector<std::string> arguments = {MORVANE_PROGRAM,
+                                              "render",
+                                              (folder.path() / "tone.wav").string(),
+                                              "-o",
+                                              video.string(),
+                                              "--module",
+                                              kRecording,
+                                              "--fps",
+                                              "10",
+                                              "--transparent",
+                                              "--background",
+                                              "0x8000C0FF"};
+        arguments.insert(arguments.end(), way.begin(), way.end());
+        const ProgramResult result = RunProgram(arguments);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         const ProgramResult decoded = RunProgram(
             {"/usr/bin/ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "file:" + video.string(),
              "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuva420p", "pipe:1"});
         ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
         const std::size_t luma = kWidth * kHeight;
-        ASSERT_EQ(decoded.out.size(), 2 * luma + 2 * luma / 4) << pipe;
+        ASSERT_EQ(decoded.out.size(), 2 * luma + 2 * luma / 4) << name;
         const auto plane = [&](std::size_t from, std::size_t bytes) {
             return std::vector<std::uint8_t>(decoded.out.begin() + static_cast<long>(from),
                                              decoded.out.begin() + static_cast<long>(from + bytes));
         };
-        EXPECT_NEAR(PlanePatchMedian(plane(0, luma), kWidth, 1), want.y, kTolerance) << pipe;
+        EXPECT_NEAR(PlanePatchMedian(plane(0, luma), kWidth, 1), want.y, kTolerance) << name;
         EXPECT_NEAR(PlanePatchMedian(plane(luma, luma / 4), kWidth, 2), want.cb, kTolerance)
-            << pipe;
+            << name;
         EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 4, luma / 4), kWidth, 2), want.cr,
                     kTolerance)
-            << pipe;
+            << name;
         EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 2, luma), kWidth, 1), kAlpha, kTolerance)
-            << pipe;
+            << name;
     }
 }
 
