@@ -3,7 +3,8 @@
 # to render, the file's size, and the mean and worst-frame SSIM of its
 # picture against a lossless encode of the same frames (x264 at CRF 0; for
 # transparent video, the colour planes against those of the opaque
-# frames, which are the same words but for alpha), at the video's own
+# frames, which are the same words but for alpha, and the alpha plane
+# against the frames' own alpha, written as PNGs), at the video's own
 # frame rate (a draft's is 30).
 #
 # Input: real recordings (bench/host/measure.sh), CLIP seconds from START;
@@ -16,8 +17,10 @@
 #   START (40), QUALITIES ("draft default archive"),
 #   OUTPUTS ("mp4 m4v mkv mov webm mov:transparent webm:transparent"),
 #   RECORDINGS (default: the first), WORK.
-# Output: one line per input, output and quality, space separated:
+# Output: one line per input, output and quality, space separated (the
+# alpha columns "-" for opaque video):
 #   input output quality seconds speed mbit_s ssim_mean ssim_worst
+#   alpha_ssim_mean alpha_ssim_worst
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/host/measure.sh
@@ -35,11 +38,11 @@ recordings=${RECORDINGS:-"$(recordings | head -1)"}
 [ -n "$recordings" ] || { echo "quality_grid: no recording installed (scripts/setup.sh bench)" >&2; exit 1; }
 
 echo "# cores $cores ($(taskset -c "$cores" nproc) of $(nproc), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')); $size; $clip s from $start s; load average $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "input output quality seconds speed mbit_s ssim_mean ssim_worst"
+echo "input output quality seconds speed mbit_s ssim_mean ssim_worst alpha_ssim_mean alpha_ssim_worst"
 for recording in $recordings; do
   name=$(basename "$(dirname "$recording")")
   mix_recording "$recording" "$start" "$clip" "$work/clip.wav"
-  rm -f "$work"/reference-*.mp4
+  rm -rf "$work"/reference-*
   for output in $outputs; do
     extension=${output%%:*}
     options=()
@@ -58,9 +61,16 @@ for recording in $recordings; do
       reference=$work/reference-${fps%/*}-$chroma.mp4
       [ -f "$reference" ] || "$morvane" render "$work/clip.wav" -o "$reference" --size "$size" \
         --fps "$fps" --chroma "$chroma" --preset ultrafast --crf 0 --quiet --segments 1
+      alpha="- -"
+      if [ ${#options[@]} -gt 0 ]; then
+        drawn=$work/reference-alpha-${fps%/*}
+        [ -d "$drawn" ] || "$morvane" frames "$work/clip.wav" -o "$drawn" --transparent \
+          --size "$size" --fps "$fps" --quiet
+        alpha=$(alpha_ssim_of "$work/test.$extension" "$drawn" "$fps")
+      fi
       echo "$name $output $quality $took $(ratio "$clip" "$took" 2)" \
         "$(awk -v b="$bytes" -v d="$clip" 'BEGIN { printf "%.1f", b * 8 / d / 1e6 }')" \
-        "$(ssim_of "$work/test.$extension" "$reference")"
+        "$(ssim_of "$work/test.$extension" "$reference") $alpha"
     done
   done
 done
