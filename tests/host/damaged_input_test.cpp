@@ -191,20 +191,26 @@ void PrintTo(const DamagedFrameCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Two sweeps of kSweepSeconds, so that sound out of its place differs
+// from what should be there, encoded with `codec` into `file`.
+constexpr double kSweepSeconds = 12.0;
+void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file,
+                  const char* codec) {
+    const std::filesystem::path source = folder.path() / "sweep.wav";
+    ASSERT_TRUE(morvane::testing::MakeSound(
+        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(
+        {"-i", "file:" + source.string(), "-c:a", codec, "file:" + file.string()}));
+}
+
 class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
 
 TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     const DamagedFrameCase& c = GetParam();
     ScratchFolder folder;
-    // Two sweeps, so that sound out of its place differs from what
-    // should be there.
-    constexpr double kSeconds = 12.0;
-    const std::filesystem::path source = folder.path() / "sweep.wav";
-    ASSERT_TRUE(morvane::testing::MakeSound(
-        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    constexpr double kSeconds = kSweepSeconds;
     const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-i", "file:" + source.string(), "-c:a", c.codec, "file:" + file.string()}));
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec));
     const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
     DamageAt(file, c.fraction, c.damage);
 
@@ -287,13 +293,9 @@ class DamagedWithoutFfmpeg : public ::testing::TestWithParam<NoFfmpegCase> {};
 TEST_P(DamagedWithoutFfmpeg, DecodingStopsEarlyAndTheLineSaysSo) {
     const NoFfmpegCase& c = GetParam();
     ScratchFolder folder;
-    constexpr double kSeconds = 12.0;
-    const std::filesystem::path source = folder.path() / "sweep.wav";
-    ASSERT_TRUE(morvane::testing::MakeSound(
-        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    constexpr double kSeconds = kSweepSeconds;
     const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-i", "file:" + source.string(), "-c:a", c.codec, "file:" + file.string()}));
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec));
     DamageAt(file, 0.5, Damage::FlipOneByte);
 
     // No ffmpeg on the PATH: frames, which writes PNGs, needs none.

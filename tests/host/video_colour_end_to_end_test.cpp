@@ -118,13 +118,11 @@ int PatchMedian(const std::vector<std::uint8_t>& rgb, int width, int channel) {
     return values[values.size() / 2];
 }
 
-class VideoColours : public ::testing::TestWithParam<ColourCase> {};
-
-TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
-    const ColourCase& c = GetParam();
-    ScratchFolder folder;
+// Renders a short tone into `video` at 10 frames a second with these
+// options.
+ProgramResult RenderTone(const ScratchFolder& folder, const std::filesystem::path& video,
+                         const std::vector<std::string>& options) {
     morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
-    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
     std::vector<std::string> arguments = {MORVANE_PROGRAM,
                                           "render",
                                           (folder.path() / "tone.wav").string(),
@@ -132,16 +130,24 @@ TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
                                           video.string(),
                                           "--module",
                                           kRecording,
-                                          "--size",
-                                          std::to_string(c.width) + "x" + std::to_string(c.height),
                                           "--fps",
-                                          "10",
-                                          "--preset",
-                                          "ultrafast",
-                                          "--background",
-                                          "0xFF00C0FF"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const ProgramResult result = RunProgram(arguments);
+                                          "10"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunProgram(arguments);
+}
+
+class VideoColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
+    const ColourCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
+    std::vector<std::string> options = {
+        "--size",       std::to_string(c.width) + "x" + std::to_string(c.height),
+        "--preset",     "ultrafast",
+        "--background", "0xFF00C0FF"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = RenderTone(folder, video, options);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
     const std::map<std::string, std::string> stream = ProbeVideo(video);
@@ -259,22 +265,10 @@ TEST(TransparentWebm, PlanesDecodeToTheExactModelThroughEitherPipe) {
     for (const std::vector<std::string>& way : ways) {
         const std::string name = way[1] + " " + way[3];
         ScratchFolder folder;
-        morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
         const std::filesystem::path video = folder.path() / "clip.webm";
-        std::vector<std::string> arguments = {MORVANE_PROGRAM,
-                                              "render",
-                                              (folder.path() / "tone.wav").string(),
-                                              "-o",
-                                              video.string(),
-                                              "--module",
-                                              kRecording,
-                                              "--fps",
-                                              "10",
-                                              "--transparent",
-                                              "--background",
-                                              "0x8000C0FF"};
-        arguments.insert(arguments.end(), way.begin(), way.end());
-        const ProgramResult result = RunProgram(arguments);
+        std::vector<std::string> options = {"--transparent", "--background", "0x8000C0FF"};
+        options.insert(options.end(), way.begin(), way.end());
+        const ProgramResult result = RenderTone(folder, video, options);
         ASSERT_EQ(result.exitStatus, 0) << result.err;
         const ProgramResult decoded = RunProgram(
             {"/usr/bin/ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "file:" + video.string(),
