@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/frame_rounding.h"
+
 namespace morvane::host {
 namespace {
 
@@ -25,11 +27,6 @@ constexpr std::size_t kMaxUntimedSamples = std::size_t{1} << 20;
 // framecrc's lines are a few dozen characters; a longer one is not one.
 constexpr std::size_t kMaxTimesLine = 4096;
 
-// Time stamps are refused beyond this many frames either way (about 95,000
-// years at 768 kHz), so that no difference of two of them, nor a position
-// after the samples of any stream, can overflow.
-constexpr std::int64_t kMaxStampFrames = std::int64_t{1} << 61;
-
 std::int64_t Number(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
         text.remove_prefix(1);
@@ -39,11 +36,30 @@ std::int64_t Number(std::string_view text) {
     return value;
 }
 
-[[noreturn]] void ThrowStampOutOfRange() {
-    throw AudioError("ffmpeg's packet times are out of range");
-}
-
 }  // namespace
+
+std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate) {
+    // About 95,000 years at 768 kHz: no difference of two such times, nor
+    // a position after the samples of any stream, can overflow.
+    constexpr std::int64_t kFarthest = std::int64_t{1} << 61;
+    if (num <= 0 || den <= 0 || rate <= 0) {
+        return std::clamp(ticks, -kFarthest, kFarthest);
+    }
+    // In whole numbers wherever they fit, which they do for any song the
+    // limits allow; a damaged file's time stamps may go anywhere in 64 bits.
+    std::int64_t perTick = 0;
+    std::int64_t scaled = 0;
+    std::int64_t rounded = 0;
+    std::int64_t frame = 0;
+    if (!__builtin_mul_overflow(num, std::int64_t{rate}, &perTick) &&
+        !__builtin_mul_overflow(ticks, perTick, &scaled) &&
+        !__builtin_add_overflow(scaled, scaled >= 0 ? den / 2 : -(den / 2), &rounded)) {
+        frame = rounded / den;
+    } else {
+        frame = RoundToInt64(static_cast<long double>(ticks) * num * rate / den);
+    }
+    return std::clamp(frame, -kFarthest, kFarthest);
+}
 
 FfmpegStreams::FfmpegStreams(const DecodeLimits& limits) : limits_(limits) {}
 
@@ -146,26 +162,7 @@ void FfmpegStreams::TimesLine(std::string_view line) {
 }
 
 std::int64_t FfmpegStreams::InFrames(std::int64_t ticks) const {
-    std::int64_t frames = ticks;
-    if (tickNum_ > 0 && tickDen_ > 0) {
-        std::int64_t scaled = 0;
-        if (__builtin_mul_overflow(ticks, tickNum_, &scaled) ||
-            __builtin_mul_overflow(scaled, std::int64_t{format_->sampleRate}, &scaled)) {
-            ThrowStampOutOfRange();
-        }
-        // Rounded to the nearest frame, halves away from zero.
-        frames = scaled / tickDen_;
-        const std::int64_t rest = scaled % tickDen_;
-        if (rest > 0 && rest >= tickDen_ - rest) {
-            ++frames;
-        } else if (rest < 0 && -rest >= tickDen_ + rest) {
-            --frames;
-        }
-    }
-    if (frames > kMaxStampFrames || frames < -kMaxStampFrames) {
-        ThrowStampOutOfRange();
-    }
-    return frames;
+    return PacketFrame(ticks, tickNum_, tickDen_, format_->sampleRate);
 }
 
 void FfmpegStreams::StartPacket(PacketTicks packet) {

@@ -17,9 +17,10 @@
 //
 // Bytes may come in any pieces and in any order between the two outputs.
 // Under the limits: the format is checked when its header is complete; a
-// gap that would take the audio past the duration limit, a time stamp out
-// of range, a line too long to be a framecrc line, or a header that is not
-// a 32-bit float WAV stream throws AudioError. Silence is handed out as a
+// gap that would take the audio past the duration limit, a line too long
+// to be a framecrc line, or a header that is not a 32-bit float WAV stream
+// throws AudioError; a time stamp anywhere in 64 bits is taken as
+// PacketFrame places it. Silence is handed out as a
 // count, so a gap of hours costs no work here.
 #ifndef MORVANE_HOST_AUDIO_FFMPEG_STREAMS_H
 #define MORVANE_HOST_AUDIO_FFMPEG_STREAMS_H
@@ -46,6 +47,14 @@ struct AudioStretch {
     std::size_t frames = 0;
     const float* samples = nullptr;
 };
+
+// The frame of the time `ticks` counts in a time base of num/den seconds,
+// at `rate` frames a second, rounded to the nearest (halves away from 0):
+// where ffmpeg places a packet. A time that a damaged file puts beyond
+// +-2^61 frames (millions of years) is held there, so that the distances
+// between packets taken from it cannot overflow either. `ticks` as it is
+// (held there too) for a time base that is no fraction, or for no rate.
+std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate);
 
 class FfmpegStreams {
   public:

@@ -277,6 +277,20 @@ TEST(FfmpegStreams, AStampGoingBackwardsDropsNothing) {
     EXPECT_EQ(out.frames, want);
 }
 
+// However far behind a stamp lies, even where its frames would not fit 64
+// bits, it costs nothing and the next one is measured from the samples.
+TEST(FfmpegStreams, AStampAnywhereBehindDropsNothing) {
+    const Bytes samples = Joined(WavHeader({}), Samples(0, 4096, 2));
+    for (const std::int64_t behind :
+         {-(std::int64_t{1} << 50), std::numeric_limits<std::int64_t>::min()}) {
+        SCOPED_TRACE(behind);
+        const Drained out =
+            Feed(samples, Text(Times("1/44100", {0, behind, 2048, 3072}, 1024)), 100);
+        EXPECT_EQ(out.frames, Count(0, 4096));
+        EXPECT_EQ(out.silence, 0);
+    }
+}
+
 // The last line cut mid-way (its duration "2" of "2048") is dropped at
 // the end: its numbers may be cut short. The samples past the last whole
 // line come out untimed.
@@ -289,10 +303,39 @@ TEST(FfmpegStreams, ATimeStampLineCutMidWayIsDropped) {
     EXPECT_EQ(Feed(samples, Text(stamp), samples.size()).frames, Count(0, 4096));
 }
 
+// Where ffmpeg's packet times fall in frames: rounded to the nearest in any
+// time base, and exact or held far away for times a damaged file puts
+// anywhere in 64 bits, where ticks times the rate would not fit.
+TEST(PacketFrame, RoundsAndNeverOverflows) {
+    constexpr std::int64_t kFarthest = std::int64_t{1} << 61;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::int64_t ticks, num, den;
+        int rate;
+        std::int64_t frame;
+    };
+    for (const Case& c : {
+             Case{4608, 1, 44100, 44100, 4608}, Case{4608, 1, 48000, 44100, 4234},  // 4233.6
+             Case{1, 1, 2, 1, 1},  // halves away from 0
+             Case{-1, 1, 2, 1, -1},
+             Case{std::int64_t{1} << 50, 1, 44100, 44100, std::int64_t{1} << 50},
+             Case{-(std::int64_t{1} << 50), 1, 44100, 44100, -(std::int64_t{1} << 50)},
+             Case{kMost, 1, 1, 44100, kFarthest}, Case{-kMost, 1, 1, 44100, -kFarthest},
+             Case{kMost, 1, 2, 1, kFarthest},      // the rounding's half would not fit
+             Case{7, kMost, 1, 2, kFarthest},      // the time base's part times the rate
+             Case{kMost, 1, 0, 44100, kFarthest},  // no fraction: as it is, held
+             Case{-5, 0, 1, 44100, -5},            // a part of 0: no fraction either
+         }) {
+        SCOPED_TRACE(testing::Message()
+                     << c.ticks << " x " << c.num << "/" << c.den << " at " << c.rate);
+        EXPECT_EQ(PacketFrame(c.ticks, c.num, c.den, c.rate), c.frame);
+    }
+}
+
 // A gap that would take the audio past the duration limit is refused
-// before any silence is handed out; a stamp whose frames overflow is out
-// of range, whatever the limits.
-TEST(FfmpegStreams, RefusesAGapBeyondTheLimitsAndStampsOutOfRange) {
+// before any silence is handed out, also where a stamp's frames would not
+// fit 64 bits (PacketFrame holds it far away).
+TEST(FfmpegStreams, RefusesAGapBeyondTheLimits) {
     const Bytes samples = Joined(WavHeader({}), Samples(0, 2048, 2));
     struct Case {
         std::string times;
@@ -303,10 +346,8 @@ TEST(FfmpegStreams, RefusesAGapBeyondTheLimitsAndStampsOutOfRange) {
         {Times("1/44100", {0, fiveHours}, 1024), "longer than the limit of 4 hours"},
         {Times("1/44100", {-fiveHours, 0}, 1024), "longer than the limit of 4 hours"},
         {Times("1/44100", {0, std::numeric_limits<std::int64_t>::max()}, 1024),
-         "ffmpeg's packet times are out of range"},
-        {Times("1/1", {0, std::int64_t{1} << 50}, 0), "ffmpeg's packet times are out of range"},
-        {Times("1/44100", {0, 1024}, std::numeric_limits<std::int64_t>::min()),
-         "ffmpeg's packet times are out of range"},
+         "longer than the limit of 4 hours"},
+        {Times("1/1", {0, std::int64_t{1} << 50}, 0), "longer than the limit of 4 hours"},
     };
     for (const Case& c : cases) {
         try {
