@@ -13,7 +13,7 @@ namespace morvane::host {
 namespace {
 
 std::string FormatDuration(double seconds) {
-    const std::int64_t whole = RoundToInt64(seconds);
+    const std::int64_t whole = RoundToInt64(static_cast<long double>(seconds));
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof(text), "%" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600,
