@@ -131,7 +131,7 @@ void BM_Libyuv601(benchmark::State& state) {
 void Converter(benchmark::State& state, Chroma chroma, const host::RowKernels& rows) {
     const FrameSize size = SizeOf(state);
     const std::vector<std::uint32_t> pixels = Frame(size);
-    YuvConverter converter(size, YuvMatrix::Bt709, chroma, rows);
+    YuvConverter converter(size, YuvMatrix::Bt709, chroma, AlphaPlane::Dropped, rows);
     std::span<const std::uint8_t> planes;
     for (auto _ : state) {
         planes = converter.Convert(pixels);

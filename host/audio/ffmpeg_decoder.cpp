@@ -3,23 +3,19 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "analysis/channel_mix.h"
-#include "analysis/frame_rounding.h"
 #include "host/audio/decoders.h"
-#include "host/audio/wav_header.h"
+#include "host/audio/ffmpeg_streams.h"
 #include "host/process/child_process.h"
 #include "host/process/interrupt.h"
 
@@ -29,15 +25,12 @@ namespace {
 // The samples come on standard output as a WAV stream (which says the
 // rate and the speakers), the time stamp and length of every decoded packet
 // on this descriptor, one framecrc line each: a packet the decoder had to
-// skip leaves a jump in the time stamps, which is filled with silence.
+// skip leaves a jump in the time stamps, which is filled with silence
+// (ffmpeg_streams.h).
 constexpr int kPacketTimesFd = 3;
 
 // Longest ffmpeg reason quoted in a message.
 constexpr std::size_t kMaxReason = 160;
-
-// A jump in the time stamps shorter than this many frames is rounding in
-// the container's time base, not a skipped packet.
-constexpr std::int64_t kJitterFrames = 2;
 
 // How far before the frame sought a seek starts ffmpeg, in milliseconds;
 // what it decodes of it is dropped. A lossy decoder started afresh
@@ -47,12 +40,6 @@ constexpr std::int64_t kJitterFrames = 2;
 // frames of 72 bytes and 72 ms, some 650 ms; ffmpeg writes silence
 // until then.
 constexpr std::int64_t kSeekPrerollMs = 1000;
-
-// Samples that have come this far ahead of any packet's time are handed
-// out untimed: ffmpeg writes each time with its packet, so only a decoder
-// that writes no times gets here, and it must not make the host hold its
-// whole output.
-constexpr std::size_t kMaxUntimedBytes = std::size_t{4} << 20;
 
 // `startMicroseconds` after the file's start: ffmpeg seeks to the packet
 // before, decodes from there and drops the samples before that time, so
@@ -92,13 +79,12 @@ std::vector<std::string> FfmpegArguments(const std::string& input, std::int64_t 
     return arguments;
 }
 
-std::unique_ptr<ChildProcess> StartFfmpeg(const std::string& input,
-                                          std::int64_t startMicroseconds) {
+ChildProcess StartFfmpeg(const std::string& input, std::int64_t startMicroseconds) {
     ChildCommand command{FfmpegArguments(input, startMicroseconds),
                          {ChildPipe{STDOUT_FILENO, PipeDirection::FromChild},
                           ChildPipe{kPacketTimesFd, PipeDirection::FromChild}}};
     try {
-        return std::make_unique<ChildProcess>(command);
+        return ChildProcess(command);
     } catch (const ChildProcessError& error) {
         if (error.error() == ENOENT) {
             throw FfmpegMissing(
@@ -131,110 +117,34 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
     return line;
 }
 
-// One decoded packet: where it starts and how long it is, in frames.
-struct PacketTime {
-    std::int64_t pts = 0;
-    std::int64_t frames = 0;
-};
-
-// The framecrc lines: "#tb 0: 1/44100" gives the time base, then one line
-// per packet, "0, dts, pts, duration, size, checksum".
-class PacketTimes {
-  public:
-    void Add(std::span<const std::byte> bytes) {
-        text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::size_t start = 0;
-        for (std::size_t end = text_.find('\n'); end != std::string::npos;
-             end = text_.find('\n', start)) {
-            Line(std::string_view(text_).substr(start, end - start));
-            start = end + 1;
-        }
-        text_.erase(0, start);
-    }
-
-    bool empty() const { return packets_.empty(); }
-    PacketTime Take() {
-        const PacketTime packet = packets_.front();
-        packets_.pop_front();
-        return packet;
-    }
-    void SetRate(int rate) { rate_ = rate; }
-
-  private:
-    void Line(std::string_view line) {
-        if (line.starts_with("#tb 0:")) {
-            const std::string_view base = line.substr(6);
-            const std::size_t slash = base.find('/');
-            if (slash != std::string_view::npos) {
-                num_ = Number(base.substr(0, slash));
-                den_ = Number(base.substr(slash + 1));
-            }
-            return;
-        }
-        if (line.empty() || line.front() == '#') {
-            return;
-        }
-        std::int64_t fields[4] = {};
-        std::size_t at = 0;
-        for (std::int64_t& field : fields) {
-            const std::size_t comma = line.find(',', at);
-            field = Number(line.substr(at, comma - at));
-            if (comma == std::string_view::npos) {
-                return;
-            }
-            at = comma + 1;
-        }
-        packets_.push_back(
-            {PacketFrame(fields[2], num_, den_, rate_), PacketFrame(fields[3], num_, den_, rate_)});
-    }
-
-    static std::int64_t Number(std::string_view text) {
-        while (!text.empty() && text.front() == ' ') {
-            text.remove_prefix(1);
-        }
-        std::int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-
-    std::string text_;
-    std::deque<PacketTime> packets_;
-    std::int64_t num_ = 1;
-    std::int64_t den_ = 0;
-    int rate_ = 0;
-};
-
-// What one ffmpeg sends, from the file's start or from a seek point on: the
-// samples and packet times not yet handed out, and where they stand.
+// What one ffmpeg sends, from the file's start or from a seek point on,
+// and how far it has come.
 struct FfmpegRun {
-    std::unique_ptr<ChildProcess> ffmpeg;
-    std::vector<std::byte> samples;  // from standard output, not yet handed out
-    PacketTimes times;
+    FfmpegRun(const std::string& input, std::int64_t startMicroseconds, const DecodeLimits& limits)
+        : ffmpeg(StartFfmpeg(input, startMicroseconds)), output(limits) {}
+
+    ChildProcess ffmpeg;
+    FfmpegStreams output;
     unsigned piped = 3;  // bits of the outputs still open
-    bool started = false;
-    std::int64_t firstPts = 0;
-    std::int64_t position = 0;    // the next frame's time, in frames
-    std::int64_t packetLeft = 0;  // frames of the current packet still to come
-    std::int64_t silence = 0;     // frames of silence for a skipped stretch
-    std::int64_t preroll = 0;     // frames still to drop before the frame sought
     bool finished = false;
+    std::int64_t handedOut = 0;  // frames handed out since its start
+    std::int64_t preroll = 0;    // frames still to drop before the frame sought
+    // Of the output's damaged stretches, how many and how many frames
+    // have been handed out.
+    std::int64_t stretchesSeen = 0;
+    std::int64_t lostSeen = 0;
 };
 
 class FfmpegDecoder final : public Decoder {
   public:
     FfmpegDecoder(std::string input, const DecodeLimits& limits, StatedLength stated)
-        : input_(std::move(input)), stated_(stated) {
-        const std::optional<WavStreamFormat> format = Start(0);
-        if (!format) {
+        : input_(std::move(input)), stated_(stated), limits_(limits) {
+        if (!Start(0)) {
             throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted_);
         }
-        if (!format->float32) {
-            throw AudioError("ffmpeg did not write 32-bit float samples");
-        }
-        CheckFormat(format->channels, format->sampleRate, limits);
-        rate_ = format->sampleRate;
-        run_.times.SetRate(rate_);
-        mix_.emplace(SpeakersOfWaveMask(format->channelMask, format->channels));
+        const WavStreamFormat& format = *run_->output.format();
+        rate_ = format.sampleRate;
+        mix_.emplace(SpeakersOfWaveMask(format.channelMask, format.channels));
     }
 
     int sampleRate() const override { return rate_; }
@@ -242,14 +152,14 @@ class FfmpegDecoder final : public Decoder {
     DamageTally damage() const override { return damage_; }
 
     std::size_t Read(float* stereo, std::size_t frames) override {
-        while (run_.preroll > 0) {
+        while (run_->preroll > 0) {
             const std::size_t dropped =
                 Decode(stereo, static_cast<std::size_t>(
-                                   std::min(run_.preroll, static_cast<std::int64_t>(frames))));
+                                   std::min(run_->preroll, static_cast<std::int64_t>(frames))));
             if (dropped == 0) {
                 return 0;
             }
-            run_.preroll -= static_cast<std::int64_t>(dropped);
+            run_->preroll -= static_cast<std::int64_t>(dropped);
         }
         return Decode(stereo, frames);
     }
@@ -266,55 +176,52 @@ class FfmpegDecoder final : public Decoder {
         // Rounded to the nearest microsecond, within a tenth of a frame at
         // any rate up to 192 kHz: ffmpeg starts at the frame itself.
         const std::int64_t microseconds = (start * 1000000 + rate_ / 2) / rate_;
-        const std::optional<WavStreamFormat> format = Start(microseconds);
-        if (format && (format->channels != static_cast<int>(mix_->channels()) ||
-                       format->sampleRate != rate_ || !format->float32)) {
-            throw AudioError("ffmpeg read the file in another format after a seek");
+        if (Start(microseconds)) {
+            const WavStreamFormat& format = *run_->output.format();
+            if (format.channels != static_cast<int>(mix_->channels()) ||
+                format.sampleRate != rate_) {
+                throw AudioError("ffmpeg read the file in another format after a seek");
+            }
         }
-        run_.times.SetRate(rate_);
-        run_.preroll = frame - start;
+        run_->preroll = frame - start;
         startedAt_ = start;
         soughtFrame_ = frame;
         return true;
     }
 
   private:
+    // Starts ffmpeg `startMicroseconds` into the file and reads on until
+    // the WAV header it writes first has come; false when it ended before
+    // one (Finish has kept why), and then Read gives nothing.
+    bool Start(std::int64_t startMicroseconds) {
+        run_ = std::make_unique<FfmpegRun>(input_, startMicroseconds, limits_);
+        quoted_.clear();
+        failure_.clear();
+        while (!run_->output.format()) {
+            if (!Pull()) {
+                Finish();
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Up to `frames` frames from where ffmpeg is, each skipped stretch
     // handed out as silence.
     std::size_t Decode(float* stereo, std::size_t frames) {
-        const std::size_t frameBytes = mix_->channels() * sizeof(float);
         std::size_t filled = 0;
         while (filled < frames) {
-            if (run_.silence > 0) {
-                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
-                    run_.silence, static_cast<std::int64_t>(frames - filled)));
-                std::fill_n(stereo + 2 * filled, 2 * count, 0.0F);
-                filled += count;
-                run_.silence -= static_cast<std::int64_t>(count);
-                continue;
-            }
-            if (run_.packetLeft == 0 && !run_.times.empty()) {
-                StartPacket(run_.times.Take());
-                continue;
-            }
-            // The current packet's samples as far as they have come; once
-            // the times have ended, whatever samples are left.
-            const std::size_t whole = run_.samples.size() / frameBytes;
-            const bool untimed = run_.times.empty() && (closed(kPacketTimesFd) ||
-                                                        run_.samples.size() >= kMaxUntimedBytes);
-            if (whole > 0 && (run_.packetLeft > 0 || untimed)) {
-                std::size_t count = std::min(frames - filled, whole);
-                if (run_.packetLeft > 0) {
-                    count = std::min(count, static_cast<std::size_t>(run_.packetLeft));
-                    run_.packetLeft -= static_cast<std::int64_t>(count);
+            const AudioStretch stretch = run_->output.Next(frames - filled);
+            if (stretch.frames > 0) {
+                float* const out = stereo + 2 * filled;
+                if (stretch.samples == nullptr) {
+                    CountNewDamage();
+                    std::fill_n(out, 2 * stretch.frames, 0.0F);
+                } else {
+                    mix_->Mix(stretch.samples, stretch.frames, out);
                 }
-                mix_->Mix(reinterpret_cast<const float*>(run_.samples.data()), count,
-                          stereo + 2 * filled);
-                run_.samples.erase(
-                    run_.samples.begin(),
-                    run_.samples.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
-                filled += count;
-                run_.position += static_cast<std::int64_t>(count);
+                filled += stretch.frames;
+                run_->handedOut += static_cast<std::int64_t>(stretch.frames);
                 continue;
             }
             if (filled > 0) {
@@ -330,47 +237,20 @@ class FfmpegDecoder final : public Decoder {
         return filled;
     }
 
-    // Starts ffmpeg `startMicroseconds` into the file and reads the WAV
-    // header it writes first; nullopt when it ended before one (Finish has
-    // kept why), and then Read gives nothing.
-    std::optional<WavStreamFormat> Start(std::int64_t startMicroseconds) {
-        run_ = {};
-        run_.ffmpeg = StartFfmpeg(input_, startMicroseconds);
-        quoted_.clear();
-        failure_.clear();
-        std::optional<WavStreamFormat> format;
-        while (!(format = ParseWavHeader(run_.samples))) {
-            if (!Pull()) {
-                Finish();
-                run_.samples.clear();
-                return std::nullopt;
-            }
+    // A stretch of silence is being handed out: if it is a damaged stretch
+    // the output has just met, it is counted once, and only where it is
+    // handed out: one that starts before the furthest frame decoded so far
+    // was met before a seek back over it, and one that ends before the
+    // frame sought lies in the pre-roll.
+    void CountNewDamage() {
+        const DamageTally& met = run_->output.damage();
+        if (met.count() == run_->stretchesSeen) {
+            return;
         }
-        run_.samples.erase(run_.samples.begin(),
-                           run_.samples.begin() + static_cast<std::ptrdiff_t>(format->headerBytes));
-        return format;
-    }
-
-    void StartPacket(PacketTime packet) {
-        if (!run_.started) {
-            // The first packet's time is the start, whatever it is.
-            run_.started = true;
-            run_.firstPts = packet.pts;
-            run_.position = packet.pts;
-        }
-        if (packet.pts > run_.position + kJitterFrames) {
-            run_.silence = packet.pts - run_.position;
-            CountDamage(startedAt_ + run_.position - run_.firstPts, run_.silence);
-            run_.position = packet.pts;
-        }
-        run_.packetLeft = packet.frames;
-    }
-
-    // A stretch is counted once, and only where it is handed out: one that
-    // starts before the furthest frame decoded so far was met before a
-    // seek back over it, and one that ends before the frame sought lies in
-    // the pre-roll.
-    void CountDamage(std::int64_t at, std::int64_t frames) {
+        const std::int64_t frames = met.lostFrames() - run_->lostSeen;
+        run_->stretchesSeen = met.count();
+        run_->lostSeen = met.lostFrames();
+        const std::int64_t at = startedAt_ + run_->handedOut;
         if (at >= damageSeenTo_ && at + frames > soughtFrame_) {
             damage_.Add(at, frames);
             damageSeenTo_ = at + frames;
@@ -386,7 +266,7 @@ class FfmpegDecoder final : public Decoder {
         int watched[2] = {};
         for (const int fd : outputs) {
             if (!closed(fd)) {
-                fds[count] = {run_.ffmpeg->hostFd(fd), POLLIN, 0};
+                fds[count] = {run_->ffmpeg.hostFd(fd), POLLIN, 0};
                 watched[count] = fd;
                 ++count;
             }
@@ -413,14 +293,23 @@ class FfmpegDecoder final : public Decoder {
                 if (fds[i].revents == 0) {
                     continue;
                 }
-                const std::size_t got = run_.ffmpeg->Read(watched[i], buffer);
-                if (got == 0) {
-                    run_.ffmpeg->Close(watched[i]);
-                    run_.piped &= ~Bit(watched[i]);
-                } else if (watched[i] == STDOUT_FILENO) {
-                    run_.samples.insert(run_.samples.end(), buffer, buffer + got);
+                const std::size_t got = run_->ffmpeg.Read(watched[i], buffer);
+                const std::span<const std::byte> bytes(buffer, got);
+                const bool samples = watched[i] == STDOUT_FILENO;
+                if (got > 0) {
+                    if (samples) {
+                        run_->output.AddSamples(bytes);
+                    } else {
+                        run_->output.AddTimes(bytes);
+                    }
+                    continue;
+                }
+                run_->ffmpeg.Close(watched[i]);
+                run_->piped &= ~Bit(watched[i]);
+                if (samples) {
+                    run_->output.EndSamples();
                 } else {
-                    run_.times.Add(std::span(buffer, got));
+                    run_->output.EndTimes();
                 }
             }
         } catch (const ChildProcessError& error) {
@@ -430,26 +319,26 @@ class FfmpegDecoder final : public Decoder {
     }
 
     static unsigned Bit(int fd) { return fd == STDOUT_FILENO ? 1U : 2U; }
-    bool closed(int fd) const { return (run_.piped & Bit(fd)) == 0; }
+    bool closed(int fd) const { return (run_->piped & Bit(fd)) == 0; }
 
     // ffmpeg has closed its outputs: how it ended says whether the file was
     // read to its end. A failure before any sample means the file is not
     // one ffmpeg reads; after some, its reason ends the audio where it
     // stopped.
     void Finish() {
-        if (run_.finished) {
+        if (run_->finished) {
             return;
         }
-        run_.finished = true;
-        const ChildExit exit = run_.ffmpeg->Wait();
+        run_->finished = true;
+        const ChildExit exit = run_->ffmpeg.Wait();
         if (exit.Killed()) {
             throw AudioError(exit.Describe("ffmpeg"));
         }
-        const std::string reason = FfmpegReason(*run_.ffmpeg, input_);
+        const std::string reason = FfmpegReason(run_->ffmpeg, input_);
         quoted_ = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
         if (!exit.Succeeded()) {
             failure_ = exit.Describe("ffmpeg") + quoted_;
-        } else if (!reason.empty() && damage_.empty()) {
+        } else if (!reason.empty() && run_->output.damage().empty()) {
             // It runs with -v error: a line means it met something it
             // could not decode, though no packet was lost to it.
             failure_ = "ffmpeg: " + reason;
@@ -458,9 +347,10 @@ class FfmpegDecoder final : public Decoder {
 
     std::string input_;
     StatedLength stated_;
+    DecodeLimits limits_;
     int rate_ = 0;
     std::optional<ChannelMix> mix_;
-    FfmpegRun run_;
+    std::unique_ptr<FfmpegRun> run_;
     std::int64_t startedAt_ = 0;    // the frame the current ffmpeg started at
     std::int64_t soughtFrame_ = 0;  // the frame it was started for, after its pre-roll
     DamageTally damage_;
@@ -470,27 +360,6 @@ class FfmpegDecoder final : public Decoder {
 };
 
 }  // namespace
-
-std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate) {
-    constexpr std::int64_t kFarthest = std::int64_t{1} << 61;
-    if (den <= 0 || rate <= 0) {
-        return std::clamp(ticks, -kFarthest, kFarthest);
-    }
-    // In whole numbers wherever they fit, which they do for any song the
-    // limits allow; a damaged file's time stamps may go anywhere in 64 bits.
-    std::int64_t perTick = 0;
-    std::int64_t scaled = 0;
-    std::int64_t rounded = 0;
-    std::int64_t frame = 0;
-    if (!__builtin_mul_overflow(num, std::int64_t{rate}, &perTick) &&
-        !__builtin_mul_overflow(ticks, perTick, &scaled) &&
-        !__builtin_add_overflow(scaled, scaled >= 0 ? den / 2 : -(den / 2), &rounded)) {
-        frame = rounded / den;
-    } else {
-        frame = RoundToInt64(static_cast<long double>(ticks) * num * rate / den);
-    }
-    return std::clamp(frame, -kFarthest, kFarthest);
-}
 
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated) {

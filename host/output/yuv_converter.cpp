@@ -71,19 +71,41 @@ std::size_t ChromaSide(std::int32_t side, Chroma chroma) {
     return chroma == Chroma::Half ? (whole + 1) / 2 : whole;
 }
 
+// The bytes of a plane at this resolution.
+std::size_t PlaneBytes(FrameSize size, Chroma chroma) {
+    return ChromaSide(size.width, chroma) * ChromaSide(size.height, chroma);
+}
+
+// The planes at the frame's own resolution: Y, and alpha where kept.
+std::size_t FullPlanes(AlphaPlane alpha) {
+    return alpha == AlphaPlane::Kept ? 2 : 1;
+}
+
+// Where the alpha byte lies in a 0xAARRGGBB word.
+constexpr unsigned kAlphaShift = 24;
+
+// The words' alpha bytes, which no matrix touches.
+void AlphaRow(const std::uint32_t* pixels, std::size_t width, std::uint8_t* out) {
+    for (std::size_t x = 0; x < width; ++x) {
+        out[x] = static_cast<std::uint8_t>(pixels[x] >> kAlphaShift);
+    }
+}
+
 // Pairs of differences (two int16 each) are stored as int16 arrays.
 constexpr std::size_t kPair = 2;
 
 }  // namespace
 
-YuvConverter::YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma, const RowKernels& rows)
+YuvConverter::YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma, AlphaPlane alpha,
+                           const RowKernels& rows)
     : size_(size),
       chroma_(chroma),
       rows_(rows),
+      alpha_(alpha),
       pixel_(WeightsOf(matrix, kPixelShift)),
       filtered_(WeightsOf(matrix, kFilteredShift)),
-      planeBytes_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) +
-                  2 * ChromaSide(size.width, chroma) * ChromaSide(size.height, chroma)),
+      planeBytes_(FullPlanes(alpha) * PlaneBytes(size, Chroma::Full) +
+                  2 * PlaneBytes(size, chroma)),
       differences_(kPair * (static_cast<std::size_t>(size.width) + 2)),
       columnSums_(chroma == Chroma::Half ? 4 * kPair * ChromaSide(size.width, chroma) : 0) {}
 
@@ -96,15 +118,15 @@ void YuvConverter::Convert(std::span<const std::uint32_t> pixels, std::span<std:
     if (planes.size() != planeBytes_) {
         throw std::invalid_argument("planes' size differs from the converter's");
     }
-    const std::size_t chromaBytes =
-        ChromaSide(size_.width, chroma_) * ChromaSide(size_.height, chroma_);
-    std::uint8_t* y = planes.data();
-    std::uint8_t* cb = y + width * height;
-    std::uint8_t* cr = cb + chromaBytes;
+    const std::size_t chromaBytes = PlaneBytes(size_, chroma_);
+    std::uint8_t* const cb = planes.data() + width * height;
+    std::uint8_t* const cr = cb + chromaBytes;
+    const Planes out{planes.data(), cb, cr,
+                     alpha_ == AlphaPlane::Kept ? cr + chromaBytes : nullptr};
     if (chroma_ == Chroma::Full) {
-        ConvertFull(pixels.data(), y, cb, cr);
+        ConvertFull(pixels.data(), out);
     } else {
-        ConvertHalf(pixels.data(), y, cb, cr);
+        ConvertHalf(pixels.data(), out);
     }
 }
 
@@ -121,22 +143,28 @@ void YuvConverter::RepeatEdgeDifferences() {
     std::copy_n(row + kPair * (width - 1), kPair, row + kPair * width);
 }
 
-void YuvConverter::ConvertFull(const std::uint32_t* pixels, std::uint8_t* y, std::uint8_t* cb,
-                               std::uint8_t* cr) {
+void YuvConverter::LumaRow(const std::uint32_t* pixels, std::size_t row, const Planes& out) {
+    const auto width = static_cast<std::size_t>(size_.width);
+    const std::size_t at = row * width;
+    rows_.luma(pixels + at, width, pixel_.y, out.y + at, differences());
+    if (out.alpha != nullptr) {
+        AlphaRow(pixels + at, width, out.alpha + at);
+    }
+}
+
+void YuvConverter::ConvertFull(const std::uint32_t* pixels, const Planes& out) {
     const auto width = static_cast<std::size_t>(size_.width);
     for (std::size_t row = 0; row < static_cast<std::size_t>(size_.height); ++row) {
+        LumaRow(pixels, row, out);
         const std::size_t at = row * width;
-        rows_.luma(pixels + at, width, pixel_.y, y + at, differences());
-        rows_.fullChroma(differences(), width, pixel_, cb + at, cr + at);
+        rows_.fullChroma(differences(), width, pixel_, out.cb + at, out.cr + at);
     }
 }
 
 // Chroma row j filters rows 2j-1 to 2j+2. Each row is read once, when the
 // first chroma row that needs it comes: its luma made, and its column sums
 // kept for the chroma rows after, which need the last four.
-void YuvConverter::ConvertHalf(const std::uint32_t* pixels, std::uint8_t* y, std::uint8_t* cb,
-                               std::uint8_t* cr) {
-    const auto width = static_cast<std::size_t>(size_.width);
+void YuvConverter::ConvertHalf(const std::uint32_t* pixels, const Planes& out) {
     const auto height = static_cast<std::size_t>(size_.height);
     const std::size_t chromaWidth = ChromaSide(size_.width, chroma_);
     const std::size_t chromaHeight = ChromaSide(size_.height, chroma_);
@@ -146,8 +174,7 @@ void YuvConverter::ConvertHalf(const std::uint32_t* pixels, std::uint8_t* y, std
     std::size_t rowsRead = 0;
     const auto readUpTo = [&](std::size_t last) {
         for (; rowsRead <= last; ++rowsRead) {
-            const std::size_t at = rowsRead * width;
-            rows_.luma(pixels + at, width, pixel_.y, y + at, differences());
+            LumaRow(pixels, rowsRead, out);
             RepeatEdgeDifferences();
             rows_.columns(differences(), chromaWidth, sumsOf(rowsRead));
         }
@@ -158,7 +185,8 @@ void YuvConverter::ConvertHalf(const std::uint32_t* pixels, std::uint8_t* y, std
         const std::size_t top = 2 * j;
         readUpTo(std::min(top + 2, height - 1));
         const SumRows rows{sums(top == 0 ? 0 : top - 1), sums(top), sums(top + 1), sums(top + 2)};
-        rows_.halfChroma(rows, chromaWidth, filtered_, cb + j * chromaWidth, cr + j * chromaWidth);
+        rows_.halfChroma(rows, chromaWidth, filtered_, out.cb + j * chromaWidth,
+                         out.cr + j * chromaWidth);
     }
 }
 

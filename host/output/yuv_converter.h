@@ -1,7 +1,9 @@
-// Converting the canvas's words into the Y'CbCr planes of a yuv420p or
-// yuv444p pipe, with the matrix the video is tagged with (video_colour.h):
-// limited range, chroma at half resolution (4:2:0) or at full resolution
-// (4:4:4). Alpha is dropped: these pipes feed only opaque video.
+// Converting the canvas's words into the Y'CbCr planes of a yuv420p,
+// yuv444p or yuva420p pipe, with the matrix the video is tagged with
+// (video_colour.h): limited range, chroma at half resolution (4:2:0) or at
+// full resolution (4:4:4), and for transparent video a fourth plane of the
+// words' alpha bytes at full resolution, as they are (alpha has no limited
+// range), where opaque pipes drop alpha.
 //
 // Half chroma is sited as MPEG-2 and H.264 expect, at the left column of
 // each pair and between its two rows, and filtered bilinearly around that
@@ -34,30 +36,42 @@
 
 namespace morvane::host {
 
+// Whether the planes end with an alpha plane.
+enum class AlphaPlane { Dropped, Kept };
+
 class YuvConverter {
   public:
     // rows: the form of the row stages (yuv_rows.h), by default the widest
     // the processor runs.
     YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma,
+                 AlphaPlane alpha = AlphaPlane::Dropped,
                  const RowKernels& rows = FastestRowKernels());
 
     // Bytes of one frame's planes.
     std::size_t planeBytes() const { return planeBytes_; }
 
     // The Y, Cb and Cr planes of one frame of the converter's size (0xAARRGGBB
-    // words, rows packed) into planes (planeBytes() long), each plane's rows
-    // packed and the planes back to back, as ffmpeg's rawvideo reads them.
-    // Allocates nothing.
+    // words, rows packed), then the alpha plane if kept, into planes
+    // (planeBytes() long), each plane's rows packed and the planes back to
+    // back, as ffmpeg's rawvideo reads them. Allocates nothing.
     void Convert(std::span<const std::uint32_t> pixels, std::span<std::uint8_t> planes);
 
     // The same into the converter's own buffer, valid until the next call.
     std::span<const std::uint8_t> Convert(std::span<const std::uint32_t> pixels);
 
   private:
-    void ConvertHalf(const std::uint32_t* pixels, std::uint8_t* y, std::uint8_t* cb,
-                     std::uint8_t* cr);
-    void ConvertFull(const std::uint32_t* pixels, std::uint8_t* y, std::uint8_t* cb,
-                     std::uint8_t* cr);
+    // The planes' first bytes; alpha null when it is dropped.
+    struct Planes {
+        std::uint8_t* y;
+        std::uint8_t* cb;
+        std::uint8_t* cr;
+        std::uint8_t* alpha;
+    };
+    void ConvertHalf(const std::uint32_t* pixels, const Planes& out);
+    void ConvertFull(const std::uint32_t* pixels, const Planes& out);
+    // Luma row `row` (and its alpha, if kept), its pairs of differences
+    // left in differences().
+    void LumaRow(const std::uint32_t* pixels, std::size_t row, const Planes& out);
     // The difference row's pair of column 0, with the edge pairs set
     // beside it once the row is filled.
     std::int16_t* differences() { return differences_.data() + 2; }
@@ -66,6 +80,7 @@ class YuvConverter {
     FrameSize size_;
     Chroma chroma_;
     const RowKernels& rows_;
+    AlphaPlane alpha_;
     MatrixWeights pixel_;     // of one pixel's R, G and B
     MatrixWeights filtered_;  // of the sums of half chroma's filter
     std::size_t planeBytes_;
