@@ -31,6 +31,7 @@
 namespace morvane::bench {
 namespace {
 
+using host::AlphaPlane;
 using host::Chroma;
 using host::FrameSize;
 using host::YuvConverter;
