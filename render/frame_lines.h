@@ -61,9 +61,13 @@ class FrameLines {
     void DrawInside(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                     std::uint32_t colour) const {
         const InsideLine line = OrientInside(x0, y0, x1, y1, pitch_);
+#if defined(__wasm_simd128__)
+        WalkBothEndsInLanes(line, pixels_, colour);
+#else
         std::uint32_t* const pixels = pixels_;
         const auto plot = [pixels, colour](std::ptrdiff_t at) { pixels[at] = colour; };
         WalkBothEnds(line, plot);
+#endif
     }
 
     std::uint32_t* pixels_;
