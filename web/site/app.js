@@ -12,6 +12,7 @@ import { FrameView } from "./frame-view.js";
 import { loadMorvaneModule } from "./morvane-loader.js";
 import { download, Recording, snapshot } from "./recorder.js";
 import { SettingsPanel } from "./settings-panel.js";
+import { AddressBytes, FileBytes } from "./song-bytes.js";
 import { clock } from "./time-text.js";
 
 const $ = (id) => document.getElementById(id);
@@ -206,19 +207,21 @@ function beginSource(source, description) {
   $("source").textContent = description;
 }
 
-async function playFile(file) {
+// Plays a song from a file (FileBytes) or an address: openBytes() resolves
+// to its bytes (song-bytes.js).
+async function playSong(name, openBytes) {
   clearError();
   stopSource();
-  $("source").textContent = `${file.name}: opening…`;
+  $("source").textContent = `${name}: opening…`;
   try {
-    const player = await FilePlayer.open(file, sound, analysis, {
+    const player = await FilePlayer.open(await openBytes(), sound, analysis, {
       latencyMs: Number($("latency").value) || 0,
       onProblem: (text) => {
         showError(text);
         requestFrame();
       },
     });
-    beginSource(player, `${file.name}: ${player.how}`);
+    beginSource(player, `${player.name}: ${player.how}`);
     $("seek").max = String(Math.floor(player.seconds));
     $("seek").disabled = false;
     player.element.addEventListener("timeupdate", showPosition);
@@ -227,9 +230,13 @@ async function playFile(file) {
     requestFrame();
   } catch (error) {
     stopSource();
-    if (error.name === "NotAllowedError") showError(`${file.name}: the browser wants a click on the page before it plays sound`);
-    else showError(error instanceof AudioFileError ? error.message : `${file.name}: ${error.message}`);
+    if (error.name === "NotAllowedError") showError(`${name}: the browser wants a click on the page before it plays sound`);
+    else showError(error instanceof AudioFileError ? error.message : `${name}: ${error.message}`);
   }
+}
+
+function playFile(file) {
+  return playSong(file.name, () => new FileBytes(file));
 }
 
 async function openLive(kind, options = {}) {
@@ -404,15 +411,9 @@ function wireControls() {
 // from the start; &loop plays it again and again), or ?overlay&input=microphone
 // (&device=ID: a device by its deviceId, or a part of its name).
 async function startOverlay() {
-  const fileUrl = query.get("file");
-  if (fileUrl) {
-    const response = await fetch(fileUrl).catch((error) => ({ ok: false, statusText: error.message }));
-    if (!response.ok) {
-      showError(`${fileUrl}: cannot be loaded (${response.status ?? ""} ${response.statusText})`.replace("( ", "("));
-      return;
-    }
-    const name = decodeURIComponent(new URL(fileUrl, location.href).pathname.split("/").pop() || "song");
-    await playFile(new File([await response.blob()], name));
+  const address = query.get("file");
+  if (address) {
+    await playSong(address, () => AddressBytes.open(address));
     if (query.has("loop") && state.source instanceof FilePlayer) state.source.element.loop = true;
     return;
   }
@@ -447,7 +448,7 @@ async function holdWholeWav(player) {
   for (let first = 0; first < frames; first += piece) {
     const count = Math.min(piece, frames - first);
     const from = dataOffset + first * blockAlign;
-    analysis.wavStore(first, new Uint8Array(await player.file.slice(from, from + count * blockAlign).arrayBuffer()));
+    analysis.wavStore(first, await player.bytes.read(from, from + count * blockAlign));
   }
 }
 

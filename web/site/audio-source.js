@@ -66,8 +66,8 @@ const AHEAD = 8 * RATE;
 const CHUNK = 4 * RATE;
 
 class WavWindow {
-  constructor(file, analysis) {
-    this.file = file;
+  constructor(bytes, analysis) {
+    this.bytes = bytes;
     this.analysis = analysis;
     this.layout = analysis.wav;
     this.pending = null;
@@ -90,11 +90,10 @@ class WavWindow {
     const count = Math.min(CHUNK + (first < position ? position - first : 0), frames - first, 2 * CHUNK);
     if (count <= 0) return Promise.resolve();
     const from = dataOffset + first * blockAlign;
-    this.pending = this.file
-      .slice(from, from + count * blockAlign)
-      .arrayBuffer()
+    this.pending = this.bytes
+      .read(from, from + count * blockAlign)
       .then((bytes) => {
-        this.analysis.wavStore(first, new Uint8Array(bytes));
+        this.analysis.wavStore(first, bytes);
       })
       .finally(() => {
         this.pending = null;
@@ -116,16 +115,16 @@ function once(target, events) {
   });
 }
 
-// A song from a File (or Blob with a name): played by an audio element.
+// A song, from a file or an address (song-bytes.js): played by an audio
+// element.
 export class FilePlayer {
   // onProblem(text): a problem found while playing (the decoder stopped).
-  static async open(file, sound, analysis, { latencyMs = 0, onProblem = () => {} } = {}) {
-    const head = new Uint8Array(await file.slice(0, 1 << 20).arrayBuffer());
-    const status = analysis.wavOpen(head, file.size);
-    if (status === "beyond limits") throw new AudioFileError(`${file.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
-    if (status === "no samples") throw new AudioFileError(`${file.name}: no audio samples in the file`);
-    const exact = status === "read" && analysis.wav.rate === RATE;
-    const player = new FilePlayer(file, sound, analysis, exact, latencyMs, onProblem);
+  static async open(bytes, sound, analysis, { latencyMs = 0, onProblem = () => {} } = {}) {
+    const status = analysis.wavOpen(await bytes.head(), bytes.size);
+    if (status === "beyond limits") throw new AudioFileError(`${bytes.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
+    if (status === "no samples") throw new AudioFileError(`${bytes.name}: no audio samples in the file`);
+    const exact = status === "read" && analysis.wav.rate === RATE && bytes.ranges;
+    const player = new FilePlayer(bytes, sound, analysis, exact, latencyMs, onProblem);
     try {
       await player.load();
     } catch (error) {
@@ -135,26 +134,26 @@ export class FilePlayer {
     return player;
   }
 
-  constructor(file, sound, analysis, exact, latencyMs, onProblem) {
-    this.file = file;
-    this.name = file.name;
+  constructor(bytes, sound, analysis, exact, latencyMs, onProblem) {
+    this.bytes = bytes;
+    this.name = bytes.name;
     this.sound = sound;
     this.analysis = analysis;
     this.latencyMs = latencyMs;
     this.onProblem = onProblem;
-    this.window = exact ? new WavWindow(file, analysis) : null;
+    this.window = exact ? new WavWindow(bytes, analysis) : null;
     this.frames = exact ? analysis.wav.frames : 0;
     this.how = exact ? "WAV, read as the morvane host reads it" : "decoded by the browser at 44100 Hz";
     this.element = document.createElement("audio");
     this.element.preload = "auto";
-    this.url = URL.createObjectURL(file);
+    this.element.crossOrigin = "anonymous"; // a song from another site: its samples may be analysed
     this.tapAt = null; // the position of the next tapped sample
     this.problem = null;
     analysis.clearSamples();
   }
 
   async load() {
-    this.element.src = this.url;
+    this.element.src = this.bytes.url;
     const event = await once(this.element, ["loadedmetadata", "error"]);
     if (event.type === "error") throw new AudioFileError(`${this.name}: not an audio file this browser can decode`);
     const seconds = this.element.duration;
@@ -253,7 +252,7 @@ export class FilePlayer {
     this.element.pause();
     this.element.removeAttribute("src");
     this.element.load(); // lets the media pipeline go of the file
-    URL.revokeObjectURL(this.url);
+    this.bytes.release();
     this.node?.disconnect();
     this.tap?.disconnect();
     this.analysis.clearSamples();

@@ -2,7 +2,8 @@
 // from a short recording) start playing with a small part of the file read
 // (the browser's processes' reads counted), seek to their last minute, and
 // the renderer holds under 400 MB; its memory is returned when the song
-// changes; a song past the host's four-hour limit gets the page's own
+// changes; the overlay streams them from their address as well (the test
+// server's reads counted); a song past the host's four-hour limit gets the page's own
 // message; a damaged file plays what decodes, and says where decoding
 // stopped when it stops.
 import assert from "node:assert/strict";
@@ -87,7 +88,7 @@ before(async () => {
   const stopping = readFileSync(flac);
   stopping.fill(0, stopping.length / 2, stopping.length / 2 + 20000);
   writeFileSync(files.stopping, stopping);
-  server = await serve(wasmFiles.site);
+  server = await serve(wasmFiles.site, { "/songs": work });
   browser = await launch();
 });
 
@@ -177,6 +178,55 @@ for (const kind of ["mp3", "wav"]) {
     assert.deepEqual(page.errors, []);
   });
 }
+
+// The overlay's song from an address streams as an opened file does: the
+// server's reads of it are counted.
+for (const kind of ["mp3", "wav"]) {
+  test(`?overlay&file= streams an hour-long ${kind.toUpperCase()}: its first picture comes with a small part of it read, and it seeks`, async () => {
+    const song = `/songs/${path.basename(files[kind])}`;
+    const readBefore = server.bytesRead(song);
+    const page = await openPage(browser, `${server.url}?overlay&file=${song}`);
+    await page.waitForFunction(() => window.morvane.calls().drawn > 0 || window.morvane.message() !== "", null, { timeout: 20000 });
+    const read = server.bytesRead(song) - readBefore;
+    const size = statSync(files[kind]).size;
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    // The browser reads ahead what it plays next, a dozen MB or so
+    // whatever the length; the page a few seconds of a WAV.
+    assert.ok(size > 100 * MB && read < 32 * MB, `${read} bytes of ${size} read before the first picture`);
+    // The WAV is read by the page itself, in ranges, as an opened one is.
+    const how = kind === "wav" ? "WAV, read as the morvane host reads it" : "decoded by the browser at 44100 Hz";
+    assert.equal(await page.evaluate(() => window.morvane.source()), `hour.${kind}: ${how}`);
+    const start = await page.evaluate(() => window.morvane.calls());
+    await page.evaluate(() => {
+      const seek = document.getElementById("seek");
+      seek.value = String(59 * 60);
+      seek.dispatchEvent(new Event("change"));
+    });
+    await page.waitForFunction(() => window.morvane.position() > 59 * 60 * 44100 + 44100, null, { timeout: 20000 });
+    await page.waitForFunction((drawn) => window.morvane.calls().drawn > drawn + 20, start.drawn);
+    const readInAll = server.bytesRead(song) - readBefore;
+    assert.ok(readInAll < 64 * MB, `${readInAll} bytes of ${size} read to play its start and its last minute`);
+    assert.deepEqual(page.errors, []);
+  });
+}
+
+// A server that serves no ranges: the page reads the WAV's first MiB alone
+// and lets the browser decode it, the audio element streaming it.
+test("?overlay&file= streams an hour-long WAV from a server that serves no ranges", async () => {
+  const whole = await serve(wasmFiles.site, { "/songs": work }, { ranges: false });
+  try {
+    const page = await openPage(browser, `${whole.url}?overlay&file=/songs/hour.wav`);
+    await page.waitForFunction(() => window.morvane.calls().drawn > 0 || window.morvane.message() !== "", null, { timeout: 20000 });
+    const read = whole.bytesRead("/songs/hour.wav");
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    assert.ok(read < 32 * MB, `${read} bytes read before the first picture`);
+    assert.equal(await page.evaluate(() => window.morvane.source()), "hour.wav: decoded by the browser at 44100 Hz");
+    await page.waitForFunction(() => window.morvane.calls().drawn > 30);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    whole.close();
+  }
+});
 
 test("a song past four hours gets the page's own message", async () => {
   const page = await openPage(browser, server.url);
