@@ -51,11 +51,13 @@ export function serve(site, mounts = {}, options = {}) {
 export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
 
 // A headless Chromium with a fresh profile; extraArgs for fake devices,
-// deviceScaleFactor for a screen of that many device pixels a CSS pixel.
-// Sound may start without a click (a test cannot give the user's gesture
-// that the autoplay rules ask for).
-export async function launch(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
-  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor });
+// deviceScaleFactor for a screen of that many device pixels a CSS pixel,
+// noCaptureDevice for a browser with no microphone at all (headless
+// Chromium has none but its fake one anyway; firefox.mjs). Sound may start
+// without a click (a test cannot give the user's gesture that the autoplay
+// rules ask for).
+export async function launch(extraArgs = [], { deviceScaleFactor = 1, noCaptureDevice = false } = {}) {
+  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor, noCaptureDevice });
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
