@@ -417,16 +417,7 @@ async function startOverlay() {
     if (query.has("loop") && state.source instanceof FilePlayer) state.source.element.loop = true;
     return;
   }
-  if (query.get("input") === "microphone") {
-    const wanted = query.get("device");
-    let deviceId;
-    if (wanted) {
-      const devices = await navigator.mediaDevices.enumerateDevices();
-      const found = devices.find((item) => item.kind === "audioinput" && (item.deviceId === wanted || item.label.includes(wanted)));
-      deviceId = found?.deviceId ?? wanted;
-    }
-    await openLive("microphone", { deviceId });
-  }
+  if (query.get("input") === "microphone") await openLive("microphone", { device: query.get("device") });
 }
 
 // Frame n of a run at `fps` frames per second (a whole number) stands at

@@ -259,13 +259,32 @@ export class FilePlayer {
   }
 }
 
+// The id of the microphone whose id is `wanted` or whose name holds it
+// (`wanted` itself when there is none: the capture then finds no such
+// device). Some browsers (Firefox) name devices only to a page that may
+// capture, so the names are looked through again once a capture is allowed.
+async function microphoneId(wanted) {
+  const find = async () =>
+    (await navigator.mediaDevices.enumerateDevices()).find(
+      (item) => item.kind === "audioinput" && (item.deviceId === wanted || item.label.includes(wanted)),
+    );
+  let found = await find();
+  if (!found) {
+    const allowed = await navigator.mediaDevices.getUserMedia({ audio: true });
+    allowed.getTracks().forEach((track) => track.stop());
+    found = await find();
+  }
+  return found?.deviceId ?? wanted;
+}
+
 // Live input: the calls are due by the samples captured since the start;
 // each analyses the newest samples. TimeStamp counts the milliseconds
 // captured, as `morvane play --capture` does.
 export class LiveInput {
-  static async open(kind, sound, analysis, { deviceId } = {}) {
+  // `device`: the microphone with that id, or whose name holds it.
+  static async open(kind, sound, analysis, { device } = {}) {
     const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
-    if (deviceId) audio.deviceId = { exact: deviceId };
+    if (device) audio.deviceId = { exact: await microphoneId(device) };
     const stream =
       kind === "tab"
         ? await navigator.mediaDevices.getDisplayMedia({ video: true, audio: true })
