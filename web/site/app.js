@@ -183,9 +183,14 @@ function resetPosition() {
   $("seek").setAttribute("aria-valuetext", "0:00 of 0:00");
 }
 
+// The counts of calls and frames are the current source's: none without one.
 function stopSource() {
   if (state.source) state.source.close();
   state.source = null;
+  state.calls = 0;
+  state.drawnCalls = 0;
+  state.displayFrames = 0;
+  state.frameTimes = [];
   $("play").disabled = true;
   $("seek").disabled = true;
   $("play").textContent = "Play";
@@ -196,10 +201,6 @@ function stopSource() {
 function beginSource(source, description) {
   stopSource();
   state.source = source;
-  state.calls = 0;
-  state.drawnCalls = 0;
-  state.displayFrames = 0;
-  state.frameTimes = [];
   analysis.configure(analysisOptions);
   analysis.startCalls();
   document.body.classList.add("loaded");

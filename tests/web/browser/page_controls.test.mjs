@@ -214,7 +214,7 @@ test("a recording started before anything plays has sound, goes on through a cha
   await page.click("#record");
   assert.ok(await page.isVisible("#recording"));
   assert.equal(await page.textContent("#record"), "Stop recording");
-  await page.waitForTimeout(500);
+  await page.waitForFunction(() => window.morvane.recordingSeconds() >= 0.5);
   await page.click("#demo");
   await page.waitForFunction(() => window.morvane.calls().drawn > 30);
   await page.click("#demo"); // a change of song while recording
