@@ -20,6 +20,9 @@ export const SEEK_SECONDS = 5;
 // The morvane host's limits: the longest audio, and a WAV file's channels and rates.
 export const LONGEST_SECONDS = 4 * 60 * 60;
 export const LIMITS_TEXT = "64 channels, 1000 to 768000 Hz, four hours";
+// A song that ends more than this short of its duration ended where its
+// decoder stopped (the element reports the position a few times a second).
+const ENDED_EARLY_SECONDS = 1;
 
 export class AudioFileError extends Error {}
 
@@ -149,6 +152,8 @@ export class FilePlayer {
     this.element.crossOrigin = "anonymous"; // a song from another site: its samples may be analysed
     this.tapAt = null; // the position of the next tapped sample
     this.problem = null;
+    this.reached = 0; // seconds: the furthest the song has played or been sent to
+    this.stoppedAt = null; // the sample where the decoder stopped, if it did
     analysis.clearSamples();
   }
 
@@ -168,13 +173,25 @@ export class FilePlayer {
       this.node.connect(this.tap);
       this.tap.connect(this.sound.speakers);
     }
-    this.element.addEventListener("error", () => this.decoderStopped());
+    // A decoder that stops either says so (Chromium: an error) or ends the
+    // song where it stopped, its position jumping to the end (Firefox).
+    this.element.addEventListener("error", () => this.decoderStopped(this.element.currentTime));
+    this.element.addEventListener("timeupdate", () => {
+      if (!this.element.ended) this.reached = this.element.currentTime;
+    });
+    this.element.addEventListener("seeking", () => {
+      this.reached = this.element.currentTime;
+      this.stoppedAt = null;
+    });
+    this.element.addEventListener("ended", () => {
+      if (this.element.duration - this.reached > ENDED_EARLY_SECONDS) this.decoderStopped(this.reached);
+    });
     for (const name of ["seeking", "pause", "play"]) this.element.addEventListener(name, () => (this.tapAt = null));
   }
 
-  decoderStopped() {
-    const at = clock(this.element.currentTime);
-    this.problem = `${this.name}: the browser's decoder stopped at ${at}; the audio up to there was played`;
+  decoderStopped(seconds) {
+    this.stoppedAt = Math.round(seconds * RATE);
+    this.problem = `${this.name}: the browser's decoder stopped at ${clock(seconds)}; the audio up to there was played`;
     this.onProblem(this.problem);
   }
 
@@ -200,10 +217,11 @@ export class FilePlayer {
     return this.element.ended || this.problem !== null;
   }
 
-  // The sample being heard: the element's position, less the latency.
+  // The sample being heard: the element's position, less the latency (and
+  // never past where the decoder stopped).
   position() {
     const heard = Math.round(this.element.currentTime * RATE) - Math.round((this.latencyMs * RATE) / 1000);
-    return Math.min(Math.max(heard, 0), this.frames || Infinity);
+    return Math.min(Math.max(heard, 0), this.stoppedAt ?? (this.frames || Infinity));
   }
 
   // Samples heard since the start: what the module's calls are due by.

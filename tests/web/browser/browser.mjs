@@ -20,10 +20,8 @@ import { findProgram } from "./find_program.mjs";
 import { launchFirefox } from "./firefox.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-// The browser the tests run in; a test that needs what only Chromium has
-// (its flags, its process model) is skipped in the other.
+// The browser the tests run in: Chromium, or Firefox where this is true.
 export const inFirefox = process.env.MORVANE_BROWSER === "firefox";
-export const chromiumOnly = inFirefox ? "Chromium's own flags or processes" : false;
 export const projectRoot = path.resolve(here, "../../..");
 
 function findChromium() {

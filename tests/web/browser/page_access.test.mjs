@@ -91,6 +91,7 @@ test("the slider speaks m:ss, End goes to the end, Esc leaves no stale values", 
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.morvane.playing()), false); // not started again
   assert.equal(await page.getAttribute("#seek", "aria-valuetext"), "0:20 of 0:20");
+  assert.equal(await page.evaluate(() => window.morvane.message()), ""); // an end, not a stop of the decoder
   await page.keyboard.press("Escape");
   assert.equal(await page.textContent("#time"), "0:00 / 0:00");
   assert.equal(await page.inputValue("#seek"), "0");

@@ -1,4 +1,4 @@
-// Long songs in Chromium: an hour-long MP3 and an hour-long WAV (made here
+// Long songs: an hour-long MP3 and an hour-long WAV (made here
 // from a short recording) start playing with a small part of the file read
 // (the browser's processes' reads counted), seek to their last minute, and
 // the renderer holds under 400 MB; its memory is returned when the song
@@ -13,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { assertIdle, chromiumOnly, launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
 const HOUR = 3600;
@@ -250,8 +250,9 @@ test("a damaged MP3 plays past the damage", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-// Firefox's demuxer reads past this damage: there the file plays on.
-test("a file whose decoding stops plays what decodes and says where it stopped", { skip: chromiumOnly }, async () => {
+// Chromium's decoder reports an error at this damage; Firefox's ends the
+// song there, its position jumping to the end.
+test("a file whose decoding stops plays what decodes and says where it stopped", async () => {
   const page = await openPage(browser, server.url);
   await open(page, files.stopping);
   await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 30000 });
