@@ -1,4 +1,4 @@
-// The page's controls in Chromium: the settings round trip, the keys of
+// The page's controls: the settings round trip, the keys of
 // `morvane play`, the snapshot, the recording, resizing, and a picture that
 // actually shows the ball.
 import assert from "node:assert/strict";
