@@ -75,12 +75,13 @@ SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLi
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated = {});
 
-// libsndfile's decoder of a PCM file, finished by ffmpeg from where it
-// ends when libsndfile gives no sample at all (a WAV written by a program
-// that streams, whose sizes are 0) and ffmpeg is there.
-std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
-                                          const std::filesystem::path& file,
-                                          const DecodeLimits& limits);
+// The frame of the time `ticks` counts in a time base of num/den seconds,
+// at `rate` frames a second, rounded to the nearest (halves away from 0):
+// where ffmpeg places a packet. A time that a damaged file puts beyond
+// +-2^61 frames (millions of years) is held there, so that the distances
+// between packets taken from it cannot overflow either. `ticks` as it is
+// for a time base that is no fraction.
+std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate);
 
 // A clip in memory (the demo piece), handed out as it is.
 std::unique_ptr<Decoder> ClipDecoder(AudioClip clip);

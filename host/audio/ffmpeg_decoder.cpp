@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/channel_mix.h"
+#include "analysis/frame_rounding.h"
 #include "host/audio/decoders.h"
 #include "host/audio/wav_header.h"
 #include "host/process/child_process.h"
@@ -164,7 +165,8 @@ class PacketTimes {
             }
             at = comma + 1;
         }
-        packets_.push_back({InFrames(fields[2]), InFrames(fields[3])});
+        packets_.push_back(
+            {PacketFrame(fields[2], num_, den_, rate_), PacketFrame(fields[3], num_, den_, rate_)});
     }
 
     static std::int64_t Number(std::string_view text) {
@@ -174,16 +176,6 @@ class PacketTimes {
         std::int64_t value = 0;
         std::from_chars(text.data(), text.data() + text.size(), value);
         return value;
-    }
-
-    std::int64_t InFrames(std::int64_t ticks) const {
-        if (den_ <= 0 || rate_ <= 0) {
-            return ticks;
-        }
-        // Rounded to the nearest frame; ticks * num * rate fits 64 bits
-        // for any song the limits allow.
-        const std::int64_t scaled = ticks * num_ * rate_;
-        return (scaled >= 0 ? scaled + den_ / 2 : scaled - den_ / 2) / den_;
     }
 
     std::string text_;
@@ -384,6 +376,27 @@ class FfmpegDecoder final : public Decoder {
 };
 
 }  // namespace
+
+std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate) {
+    constexpr std::int64_t kFarthest = std::int64_t{1} << 61;
+    if (den <= 0 || rate <= 0) {
+        return std::clamp(ticks, -kFarthest, kFarthest);
+    }
+    // In whole numbers wherever they fit, which they do for any song the
+    // limits allow; a damaged file's time stamps may go anywhere in 64 bits.
+    std::int64_t perTick = 0;
+    std::int64_t scaled = 0;
+    std::int64_t rounded = 0;
+    std::int64_t frame = 0;
+    if (!__builtin_mul_overflow(num, std::int64_t{rate}, &perTick) &&
+        !__builtin_mul_overflow(ticks, perTick, &scaled) &&
+        !__builtin_add_overflow(scaled, scaled >= 0 ? den / 2 : -(den / 2), &rounded)) {
+        frame = rounded / den;
+    } else {
+        frame = RoundToInt64(static_cast<long double>(ticks) * num * rate / den);
+    }
+    return std::clamp(frame, -kFarthest, kFarthest);
+}
 
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated) {

@@ -169,12 +169,17 @@ TEST(AtomicOutputFile, RunningOutputOfAnotherRunIsKept) {
 }
 
 // Temporary names do not grow with the target's: a name of NAME_MAX bytes
-// works, for a file and a folder, however the temporary is made.
+// works, for a file and a folder, however the temporary is made, and so
+// does one whose extension is most of it.
 TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     ScratchFolder folder;
     const std::string file = std::string(NAME_MAX - 4, 'f') + ".mp4";
     WriteThrough(folder.path() / file, PolicyFor(GetParam()));
     EXPECT_EQ(Contents(folder.path() / file), "new");
+    const std::string extended = "e." + std::string(NAME_MAX - 2, 'x');
+    WriteThrough(folder.path() / extended, PolicyFor(GetParam()));
+    EXPECT_EQ(Contents(folder.path() / extended), "new");
+    fs::remove(folder.path() / extended);
     const std::string frames(NAME_MAX, 'd');
     {
         AtomicOutputFolder output(folder.path() / frames);
@@ -184,6 +189,28 @@ TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path() / frames),
               std::vector<std::string>{"frame-000000.png"});
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{frames, file}));
+}
+
+// A new file or folder gets the permissions the umask leaves of 0666 or
+// 0777, however its temporary was made.
+TEST_P(AtomicOutputTemporary, NewOutputGetsTheUsualPermissions) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        ScratchFolder folder;
+        const mode_t previous = umask(mask);
+        {
+            AtomicOutputFile file(folder.path() / "a.png", PolicyFor(GetParam()));
+            AtomicOutputFolder frames(folder.path() / "frames");
+            file.Commit();
+            frames.Commit();
+        }
+        umask(previous);
+        struct stat info = {};
+        ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+        ASSERT_EQ(stat((folder.path() / "frames").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0777 & ~mask);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AtomicOutputTemporary, ::testing::ValuesIn(kTemporaryCases),
@@ -201,19 +228,6 @@ TEST(AtomicOutputFile, WithoutCommitNothingIsLeftAndAnOldFileSurvives) {
     }
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), std::vector<std::string>{"clip.mp4"});
-}
-
-TEST(AtomicOutputFile, NewFileGetsTheUsualPermissions) {
-    ScratchFolder folder;
-    const mode_t previous = umask(022);
-    {
-        AtomicOutputFile output(folder.path() / "a.png");
-        output.Commit();
-    }
-    umask(previous);
-    struct stat info = {};
-    ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(AtomicOutputFile, MissingFolderNamesTheTarget) {
