@@ -82,8 +82,8 @@ test("every control of the bar is reached with Tab, and shows its focus", async 
 test("the slider speaks m:ss, End goes to the end, Esc leaves no stale values", async () => {
   const page = await openPage(browser, server.url);
   await page.click("#demo");
-  await page.waitForFunction(() => window.morvane.position() > 44100);
-  assert.match(await page.getAttribute("#seek", "aria-valuetext"), /^0:0[1-9] of 0:20$/);
+  // The slider's text follows the position on the next display frame.
+  await page.waitForFunction(() => /^0:0[1-9] of 0:20$/.test(document.getElementById("seek").getAttribute("aria-valuetext")));
   await page.keyboard.press("End");
   await page.waitForFunction(() => !window.morvane.playing());
   const end = await page.evaluate(() => window.morvane.position());

@@ -212,8 +212,9 @@ function probe(file) {
 test("a recording started before anything plays has sound, goes on through a change of song, and states its duration", async () => {
   const page = await openPage(browser, server.url);
   await page.click("#record");
+  // Recording begins once the page's sound has started.
+  await page.waitForFunction(() => document.getElementById("record").textContent === "Stop recording");
   assert.ok(await page.isVisible("#recording"));
-  assert.equal(await page.textContent("#record"), "Stop recording");
   await page.waitForFunction(() => window.morvane.recordingSeconds() >= 0.5);
   await page.click("#demo");
   await page.waitForFunction(() => window.morvane.calls().drawn > 30);
