@@ -433,14 +433,15 @@ async function sha256(bytes) {
   return [...digest].map((byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
-// Holds the whole of a short WAV file's samples (for stepping through it).
-async function holdWholeWav(player) {
+// Holds the whole of a short WAV file's samples, from its bytes (FileBytes
+// or AddressBytes), for stepping through it.
+async function holdWholeWav(bytes) {
   const { frames, dataOffset, blockAlign } = analysis.wav;
   const piece = 1 << 18;
   for (let first = 0; first < frames; first += piece) {
     const count = Math.min(piece, frames - first);
     const from = dataOffset + first * blockAlign;
-    analysis.wavStore(first, await player.bytes.read(from, from + count * blockAlign));
+    analysis.wavStore(first, await bytes.read(from, from + count * blockAlign));
   }
 }
 
@@ -455,7 +456,7 @@ const automation = {
     if (!(player instanceof FilePlayer) || !player.window) throw new Error("stepping needs a WAV file read by the page");
     state.stepping = true;
     player.pause();
-    await holdWholeWav(player);
+    await holdWholeWav(player.bytes);
     const fresh = await loadMorvaneModule(wasm);
     fresh.initialize();
     fresh.openSettings(state.settingsText);
@@ -494,7 +495,9 @@ const automation = {
     new Uint32Array(fresh.memory.buffer, start, width * height).fill(0xff000000);
     const demo = demoFile();
     analysis.wavOpen(new Uint8Array(await demo.slice(0, 1 << 16).arrayBuffer()), demo.size);
-    await holdWholeWav({ file: demo });
+    const demoBytes = new FileBytes(demo);
+    await holdWholeWav(demoBytes);
+    demoBytes.release();
     const dataAt = (n) => start + pixelBytes + n * FRAME_DATA_BYTES;
     for (let n = 0; n < frames; ++n) {
       new Uint8Array(fresh.memory.buffer, dataAt(n), FRAME_DATA_BYTES).set(analysis.frameAt(framePosition(n % 1200, 60)));
