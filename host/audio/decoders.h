@@ -75,14 +75,6 @@ SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLi
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated = {});
 
-// The frame of the time `ticks` counts in a time base of num/den seconds,
-// at `rate` frames a second, rounded to the nearest (halves away from 0):
-// where ffmpeg places a packet. A time that a damaged file puts beyond
-// +-2^61 frames (millions of years) is held there, so that the distances
-// between packets taken from it cannot overflow either. `ticks` as it is
-// for a time base that is no fraction.
-std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den, int rate);
-
 // A clip in memory (the demo piece), handed out as it is.
 std::unique_ptr<Decoder> ClipDecoder(AudioClip clip);
 

@@ -131,17 +131,50 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// The host's folder in `folder`, made where it is missing; closed, with
-// errno ENOENT, when another run removed it meanwhile (it goes the moment
-// it is empty), so that the caller makes it again. Throws OutputError
-// naming `target` for any other failure.
+// The host's folder in `folder` as opened; closed where it is missing or
+// is not a folder.
+FileDescriptor OpenedPartialFolder(int folder) {
+    return Held(
+        openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The owner of the host's folder, or -1 where it cannot be read.
+uid_t OwnerOf(int partial) {
+    struct stat info = {};
+    return fstat(partial, &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+}
+
+// The host's folder in `folder`, made where it is missing, and its
+// owner's alone (a folder an older run or the user made wider is narrowed
+// to kPartialFolderMode); closed, with errno ENOENT, when another run
+// removed it meanwhile (it goes the moment it is empty), so that the
+// caller makes it again. Throws OutputError naming `target` where it
+// belongs to another user (in a folder others may write to, such as /tmp,
+// another user can make it first: the temporaries in it would be theirs
+// to read or swap, and its leftovers theirs to choose), or for any other
+// failure.
 FileDescriptor OpenPartialFolder(int folder, const std::filesystem::path& target) {
     if (mkdirat(folder, kPartialFolderName, kPartialFolderMode) != 0 && errno != EEXIST) {
         throw OutputError(target, Cause("cannot write in its folder", errno));
     }
-    FileDescriptor partial =
-        Held(openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!partial.open() && errno != ENOENT) {
+    FileDescriptor partial = OpenedPartialFolder(folder);
+    if (!partial.open()) {
+        if (errno != ENOENT) {
+            throw OutputError(target, Cause("cannot write in its folder", errno));
+        }
+        return partial;
+    }
+    struct stat info = {};
+    if (fstat(partial.get(), &info) != 0) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    if (info.st_uid != geteuid()) {
+        throw OutputError(target, std::string("cannot write in its folder: its ") +
+                                      kPartialFolderName + " belongs to user " +
+                                      std::to_string(info.st_uid));
+    }
+    if ((info.st_mode & 07777) != kPartialFolderMode &&
+        fchmod(partial.get(), kPartialFolderMode) != 0) {
         throw OutputError(target, Cause("cannot write in its folder", errno));
     }
     return partial;
@@ -199,9 +232,9 @@ LockedEntry MakeLockedEntry(int folder, const std::filesystem::path& target, Out
 }  // namespace
 
 void RemovePartialLeftovers(int folder) {
-    const FileDescriptor partial(
-        openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!partial.open()) {
+    const FileDescriptor partial = OpenedPartialFolder(folder);
+    // Only what this user's runs left: another user's entries are theirs.
+    if (!partial.open() || OwnerOf(partial.get()) != geteuid()) {
         return;
     }
     DIR* listing = fdopendir(fcntl(partial.get(), F_DUPFD_CLOEXEC, 0));

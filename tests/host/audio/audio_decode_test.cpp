@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <string>
@@ -23,7 +22,6 @@
 
 #include "analysis/frame_analysis.h"
 #include "host/audio/decode.h"
-#include "host/audio/decoders.h"
 #include "numeric/truncate.h"
 
 extern char** environ;
@@ -403,34 +401,6 @@ TEST(DecodeAudioFile, FfmpegThatGivesNoSamples) {
     WriteBytes(dir / "clip.m4a", std::vector<unsigned char>(64, 0x42));
     const ScopedPath path(FakeFfmpeg(dir, "/bin/cat \"${0%/*}/header.wav\"; exit 0").string());
     EXPECT_EQ(ErrorOf(dir / "clip.m4a"), "no audio samples in the file");
-}
-
-// Where ffmpeg's packet times fall in frames: rounded to the nearest in any
-// time base, and exact or held far away for times a damaged file puts
-// anywhere in 64 bits, where ticks times the rate would not fit.
-TEST(PacketFrame, RoundsAndNeverOverflows) {
-    constexpr std::int64_t kFarthest = std::int64_t{1} << 61;
-    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-    struct Case {
-        std::int64_t ticks, num, den;
-        int rate;
-        std::int64_t frame;
-    };
-    for (const Case& c : {
-             Case{4608, 1, 44100, 44100, 4608}, Case{4608, 1, 48000, 44100, 4234},  // 4233.6
-             Case{1, 1, 2, 1, 1},  // halves away from 0
-             Case{-1, 1, 2, 1, -1},
-             Case{std::int64_t{1} << 50, 1, 44100, 44100, std::int64_t{1} << 50},
-             Case{-(std::int64_t{1} << 50), 1, 44100, 44100, -(std::int64_t{1} << 50)},
-             Case{kMost, 1, 1, 44100, kFarthest}, Case{-kMost, 1, 1, 44100, -kFarthest},
-             Case{kMost, 1, 2, 1, kFarthest},      // the rounding's half would not fit
-             Case{7, kMost, 1, 2, kFarthest},      // the time base's part times the rate
-             Case{kMost, 1, 0, 44100, kFarthest},  // no fraction: as it is, held
-         }) {
-        SCOPED_TRACE(testing::Message()
-                     << c.ticks << " x " << c.num << "/" << c.den << " at " << c.rate);
-        EXPECT_EQ(PacketFrame(c.ticks, c.num, c.den, c.rate), c.frame);
-    }
 }
 
 // A WAV header whose fields say anything, followed by a few data bytes.

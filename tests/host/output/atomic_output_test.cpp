@@ -78,6 +78,12 @@ OutputPolicy PolicyFor(const TemporaryCase& c) {
     return policy;
 }
 
+OutputPolicy NamedTemporaries() {
+    OutputPolicy named;
+    named.unnamedFiles = false;
+    return named;
+}
+
 class AtomicOutputTemporary : public ::testing::TestWithParam<TemporaryCase> {};
 
 TEST_P(AtomicOutputTemporary, TargetAppearsOnlyOnCommit) {
@@ -158,11 +164,9 @@ TEST_P(AtomicOutputTemporary, KilledRunLeavesNothingNamedAndTheNextRunClearsIt) 
 // Another run's temporary output in the host's folder is locked, and kept.
 TEST(AtomicOutputFile, RunningOutputOfAnotherRunIsKept) {
     ScratchFolder folder;
-    OutputPolicy named;
-    named.unnamedFiles = false;
-    AtomicOutputFile running(folder.path() / "a.mp4", named);
+    AtomicOutputFile running(folder.path() / "a.mp4", NamedTemporaries());
     Write(running.temporary(), "a");
-    WriteThrough(folder.path() / "b.mp4", named);
+    WriteThrough(folder.path() / "b.mp4", NamedTemporaries());
     running.Commit();
     EXPECT_EQ(Contents(folder.path() / "a.mp4"), "a");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{"a.mp4", "b.mp4"}));
@@ -404,6 +408,46 @@ TEST(AtomicOutputFile, ReplacedFileKeepsItsOwnerWherePermitted) {
     WriteThrough(target);
     EXPECT_EQ(StatOf(target).st_uid, 4321u);
     EXPECT_EQ(StatOf(target).st_gid, 8765u);
+}
+
+// The host's folder is its owner's alone: one made wider while another
+// run uses it, by hand or by an older version, is narrowed before a
+// temporary goes into it.
+TEST(AtomicOutputFile, HostFolderIsNarrowedToItsOwner) {
+    ScratchFolder folder;
+    const fs::path partial = folder.path() / kPartialFolderName;
+    AtomicOutputFile running(folder.path() / "a.mp4", NamedTemporaries());
+    ASSERT_EQ(chmod(partial.c_str(), 0777), 0);
+    AtomicOutputFile output(folder.path() / "b.mp4", NamedTemporaries());
+    EXPECT_EQ(StatOf(partial).st_mode & 07777, 0700u);
+    Write(output.temporary(), "frames");
+    output.Commit();
+    EXPECT_EQ(Contents(folder.path() / "b.mp4"), "frames");
+}
+
+// In a folder others may write to, another user can make the host's
+// folder first: no temporary goes into it, and nothing in it is removed,
+// even by a privileged run; an unnamed temporary needs no such folder.
+TEST(AtomicOutputFile, AnotherUsersHostFolderIsRefusedAndLeftAlone) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged process may make a folder of another owner";
+    }
+    ScratchFolder folder;
+    const fs::path partial = folder.path() / kPartialFolderName;
+    ASSERT_EQ(mkdir(partial.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(partial.c_str(), 0777), 0);
+    Write(partial / "planted", "theirs");
+    ASSERT_EQ(chown(partial.c_str(), 4321, 4321), 0);
+    const std::string refusal = std::string("cannot write in its folder: its ") +
+                                kPartialFolderName + " belongs to user 4321";
+    EXPECT_EQ(RefusalOf([&] { WriteThrough(folder.path() / "clip.mp4", NamedTemporaries()); }),
+              refusal);
+    EXPECT_EQ(RefusalOf([&] { AtomicOutputFolder output(folder.path() / "frames"); }), refusal);
+    OutputPolicy unnamed;
+    unnamed.unnamedFiles = true;
+    WriteThrough(folder.path() / "unnamed.mp4", unnamed);
+    EXPECT_EQ(ScratchFolder::Entries(partial), std::vector<std::string>{"planted"});
+    EXPECT_EQ(StatOf(partial).st_mode & 07777, 0777u);
 }
 
 TEST(AtomicOutputFile, NoOverwriteRefusesAnythingAtThePath) {
