@@ -174,6 +174,11 @@ class ChildProcess {
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
 
+    // Sends the child SIGTERM and returns at once, unless it has ended
+    // (or been reaped) already: for a parent that lets several children
+    // end at once. Wait, Kill or the destructor then reap it.
+    void Terminate();
+
     // Ends the child (at once, or after its stop grace): kills its process
     // group and reaps it. Returns
     // how it ended, which is its own doing when it had ended before (a
