@@ -12,17 +12,8 @@
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/test_tone.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVANE_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVANE_ADDRESS_SANITIZER 1
-#endif
-#endif
-
-#ifdef MORVANE_ADDRESS_SANITIZER
-#include <sanitizer/lsan_interface.h>
-#endif
+// LeakSanitizer's, where the build has it (null elsewhere).
+extern "C" void __lsan_ignore_object(const void* object) __attribute__((weak));
 
 namespace morvane::testing {
 namespace {
@@ -31,14 +22,18 @@ namespace {
 // chain it makes (the source pads of its queue "visqueue" and its
 // resampler "aresample", the visualiser's sink and source pads) and never
 // drops them: they outlive the pipeline whatever the visualiser (goom's
-// stay the same way), in GStreamer 1.22 as in 1.26. 1.22 leaves them
-// reachable to LeakSanitizer at exit; from 1.26 on it reports them. Those
-// four objects are marked as known, and what they point to with them: a
-// leaked element would still be reachable through its pads, which is why
-// the test sees to the element's end itself. The plain pipelines of the
-// other tests check the element's pads.
-void IgnorePadsPlaysinkLeaks([[maybe_unused]] GstElement* playbin) {
-#ifdef MORVANE_ADDRESS_SANITIZER
+// stay the same way), in GStreamer 1.22.0 as in 1.26.2. 1.22 leaves them
+// reachable to LeakSanitizer at exit; 1.26 has it report them. No leak
+// suppression can name them alone: the functions of the chain are static,
+// and the pads were made as every pad is. So those four objects are marked
+// as known to LeakSanitizer, one by one, and with them what they point to:
+// a leaked element would stay reachable through its pads, which is why the
+// test sees to the element's end itself. The plain pipelines of the other
+// tests check the element's pads.
+void IgnorePadsPlaysinkLeaks(GstElement* playbin) {
+    if (__lsan_ignore_object == nullptr) {
+        return;
+    }
     std::vector<GstPad*> pads;
     for (const char* name : {"visqueue", "aresample"}) {
         if (GstElement* element = gst_bin_get_by_name(GST_BIN(playbin), name)) {
@@ -59,7 +54,6 @@ void IgnorePadsPlaysinkLeaks([[maybe_unused]] GstElement* playbin) {
             gst_object_unref(pad);
         }
     }
-#endif
 }
 
 // A weak reference to an object, dropped with the scope.
