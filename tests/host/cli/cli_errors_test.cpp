@@ -274,8 +274,7 @@ TEST(CliErrors, ReadOnlyOutputFolder) {
     EXPECT_EQ(result.exitStatus, 5);
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_EQ(lines[0], "morvane: " + target + ": cannot write in its folder: " +
-                            (geteuid() == 0 ? "Operation not permitted" : "Permission denied"));
+    EXPECT_EQ(lines[0], "morvane: " + target + ": cannot write in its folder: Permission denied");
     EXPECT_FALSE(std::filesystem::exists(target));
 }
 
