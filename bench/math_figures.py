@@ -113,31 +113,36 @@ def ratio(a, b):
 
 
 def table(figures, no_fma, function, sets):
-    lines = ["| arguments | glibc | glibc, no FMA | LLVM libc | portable | portable / glibc | "
-             "glibc | LLVM libc | portable | portable / glibc | fallbacks | "
-             "glibc misrounded |",
-             "| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: | ---: |"]
+    # The logarithm's baseline (SSE2) copy, where the benchmark has it.
+    baseline = any(name.startswith(f"{function}/") and "/Baseline/" in name for name in figures)
+    extra = " SSE2 copy |" if baseline else ""
+    lines = ["| arguments | glibc | glibc, no FMA | LLVM libc | portable |" + extra +
+             " portable / glibc | glibc | LLVM libc | portable |" + extra +
+             " portable / glibc | fallbacks | glibc misrounded |",
+             "| --- |" + " ---: |" * (11 + (2 if baseline else 0))]
     for s in sets:
         row = {}
         for mode in ("Throughput", "Latency"):
-            for v in VARIANTS:
+            for v in VARIANTS + ["Baseline"]:
                 found = figures.get(f"{function}/{s}/{v}/{mode}")
                 row[(v, mode)] = found
         ns = {k: (f[0] if f else None) for k, f in row.items()}
+        copy = {mode: (" %s |" % cell(ns[("Baseline", mode)]) if baseline else "")
+                for mode in ("Throughput", "Latency")}
         portable = row[("Portable", "Throughput")]
         glibc = row[("Glibc", "Throughput")]
         items = 1 << 14
         fallbacks = portable[1].get("fallbacks") if portable else None
         misrounded = glibc[1].get("differing") if glibc else None
         plain = no_fma.get(f"{function}/{s}/Glibc/Throughput")
-        lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        lines.append("| %s | %s | %s | %s | %s |%s %s | %s | %s | %s |%s %s | %s | %s |" % (
             RANGE_NAMES.get(s, s),
             cell(ns[("Glibc", "Throughput")]), cell(plain[0] if plain else None),
             cell(ns[("LlvmLibc", "Throughput")]),
-            cell(ns[("Portable", "Throughput")]),
+            cell(ns[("Portable", "Throughput")]), copy["Throughput"],
             ratio(ns[("Portable", "Throughput")], ns[("Glibc", "Throughput")]),
             cell(ns[("Glibc", "Latency")]), cell(ns[("LlvmLibc", "Latency")]),
-            cell(ns[("Portable", "Latency")]),
+            cell(ns[("Portable", "Latency")]), copy["Latency"],
             ratio(ns[("Portable", "Latency")], ns[("Glibc", "Latency")]),
             "-" if fallbacks is None else "%.2f %%" % (100.0 * fallbacks / items),
             "-" if misrounded is None else "%.2f %%" % (100.0 * misrounded / items)))
@@ -172,13 +177,15 @@ def main():
           + f". Run {started}, pinned to core {args.cpu}, variants interleaved at random, "
           f"medians of {args.repetitions} repetitions; load average {before} before, "
           f"{after} after.\n")
-    print("Nanoseconds per call; the first five figures are throughput (independent "
-          "calls), the next four latency (each argument depending on the previous "
+    print("Nanoseconds per call; the first figures are throughput (independent "
+          "calls), the next ones latency (each argument depending on the previous "
           "result). glibc, no FMA: glibc's functions as it runs them on a CPU without "
           f"fused multiply-adds (GLIBC_TUNABLES={NO_FMA}, a second run of the glibc "
-          "benchmarks). Fallbacks: the portable function's arguments that take the "
-          "accurate path; glibc misrounded: its results that differ from the correctly "
-          "rounded ones.\n")
+          "benchmarks). Portable: the module's functions as this CPU runs them "
+          "(NaturalLog's AVX copy where the CPU has AVX); SSE2 copy: NaturalLog as it "
+          "runs on an x86-64 CPU without AVX. Fallbacks: the portable function's "
+          "arguments that take the accurate path; glibc misrounded: its results that "
+          "differ from the correctly rounded ones.\n")
     for function, title in FUNCTIONS:
         measured = {name.split("/")[1] for name in figures if name.split("/")[0] == function}
         sets = [s for s in RANGE_NAMES if s in measured] + sorted(measured - set(RANGE_NAMES))

@@ -10,6 +10,10 @@
 //                       (bench/llvm_libc_math.h), where the library is
 //                       installed
 //             Portable  morvane::Sine, Cosine, SineCosine, NaturalLog
+//             Baseline  NaturalLog as compiled for the baseline instruction
+//                       set (SSE2), the copy that runs on an x86-64 CPU
+//                       without AVX (numeric/fast_path.h); on a CPU with AVX,
+//                       Portable is the AVX copy (Log)
 //             Accurate  the accurate path alone (numeric/accurate_math.h):
 //                       what one fallback costs (Sin and Log)
 //   Mode      Throughput  independent calls over the set, free to overlap,
@@ -250,6 +254,7 @@ bool RegisterAll() {
     cosines.push_back({"Portable", Cosine, true});
     pairs.push_back({"Portable", SineCosine, true});
     logarithms.push_back({"Portable", NaturalLog, true});
+    logarithms.push_back({"Baseline", BaselineNaturalLog, true});
     logarithms.push_back({"Accurate", AccurateLog, true});
 
     for (TrigData& d : trig) {

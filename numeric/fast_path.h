@@ -26,6 +26,11 @@ FastResult SineFastPath(double x) noexcept;
 FastResult CosineFastPath(double x) noexcept;
 FastResult LogFastPath(double x) noexcept;
 
+// NaturalLog as compiled for the baseline instruction set, the copy that
+// runs where the loader does not pick another (numeric/portable_math.cpp,
+// MORVANE_WITH_AVX_CLONE); the tests check that the two give the same bits.
+double BaselineNaturalLog(double x) noexcept;
+
 }  // namespace morvane
 
 #endif  // MORVANE_NUMERIC_FAST_PATH_H

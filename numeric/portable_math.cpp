@@ -14,12 +14,26 @@
 #include "numeric/large_argument_reduction.h"
 #include "numeric/math_tables.h"
 
+// On x86-64 with an ELF dynamic loader (Linux), a function marked so is
+// compiled twice, for the baseline SSE2 and for AVX, and the loader picks
+// the AVX copy on a CPU that has it (an ifunc, the way glibc picks its own
+// log). AVX's three-operand instructions spare the register copies that
+// SSE2's two-operand ones need; the operations, their order and their
+// IEEE rounding are the same, so both copies give the same bits (AVX alone
+// has no fused multiply-add, and the build forbids contracting into one).
+// Elsewhere (32-bit Windows, wasm, Clang, which ignores the attribute)
+// there is one copy.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__)
+#define MORVANE_WITH_AVX_CLONE [[gnu::target_clones("avx", "default")]]
+#else
+#define MORVANE_WITH_AVX_CLONE
+#endif
+
 namespace morvane {
 namespace {
 
-using math_tables::kLogTable;
+using math_tables::kLog;
 using math_tables::kSineTable;
-using math_tables::LogEntry;
 using math_tables::SineEntry;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -74,10 +88,12 @@ template <typename Number>
     return {lead + (rest + bound), lead + (rest - bound)};
 }
 
+// above >= below always (rounding is monotonic), so the two are the same
+// double when below >= above: one comparison and one branch.
 [[gnu::always_inline]] inline FastResult Rounded(double lead, double early, double late,
                                                  double bound) {
     const Ends<double> ends = RoundedEnds(lead, early, late, bound);
-    return {ends.above, ends.above == ends.below};
+    return {ends.above, ends.below >= ends.above};
 }
 
 // ---------------------------------------------------------------------------
@@ -287,44 +303,51 @@ struct PairResult {
 // ---------------------------------------------------------------------------
 // Natural logarithm.
 //
-// x = 2^k m with m in [kLogOrigin, 2 kLogOrigin) (about [0.707, 1.414)),
-// and m falls in one of 512 intervals, j, taken from the bits of m. The
-// table gives c, close to 1/m over the interval with at most 20 significant
-// bits, and -ln c as head + tail. Then
+// x = 2^e m with m in [1, 2), e from the exponent field, and m falls in one
+// of 512 intervals, j, the top 9 bits of its fraction. The table gives c,
+// close to 1/m over the interval with at most 20 significant bits, -ln c as
+// head + tail, and e ln 2 as head + tail for every exponent (kLog). Then
 //
-//     ln x = k ln 2 - ln c + ln(1 + z),   z = m c - 1,   |z| <= 2^-9.998,
+//     ln x = e ln 2 - ln c + ln(1 + z),   z = m c - 1,   |z| <= 2^-9.998,
 //
-// with z formed exactly: m = mHigh + mLow with mHigh its upper 21 bits, so
-// that mHigh c (41 bits) and mLow c (52 bits) are exact, and so is
-// mHigh c - 1 (Sterbenz), a multiple of 2^-41. k ln 2 - ln c is exact in
-// its head: ln 2 is split with a 42-bit head and -ln c's head is a multiple
-// of 2^-42 (the table keeps it less 1, also exact). The lead, that head
-// plus mHigh c - 1, is a multiple of 2^-42 below 2^10 in magnitude, so it
-// too is exact, and so is each partial sum on the way, (k ln 2 head + -ln c
-// head - 1) + mHigh c; the heads' tails, mLow c and ln(1 + z) - z =
-// -z^2/2 + z^3/3 - ... are added in plain double arithmetic.
+// with z formed exactly: m = mHigh + mLow with mHigh its upper 21 bits (the
+// low 32 bits of the fraction cleared, a multiple of 2^-20), so that
+// mHigh c (41 bits, a multiple of 2^-40) and mLow c (52 bits) are exact, and
+// so is mHigh c - 1 (Sterbenz). The heads of e ln 2 and of -ln c are
+// multiples of 2^-42 (the table keeps the latter less 1, also exact), and
+// their sum, below 2^10 in magnitude, is exact; so is the lead, that sum
+// plus mHigh c, a multiple of 2^-42 below 2^10 as well. The tails (each
+// within 2^-96 of the rest of its value, |tail| <= 2^-43), mLow c and
+// ln(1 + z) - z = -z^2/2 + z^3/3 - ... are added in plain double
+// arithmetic. Every part comes from a table or from the bits of x by
+// integer operations: no conversion of e to a double, no multiplication by
+// ln 2.
 //
 // Error bound (absolute, u = 2^-53):
-//   the series: z = mHigh c - 1 + mLow c is rounded once (u |z|), and the
-//     series' slope is below 1.001 |z|: 2^-73.0; its value, below 2^-21, is
-//     computed to 3.5u: 2^-72.2; the terms beyond z^6 add z^7 / 7 <= 2^-72.8;
-//   the additions after the lead, those of the rounding test included:
-//     2^-74 + 2^-74 + 2^-73.6;
-//   the tails of k ln 2 and -ln c: under 2^-84.
-//   In all, below 2^-70.5; the bound used is 2^-70. An absolute bound
+//   the series: z = (mHigh c - 1) + mLow c is rounded once (2^-63), and the
+//     series' slope is below 1.001 |z| <= 2^-9.99: 2^-73.0; its value,
+//     below 2^-21, is computed to 3.5u: 2^-72.2; the terms beyond z^6 add
+//     |z|^7 / 7 / (1 - |z|) <= 2^-72.8;
+//   the additions after the lead: early (below 2^-20) 2^-74, early plus the
+//     series (below 2^-19.4) 2^-73, the bound added to that 2^-73; the tails'
+//     sum and their own errors, under 2^-93.
+//   In all, below 2^-70.4; the bound used is 2^-70. An absolute bound
 //   leaves results near 0 (x near 1) open more often; within 2^-10 of 1
 //   the logarithm takes a path of its own, with a relative bound (below).
 // ---------------------------------------------------------------------------
 
-constexpr std::uint64_t kLogOrigin = 0x3fe6a00000000000u;  // 0.70703125
 constexpr int kLogIndexShift = 43;
-constexpr std::uint64_t kLogIndexMask = 511;
+constexpr std::uint64_t kLogIndexMask = math_tables::kLogIntervals - 1;
+constexpr int kExponentShift = 52;
+constexpr int kExponentBias = 1023;
+constexpr std::uint64_t kFractionMask = (std::uint64_t{1} << kExponentShift) - 1;
+constexpr std::uint64_t kOneBits = std::bit_cast<std::uint64_t>(1.0);
 constexpr std::uint64_t kLogLowBits = (std::uint64_t{1} << 32) - 1;
-constexpr double kLn2Head = 0x1.62e42fefa3800p-1;
-constexpr double kLn2Tail = 0x1.ef35793c76730p-45;
 constexpr double kLogError = 0x1.0p-70;
 constexpr double kQuickLogError = 0x1.6a09e667f3bcdp-63;  // 2^-62.5
-constexpr double kTwoTo54 = 0x1.0p54;
+// A subnormal x is taken as 2^kSubnormalScale times the normal x 2^54 (exact).
+constexpr int kSubnormalScale = -54;
+constexpr double kSubnormalFactor = static_cast<double>(std::uint64_t{1} << -kSubnormalScale);
 constexpr std::uint64_t kSmallestNormalBits = 0x0010000000000000u;
 constexpr std::uint64_t kInfinityBits = 0x7ff0000000000000u;
 
@@ -354,20 +377,24 @@ struct LogParts {
 };
 
 [[gnu::always_inline]] inline LogParts SplitLog(std::uint64_t bits, int scale) {
-    const std::uint64_t offset = bits - kLogOrigin;
-    const int k = static_cast<int>(static_cast<std::int64_t>(offset) >> 52) + scale;
-    const LogEntry& entry = kLogTable[(offset >> kLogIndexShift) & kLogIndexMask];
-    const std::uint64_t mBits = bits - (offset & (std::uint64_t{0xfff} << 52));
+    const auto j = static_cast<std::size_t>((bits >> kLogIndexShift) & kLogIndexMask);
+    const int e = static_cast<int>(bits >> kExponentShift) - kExponentBias + scale;
+    const auto exponent = static_cast<std::size_t>(e - math_tables::kLowestLogExponent);
+    const double inverse = kLog.inverse[j];
+    const double headMinusOne = kLog.headMinusOne[j];
+    const double tail = kLog.tail[j];
+    const double exponentHead = kLog.exponentHead[exponent];
+    const double exponentTail = kLog.exponentTail[exponent];
+    const std::uint64_t mBits = (bits & kFractionMask) | kOneBits;
     const double m = std::bit_cast<double>(mBits);
     const double mHigh = std::bit_cast<double>(mBits & ~kLogLowBits);
-    const double highProduct = mHigh * entry.inverse;  // exact
-    const double zLow = (m - mHigh) * entry.inverse;   // exact
-    const double kd = static_cast<double>(k);
-    // k ln 2 - ln c - 1 + mHigh c: the same exact lead as (k ln 2 - ln c) +
+    const double highProduct = mHigh * inverse;  // exact
+    const double zLow = (m - mHigh) * inverse;   // exact
+    // e ln 2 - ln c - 1 + mHigh c: the same exact lead as (e ln 2 - ln c) +
     // (mHigh c - 1), one subtraction shorter.
-    const double tHeadMinusOne = kd * kLn2Head + entry.headMinusOne;  // exact
-    const double tTail = kd * kLn2Tail + entry.tail;
-    return {tHeadMinusOne + highProduct, zLow + tTail, highProduct - 1.0, zLow, m, entry.inverse};
+    const double heads = exponentHead + headMinusOne;  // exact
+    const double tails = exponentTail + tail;
+    return {heads + highProduct, zLow + tails, highProduct - 1.0, zLow, m, inverse};
 }
 
 [[gnu::always_inline]] inline FastResult LogOfNormal(std::uint64_t bits, int scale) {
@@ -391,7 +418,7 @@ struct LogParts {
 // lie); the terms beyond z^6 add under 2^-72.8.
 //
 // Error bound (absolute, u = 2^-53): z' is within 2^-53 of z (m c lies in
-// [1 - 2^-10, 1 + 2^-10]), which the series' slope, below 2^-9.99, turns
+// [1 - 2^-9.99, 1 + 2^-9.99]), which the series' slope, below 2^-9.99, turns
 // into 2^-62.99; the two above; the coefficients' own roundings, under
 // 2^-75; the series' roundings and the additions after the lead, as above:
 // under 2^-71. In all 2^-62.86; the bound used is 2^-62.5.
@@ -529,10 +556,34 @@ FastResult TrigFastPath(double x) {
     *cosine = both.cosineCertain ? both.cosine : AccurateCosine(x);
 }
 
-// Normal, positive and finite, and not near 1.
+// Normal, positive and finite: one test on the upper 32 bits of x (the
+// range's edges have their low 32 bits zero), as an unsigned difference with
+// immediate operands. The arguments within 2^-10 of 1 take the common path
+// as well, and leave it: their results lie below 2^-9.99 in magnitude,
+// where the first try's bound exceeds half an ulp, so its rounding test
+// fails and the path out of line gives them the series near 1. A test for
+// them here would cost every other argument its instructions.
+[[gnu::always_inline]] inline std::uint32_t UpperHalf(std::uint64_t bits) {
+    return static_cast<std::uint32_t>(bits >> 32);
+}
+
 [[gnu::always_inline]] inline bool CommonLogArgument(std::uint64_t bits) {
-    return bits - kSmallestNormalBits < kInfinityBits - kSmallestNormalBits &&
-           bits - kNearOneLowBits >= kNearOneSpan;
+    static_assert((kSmallestNormalBits & kLogLowBits) == 0 && (kInfinityBits & kLogLowBits) == 0);
+    return UpperHalf(bits) - UpperHalf(kSmallestNormalBits) <
+           UpperHalf(kInfinityBits) - UpperHalf(kSmallestNormalBits);
+}
+
+// NaturalLog, whichever copy of it runs: the common case inline, the rest
+// out of line.
+[[gnu::always_inline]] inline double CommonNaturalLog(double x) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    if (CommonLogArgument(bits)) [[likely]] {
+        const FastResult fast = QuickLogOfNormal(bits);
+        if (fast.certain) [[likely]] {
+            return fast.value;
+        }
+    }
+    return LogOutOfLine(x);
 }
 
 }  // namespace
@@ -559,7 +610,7 @@ FastResult LogFastPath(double x) noexcept {
         if (!(x > 0.0 && x < kInfinity)) {
             return {x, false};
         }
-        return LogOfNormal(std::bit_cast<std::uint64_t>(x * kTwoTo54), -54);  // subnormal: exact
+        return LogOfNormal(std::bit_cast<std::uint64_t>(x * kSubnormalFactor), kSubnormalScale);
     }
     if (bits - kNearOneLowBits < kNearOneSpan) {
         return LogNearOne(x);
@@ -601,15 +652,12 @@ void SineCosine(double x, double* sine, double* cosine) noexcept {
     SineCosineOutOfLine(x, sine, cosine);
 }
 
-double NaturalLog(double x) noexcept {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    if (CommonLogArgument(bits)) [[likely]] {
-        const FastResult fast = QuickLogOfNormal(bits);
-        if (fast.certain) [[likely]] {
-            return fast.value;
-        }
-    }
-    return LogOutOfLine(x);
+MORVANE_WITH_AVX_CLONE double NaturalLog(double x) noexcept {
+    return CommonNaturalLog(x);
+}
+
+double BaselineNaturalLog(double x) noexcept {
+    return CommonNaturalLog(x);
 }
 
 }  // namespace morvane

@@ -31,8 +31,9 @@
 //     result is tiny next to the reduction's error (x near a multiple of
 //     pi/2), the reduction is redone with pi/256 to 160 bits before giving
 //     up on the fast path.
-//   NaturalLog: x = 2^k m, m c = 1 + z with c from a table and |z| < 2^-9.99,
-//     ln x = k ln 2 - ln c + ln(1 + z), the leading part exact; a shorter
+//   NaturalLog: x = 2^k m with m in [1, 2), m c = 1 + z with c from a
+//     table and |z| < 2^-9.99, ln x = k ln 2 - ln c + ln(1 + z), k ln 2
+//     and -ln c from tables as well and the leading part exact; a shorter
 //     series is tried first. For x within 2^-10 of 1, ln(1 + f) with
 //     f = x - 1 exact, f - fh^2 / 2 exact (fh the upper half of f), and a
 //     bound relative to the result.
@@ -49,7 +50,10 @@
 // integer operation, in a fixed order (the build forbids fused
 // multiply-adds and x87 arithmetic); no long double, no fma, no call into
 // the C library, no heap, no mutable state, tables that are constexpr. The
-// results therefore cannot depend on the compiler or the runtime.
+// results therefore cannot depend on the compiler or the runtime. (On
+// x86-64 Linux, NaturalLog is compiled for SSE2 and for AVX and the
+// dynamic loader picks the copy the CPU can run: the same operations in
+// the same order, so the same bits.)
 //
 // Accuracy: correctly rounded (to nearest, ties to even) for every argument
 // tried, over millions against a 113-bit reference and the hardest known
@@ -71,11 +75,12 @@
 // sin, cos and sincos on every range the renderer and the frame analysis
 // use, in throughput and in latency, and about 2x glibc's within a few ulp
 // of a multiple of pi/2; for |x| <= pi/4 their latency is 1.1x to 1.4x
-// glibc's. NaturalLog takes about 1.15x the time of glibc's log, which
-// uses fused multiply-adds on a CPU that has them, 1.0x to 1.07x glibc's
-// own code without them, as long in latency, and 1.8x near 1. The
-// accurate path alone costs about 135 ns (trigonometry) and 190 ns
-// (logarithm) a call.
+// glibc's. NaturalLog takes less time than glibc's log, which uses fused
+// multiply-adds on a CPU that has them: 0.96x to 0.99x in throughput and
+// 0.92x in latency; its SSE2 copy, for CPUs without AVX, 1.0x to 1.02x,
+// and 0.86x to 0.91x glibc's own code without fused multiply-adds, which
+// glibc runs on such CPUs; 2.5x near 1. The accurate path alone costs
+// about 130 ns (trigonometry) and 190 ns (logarithm) a call.
 #ifndef MORVANE_NUMERIC_PORTABLE_MATH_H
 #define MORVANE_NUMERIC_PORTABLE_MATH_H
 

@@ -24,13 +24,16 @@ mp.prec = 300
 SINE_STEPS = 512
 SINE_HEAD_BITS = 27
 
-# The logarithm's intervals: 512 of them over [LOG_ORIGIN, 2 * LOG_ORIGIN).
-LOG_ORIGIN_BITS = 0x3FE6A00000000000
+# The logarithm's intervals: 512 of them over [1, 2), the mantissa m of
+# x = 2^e m, taken from the top 9 bits of its fraction.
 LOG_INDEX_BITS = 9
 LOG_INDEX_SHIFT = 52 - LOG_INDEX_BITS
 LOG_INVERSE_BITS = 20
 LOG_HEAD_QUANTUM = mpf(2) ** -42
 LOG_LARGEST_Z = mpf(2) ** -10 * (1 + mpf(2) ** -10)
+# ln 2^e for every exponent e of a positive double, subnormals included.
+LOG_LOWEST_EXPONENT = -1074
+LOG_HIGHEST_EXPONENT = 1023
 
 TWO_OVER_PI_WORDS = 48
 
@@ -63,12 +66,6 @@ def significant_bits(value):
     return bits
 
 
-def double_from_bits(bits):
-    import struct
-
-    return struct.unpack("<d", struct.pack("<Q", bits))[0]
-
-
 def hexfloat(value):
     value = float(value)
     if value == 0.0:
@@ -90,38 +87,52 @@ def sine_table():
     return rows
 
 
-def log_table():
-    origin = mpf(double_from_bits(LOG_ORIGIN_BITS))
+def split_log(value):
+    """value as head + tail: head the nearest multiple of 2^-42, tail the
+    double nearest the rest."""
+    head = to_double(nint(value / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM)
+    assert mpf(head) == nint(value / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM
+    tail = to_double(value - mpf(head))
+    assert abs(value - mpf(head) - mpf(tail)) <= mpf(2) ** -96
+    return head, tail
+
+
+def log_intervals():
     rows = []
     for j in range(1 << LOG_INDEX_BITS):
-        # Interval j: the doubles m in [origin, 2 * origin) whose bits, less
-        # the origin's, have j in bits 43 to 51.
-        low_bits = LOG_ORIGIN_BITS + (j << LOG_INDEX_SHIFT)
-        high_bits = low_bits + (1 << LOG_INDEX_SHIFT)
-        low = mpf(double_from_bits(low_bits))
-        high = mpf(double_from_bits(high_bits)) if j < (1 << LOG_INDEX_BITS) - 1 else 2 * origin
-        if high == 1:
-            # The interval just below 1: c = 1, so that ln c = 0 exactly and
-            # results near 0 keep their relative accuracy.
-            inverse = mpf(1)
-        else:
-            inverse = round_to_bits(2 / (low + high), LOG_INVERSE_BITS)
-        assert significant_bits(inverse) <= LOG_INVERSE_BITS
-        c = to_double(inverse)
-        value = -log(mpf(c))
-        head = to_double(nint(value / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM)
-        tail = to_double(value - mpf(head))
+        # Interval j: the m in [1, 2) whose fraction's top 9 bits are j.
+        low = 1 + mpf(j) / (1 << LOG_INDEX_BITS)
+        high = 1 + mpf(j + 1) / (1 << LOG_INDEX_BITS)
+        c = to_double(round_to_bits(2 / (low + high), LOG_INVERSE_BITS))
+        # c * mHigh (mHigh: m to 21 bits) must be exact: c a multiple of 2^-20
+        # with at most 20 significant bits.
+        assert significant_bits(c) <= LOG_INVERSE_BITS
+        assert floor(mpf(c) * 2**20) == mpf(c) * 2**20
+        largest_z = max(abs(low * mpf(c) - 1), abs(high * mpf(c) - 1))
+        assert largest_z <= LOG_LARGEST_Z, (j, largest_z)
+        head, tail = split_log(-log(mpf(c)))
         # The table keeps head - 1, so that the fast path's lead takes m c
         # whole instead of m c - 1; still an exact multiple of 2^-42.
         head_minus_one = to_double(mpf(head) - 1)
         assert mpf(head_minus_one) == mpf(head) - 1
-        assert nint(mpf(head_minus_one) / LOG_HEAD_QUANTUM) * LOG_HEAD_QUANTUM == mpf(head_minus_one)
-        largest_z = max(abs(low * mpf(c) - 1), abs(high * mpf(c) - 1))
-        assert largest_z <= LOG_LARGEST_Z, (j, largest_z)
-        # c * mHigh must be exact and a multiple of 2^-41 (mHigh: 21 bits).
-        assert floor(mpf(c) * 2**20) == mpf(c) * 2**20
         rows.append((c, head_minus_one, tail))
     return rows
+
+
+def log_exponents():
+    rows = []
+    for e in range(LOG_LOWEST_EXPONENT, LOG_HIGHEST_EXPONENT + 1):
+        head, tail = split_log(e * log(mpf(2)))
+        assert abs(tail) <= mpf(2) ** -43
+        rows.append((head, tail))
+    return rows
+
+
+def write_array(out, name, values):
+    out.write("    // %s\n    {\n" % name)
+    for n in range(0, len(values), 4):
+        out.write("        " + ", ".join(hexfloat(v) for v in values[n : n + 4]) + ",\n")
+    out.write("    },\n")
 
 
 def two_over_pi_words():
@@ -142,12 +153,16 @@ def main():
         "// kSineTable[i]      sin(i * pi / 256) = head + tail for i = 0 .. 511: head is\n"
         "//                    rounded to 27 significant bits, tail is the double\n"
         "//                    nearest the rest (|error| < 2^-80).\n"
-        "// kLogTable[j]       for the logarithm's interval j: c, an approximation of\n"
-        "//                    1 / m with at most 20 significant bits, and -ln c =\n"
-        "//                    head + tail with head a multiple of 2^-42, kept as\n"
-        "//                    headMinusOne = head - 1 (exact); c is a multiple of\n"
-        "//                    2^-20 and |m c - 1| <= 2^-10 (1 + 2^-10) over the\n"
-        "//                    interval.\n"
+        "// kLog               the logarithm's: for each interval j of [1, 2) (the top\n"
+        "//                    9 bits of the fraction), c, an approximation of 1 / m\n"
+        "//                    with at most 20 significant bits (a multiple of\n"
+        "//                    2^-20, |m c - 1| <= 2^-10 (1 + 2^-10) over the\n"
+        "//                    interval), and -ln c = head + tail with head a\n"
+        "//                    multiple of 2^-42, kept as headMinusOne = head - 1\n"
+        "//                    (exact); for each exponent e from -1074 to 1023,\n"
+        "//                    e ln 2 = head + tail, head the multiple of 2^-42\n"
+        "//                    nearest it (|tail| <= 2^-43). Each array on its own,\n"
+        "//                    in one object that one address reaches.\n"
         "// kTwoOverPiWords[n] the bits of 2/pi: 2/pi = sum of word n * 2^(-32 (n + 1)).\n"
         "//\n"
         "// The tables have internal linkage (constexpr, not inline): inline variables\n"
@@ -164,21 +179,35 @@ def main():
         "    double tail;\n"
         "};\n"
         "\n"
-        "struct LogEntry {\n"
-        "    double inverse;\n"
-        "    double headMinusOne;\n"
-        "    double tail;\n"
+        "constexpr int kLogIntervals = %d;\n"
+        "constexpr int kLowestLogExponent = %d;\n"
+        "constexpr int kLogExponents = %d;\n"
+        "\n"
+        "struct LogTables {\n"
+        "    double inverse[kLogIntervals];\n"
+        "    double headMinusOne[kLogIntervals];\n"
+        "    double tail[kLogIntervals];\n"
+        "    double exponentHead[kLogExponents];\n"
+        "    double exponentTail[kLogExponents];\n"
         "};\n"
         "\n"
+        % (1 << LOG_INDEX_BITS, LOG_LOWEST_EXPONENT, LOG_HIGHEST_EXPONENT - LOG_LOWEST_EXPONENT + 1)
     )
     out.write("constexpr SineEntry kSineTable[%d] = {\n" % SINE_STEPS)
     for head, tail in sine_table():
         out.write("    {%s, %s},\n" % (hexfloat(head), hexfloat(tail)))
     out.write("};\n\n")
-    out.write("constexpr LogEntry kLogTable[%d] = {\n" % (1 << LOG_INDEX_BITS))
-    for c, head, tail in log_table():
-        out.write("    {%s, %s, %s},\n" % (hexfloat(c), hexfloat(head), hexfloat(tail)))
-    out.write("};\n\n")
+    intervals = log_intervals()
+    exponents = log_exponents()
+    # Four values a line, as written here (clang-format would pack the arrays
+    # unevenly).
+    out.write("// clang-format off\nconstexpr LogTables kLog = {\n")
+    write_array(out, "inverse", [row[0] for row in intervals])
+    write_array(out, "headMinusOne", [row[1] for row in intervals])
+    write_array(out, "tail", [row[2] for row in intervals])
+    write_array(out, "exponentHead: e = %d + index" % LOG_LOWEST_EXPONENT, [row[0] for row in exponents])
+    write_array(out, "exponentTail", [row[1] for row in exponents])
+    out.write("};\n// clang-format on\n\n")
     out.write("constexpr std::uint32_t kTwoOverPiWords[%d] = {\n" % TWO_OVER_PI_WORDS)
     words = two_over_pi_words()
     for n in range(0, len(words), 8):

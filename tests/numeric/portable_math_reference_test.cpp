@@ -123,9 +123,16 @@ void CheckTrig(double x, Tally& tally) {
     tally.Add("Cosine", x, cosine, cosq(q), CosineFastPath(x), AccurateCosine(x));
 }
 
+// Also checks that both compiled copies of NaturalLog (numeric/fast_path.h)
+// give the same bits.
 void CheckLog(double x, Tally& tally) {
-    tally.Add("NaturalLog", x, NaturalLog(x), logq(static_cast<Quad>(x)), LogFastPath(x),
-              AccurateLog(x));
+    const double value = NaturalLog(x);
+    const double baseline = BaselineNaturalLog(x);
+    if (std::memcmp(&value, &baseline, sizeof value) != 0) {
+        ADD_FAILURE() << "NaturalLog(" << std::hexfloat << x << ") = " << value
+                      << ", its baseline copy " << baseline;
+    }
+    tally.Add("NaturalLog", x, value, logq(static_cast<Quad>(x)), LogFastPath(x), AccurateLog(x));
 }
 
 // At most this share of evaluations may need the accurate path: the fast
@@ -309,6 +316,37 @@ TEST(PortableMathReference, LogarithmsNearOneCorrectlyRounded) {
               kMostFallbacks * static_cast<double>(tally.checked) + 2);
 }
 
+// The ends of every interval of the logarithm's table (m in [1 + j/512,
+// 1 + (j+1)/512)), where |m c - 1| is largest, so that the series' bounds
+// are nearest to being exceeded, and where the upper bits of m that form
+// the exact part of m c change: the doubles at and around each end, in the
+// binades of the smallest and largest normal numbers, of subnormals and of
+// numbers near 1 and far from it. (The doubles a few ulp from 1 are left to
+// the hard cases: the reference cannot judge them all.)
+TEST(PortableMathReference, LogarithmsAtTheTableIntervalEndsCorrectlyRounded) {
+    Tally tally;
+    for (const int exponent : {-1060, -1022, -40, -1, 0, 1, 7, 40, 1023}) {
+        for (int j = 0; j <= 512; ++j) {
+            const double end = std::ldexp(1.0 + j / 512.0, exponent);
+            double below = end;
+            double above = end;
+            for (int step = 0; step < 4; ++step) {
+                for (const double x : {below, above}) {
+                    if (x > 0.0 && x < kInfinity && std::fabs(x - 1.0) > 0x1.0p-45) {
+                        CheckLog(x, tally);
+                    }
+                }
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, kInfinity);
+            }
+        }
+    }
+    tally.ExpectClean("TableIntervalEnds");
+    EXPECT_GT(tally.checked, 30000);
+    EXPECT_LE(static_cast<double>(tally.fallbacks),
+              kMostFallbacks * static_cast<double>(tally.checked) + 2);
+}
+
 // The hard cases computed once at 400 bits (tests/numeric/hard_cases.h):
 // results within 2^-22 ulp of a midpoint, beyond what the reference can
 // always judge, and all of them beyond the fast path's reach.
@@ -321,6 +359,7 @@ TEST(PortableMathReference, HardCasesGiveTheirCorrectlyRoundedResults) {
         if (function == "log") {
             value = NaturalLog(c.argument);
             fast = LogFastPath(c.argument);
+            EXPECT_EQ(BaselineNaturalLog(c.argument), c.expected) << std::hexfloat << c.argument;
         } else {
             const bool sine = function == "sin";
             value = sine ? Sine(c.argument) : Cosine(c.argument);
