@@ -227,8 +227,8 @@ void AtomicOutput::MakeNamed() {
         flock(file_.get(), LOCK_EX);
         // The folder may have been removed between the open and the lock;
         // the temporary output is then nameless, and made again.
-        struct stat held {};
-        struct stat named {};
+        struct stat held = {};
+        struct stat named = {};
         if (fstat(file_.get(), &held) == 0 &&
             fstatat(partial_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
