@@ -17,7 +17,7 @@ endfunction()
 # morvane_module_beside(<target>)
 #   Keeps a copy of Morvane.svp in <target>'s output folder, refreshed
 #   whenever the module is rebuilt: the first place a host looks for it
-#   (host/cli/module_location.h), which is the layout of a build folder.
+#   (host/run/module_location.h), which is the layout of a build folder.
 function(morvane_module_beside target)
   if(NOT TARGET morvane_module)
     return()

@@ -1,8 +1,12 @@
-// The host's decode path for compressed audio on arbitrary bytes: the file
-// goes through libsndfile (FLAC, Ogg Vorbis, Opus, MP3, and whatever else
-// its content says it is) exactly as the host opens it (OpenWithSndfile,
+// The host's decode path for compressed audio on arbitrary bytes, as the
+// host takes it where ffmpeg is not installed: the file goes through
+// libsndfile (FLAC, Ogg Vorbis, Opus, MP3, and whatever else its content
+// says it is) exactly as the host opens it (OpenWithSndfile,
 // host/audio/decoders.h), and then through the host's stream (resampling
 // to the analysis rate, the limits checked as samples arrive) to its end.
+// With ffmpeg installed, coded files go to ffmpeg instead, and the host's
+// part of that path, the parsing of ffmpeg's outputs, is
+// ffmpeg_streams_fuzzer.cpp's.
 //
 // The host's limits apply, but for the duration: 30 s instead of four
 // hours, so that a few bytes of FLAC that state hours of constant samples

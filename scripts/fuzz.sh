@@ -60,7 +60,7 @@ esac
 [ "$seconds" -ge 1 ] || usage "the duration must be at least one second"
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(raster entry_points ini_reader frame_analysis settings_diagnosis mp4_boxes
-           matroska_elements option_text wav_pcm compressed_audio)
+           matroska_elements option_text wav_pcm compressed_audio ffmpeg_streams)
 fi
 
 cmake --preset fuzz >/dev/null

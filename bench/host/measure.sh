@@ -64,6 +64,24 @@ ssim_of() {
   ffmpeg -hide_banner -loglevel error -i "file:$1" -i "file:$2" \
     -lavfi "[0:v]settb=1/60,setpts=N[a];[1:v]settb=1/60,setpts=N[b];[a][b]ssim=stats_file=$work/ssim.txt" \
     -fps_mode passthrough -f null -
+  ssim_stats
+}
+
+# The same for the alpha plane of the video $1 against that of the frames
+# in the folder $2 (as morvane frames writes them: lossless PNGs) at the
+# rate $3. VP9's alpha is a second stream that only libvpx's decoder reads.
+alpha_ssim_of() {
+  local decoder=()
+  [ "${1##*.}" = webm ] && decoder=(-c:v libvpx-vp9)
+  ffmpeg -hide_banner -loglevel error "${decoder[@]}" -i "file:$1" \
+    -framerate "$3" -i "file:$2/frame-%06d.png" \
+    -lavfi "[0:v]alphaextract,format=gray,settb=1/60,setpts=N[a];[1:v]alphaextract,format=gray,settb=1/60,setpts=N[b];[a][b]ssim=stats_file=$work/ssim.txt" \
+    -fps_mode passthrough -f null -
+  ssim_stats
+}
+
+# Mean and worst of the "All" values of the stats file the two above write.
+ssim_stats() {
   awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^All:/) { v = substr($i, 5); s += v; n++;
          if (n == 1 || v < m) m = v } } END { printf "%.5f %.5f", s / n, m }' "$work/ssim.txt"
 }

@@ -12,6 +12,63 @@
 
 namespace morvane::host {
 
+namespace {
+
+// libsndfile's decoder of a PCM file, in whose place ffmpeg reads the file
+// from its start when libsndfile gives no sample at all (a WAV written by a
+// program that streams, whose sizes are 0) and ffmpeg is there.
+class FfmpegWhenEmpty final : public Decoder {
+  public:
+    FfmpegWhenEmpty(std::unique_ptr<Decoder> first, std::filesystem::path file,
+                    const DecodeLimits& limits)
+        : first_(std::move(first)), file_(std::move(file)), limits_(limits) {}
+
+    int sampleRate() const override { return first_->sampleRate(); }
+    StatedLength stated() const override { return first_->stated(); }
+    DamageTally damage() const override { return second_ ? second_->damage() : DamageTally{}; }
+    std::string failure() const override {
+        return second_ ? second_->failure() : first_->failure();
+    }
+
+    std::size_t Read(float* stereo, std::size_t frames) override {
+        if (!second_) {
+            const std::size_t got = first_->Read(stereo, frames);
+            // libsndfile's samples, or its end once ffmpeg was tried.
+            const bool stands = firstStands_ || got > 0;
+            firstStands_ = true;
+            if (stands || !Switch()) {
+                return got;
+            }
+        }
+        return second_->Read(stereo, frames);
+    }
+
+  private:
+    // libsndfile gave nothing: ffmpeg reads the file from its start, when
+    // it is there and reads the same rate.
+    bool Switch() {
+        try {
+            std::unique_ptr<Decoder> second = OpenWithFfmpeg(file_, limits_);
+            if (second->sampleRate() != first_->sampleRate()) {
+                return false;
+            }
+            second_ = std::move(second);
+            return true;
+        } catch (const AudioError&) {
+            // Missing, or no better: libsndfile's empty end stands.
+            return false;
+        }
+    }
+
+    std::unique_ptr<Decoder> first_;
+    std::unique_ptr<Decoder> second_;
+    std::filesystem::path file_;
+    DecodeLimits limits_;
+    bool firstStands_ = false;  // it gave samples, or ffmpeg was tried in its place
+};
+
+}  // namespace
+
 AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimits& limits) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(file, error);
@@ -40,7 +97,8 @@ AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimit
     // has no frames to lose, and libsndfile reads it in this process.
     SndfileOpening sndfile = OpenWithSndfile(file, limits);
     if (sndfile.decoder && !sndfile.coded) {
-        return AudioStream(FinishedByFfmpeg(std::move(sndfile.decoder), file, limits), limits);
+        return AudioStream(
+            std::make_unique<FfmpegWhenEmpty>(std::move(sndfile.decoder), file, limits), limits);
     }
     try {
         return AudioStream(OpenWithFfmpeg(file, limits, sndfile.stated), limits);
@@ -50,64 +108,6 @@ AudioStream OpenAudioStream(const std::filesystem::path& file, const DecodeLimit
         }
     }
     return AudioStream(std::move(sndfile.decoder), limits);
-}
-
-namespace {
-
-class FinishingDecoder final : public Decoder {
-  public:
-    FinishingDecoder(std::unique_ptr<Decoder> first, std::filesystem::path file,
-                     const DecodeLimits& limits)
-        : first_(std::move(first)), file_(std::move(file)), limits_(limits) {}
-
-    int sampleRate() const override { return first_->sampleRate(); }
-    StatedLength stated() const override { return first_->stated(); }
-    DamageTally damage() const override { return second_ ? second_->damage() : DamageTally{}; }
-    std::string failure() const override {
-        return second_ ? second_->failure() : first_->failure();
-    }
-
-    std::size_t Read(float* stereo, std::size_t frames) override {
-        if (!second_) {
-            const std::size_t got = first_->Read(stereo, frames);
-            if (got > 0 || delivered_ || !Switch()) {
-                delivered_ = delivered_ || got > 0;
-                return got;
-            }
-        }
-        return second_->Read(stereo, frames);
-    }
-
-  private:
-    // libsndfile gave nothing: ffmpeg reads the file from its start, when
-    // it is there and reads the same rate.
-    bool Switch() {
-        try {
-            std::unique_ptr<Decoder> second = OpenWithFfmpeg(file_, limits_);
-            if (second->sampleRate() != first_->sampleRate()) {
-                return false;
-            }
-            second_ = std::move(second);
-            return true;
-        } catch (const AudioError&) {
-            // Missing, or no better: libsndfile's empty end stands.
-            return false;
-        }
-    }
-
-    std::unique_ptr<Decoder> first_;
-    std::unique_ptr<Decoder> second_;
-    std::filesystem::path file_;
-    DecodeLimits limits_;
-    bool delivered_ = false;
-};
-
-}  // namespace
-
-std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
-                                          const std::filesystem::path& file,
-                                          const DecodeLimits& limits) {
-    return std::make_unique<FinishingDecoder>(std::move(first), file, limits);
 }
 
 AudioClip ReadWhole(AudioStream& stream) {

@@ -75,13 +75,6 @@ SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLi
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated = {});
 
-// libsndfile's decoder of a PCM file, finished by ffmpeg from where it
-// ends when libsndfile gives no sample at all (a WAV written by a program
-// that streams, whose sizes are 0) and ffmpeg is there.
-std::unique_ptr<Decoder> FinishedByFfmpeg(std::unique_ptr<Decoder> first,
-                                          const std::filesystem::path& file,
-                                          const DecodeLimits& limits);
-
 // A clip in memory (the demo piece), handed out as it is.
 std::unique_ptr<Decoder> ClipDecoder(AudioClip clip);
 

@@ -3,19 +3,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "analysis/channel_mix.h"
 #include "host/audio/decoders.h"
-#include "host/audio/wav_header.h"
+#include "host/audio/ffmpeg_streams.h"
 #include "host/process/child_process.h"
 #include "host/process/interrupt.h"
 
@@ -25,21 +23,12 @@ namespace {
 // The samples come on standard output as a WAV stream (which says the
 // rate and the speakers), the time stamp and length of every decoded packet
 // on this descriptor, one framecrc line each: a packet the decoder had to
-// skip leaves a jump in the time stamps, which is filled with silence.
+// skip leaves a jump in the time stamps, which is filled with silence
+// (ffmpeg_streams.h).
 constexpr int kPacketTimesFd = 3;
 
 // Longest ffmpeg reason quoted in a message.
 constexpr std::size_t kMaxReason = 160;
-
-// A jump in the time stamps shorter than this many frames is rounding in
-// the container's time base, not a skipped packet.
-constexpr std::int64_t kJitterFrames = 2;
-
-// Samples that have come this far ahead of any packet's time are handed
-// out untimed: ffmpeg writes each time with its packet, so only a decoder
-// that writes no times gets here, and it must not make the host hold its
-// whole output.
-constexpr std::size_t kMaxUntimedBytes = std::size_t{4} << 20;
 
 std::vector<std::string> FfmpegArguments(const std::string& input) {
     // -err_detect on the audio decoder only: a packet whose checksum fails
@@ -111,147 +100,36 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
     return line;
 }
 
-// One decoded packet: where it starts and how long it is, in frames.
-struct PacketTime {
-    std::int64_t pts = 0;
-    std::int64_t frames = 0;
-};
-
-// The framecrc lines: "#tb 0: 1/44100" gives the time base, then one line
-// per packet, "0, dts, pts, duration, size, checksum".
-class PacketTimes {
-  public:
-    void Add(std::span<const std::byte> bytes) {
-        text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::size_t start = 0;
-        for (std::size_t end = text_.find('\n'); end != std::string::npos;
-             end = text_.find('\n', start)) {
-            Line(std::string_view(text_).substr(start, end - start));
-            start = end + 1;
-        }
-        text_.erase(0, start);
-    }
-
-    bool empty() const { return packets_.empty(); }
-    PacketTime Take() {
-        const PacketTime packet = packets_.front();
-        packets_.pop_front();
-        return packet;
-    }
-    void SetRate(int rate) { rate_ = rate; }
-
-  private:
-    void Line(std::string_view line) {
-        if (line.starts_with("#tb 0:")) {
-            const std::string_view base = line.substr(6);
-            const std::size_t slash = base.find('/');
-            if (slash != std::string_view::npos) {
-                num_ = Number(base.substr(0, slash));
-                den_ = Number(base.substr(slash + 1));
-            }
-            return;
-        }
-        if (line.empty() || line.front() == '#') {
-            return;
-        }
-        std::int64_t fields[4] = {};
-        std::size_t at = 0;
-        for (std::int64_t& field : fields) {
-            const std::size_t comma = line.find(',', at);
-            field = Number(line.substr(at, comma - at));
-            if (comma == std::string_view::npos) {
-                return;
-            }
-            at = comma + 1;
-        }
-        packets_.push_back({InFrames(fields[2]), InFrames(fields[3])});
-    }
-
-    static std::int64_t Number(std::string_view text) {
-        while (!text.empty() && text.front() == ' ') {
-            text.remove_prefix(1);
-        }
-        std::int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return value;
-    }
-
-    std::int64_t InFrames(std::int64_t ticks) const {
-        if (den_ <= 0 || rate_ <= 0) {
-            return ticks;
-        }
-        // Rounded to the nearest frame; ticks * num * rate fits 64 bits
-        // for any song the limits allow.
-        const std::int64_t scaled = ticks * num_ * rate_;
-        return (scaled >= 0 ? scaled + den_ / 2 : scaled - den_ / 2) / den_;
-    }
-
-    std::string text_;
-    std::deque<PacketTime> packets_;
-    std::int64_t num_ = 1;
-    std::int64_t den_ = 0;
-    int rate_ = 0;
-};
-
 class FfmpegDecoder final : public Decoder {
   public:
     FfmpegDecoder(std::string input, const DecodeLimits& limits, StatedLength stated)
-        : input_(std::move(input)), stated_(stated), ffmpeg_(StartFfmpeg(input_)) {
-        std::optional<WavStreamFormat> format;
-        while (!(format = ParseWavHeader(samples_))) {
+        : input_(std::move(input)), stated_(stated), ffmpeg_(StartFfmpeg(input_)), output_(limits) {
+        while (!output_.format()) {
             if (!Pull()) {
                 Finish();
                 throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted_);
             }
         }
-        if (!format->float32) {
-            throw AudioError("ffmpeg did not write 32-bit float samples");
-        }
-        CheckFormat(format->channels, format->sampleRate, limits);
-        rate_ = format->sampleRate;
-        times_.SetRate(rate_);
-        mix_.emplace(SpeakersOfWaveMask(format->channelMask, format->channels));
-        samples_.erase(samples_.begin(),
-                       samples_.begin() + static_cast<std::ptrdiff_t>(format->headerBytes));
+        const WavStreamFormat& format = *output_.format();
+        mix_.emplace(SpeakersOfWaveMask(format.channelMask, format.channels));
     }
 
-    int sampleRate() const override { return rate_; }
+    int sampleRate() const override { return output_.format()->sampleRate; }
     StatedLength stated() const override { return stated_; }
-    DamageTally damage() const override { return damage_; }
+    DamageTally damage() const override { return output_.damage(); }
 
     std::size_t Read(float* stereo, std::size_t frames) override {
-        const std::size_t frameBytes = mix_->channels() * sizeof(float);
         std::size_t filled = 0;
         while (filled < frames) {
-            if (silence_ > 0) {
-                const auto count = static_cast<std::size_t>(
-                    std::min<std::int64_t>(silence_, static_cast<std::int64_t>(frames - filled)));
-                std::fill_n(stereo + 2 * filled, 2 * count, 0.0F);
-                filled += count;
-                silence_ -= static_cast<std::int64_t>(count);
-                continue;
-            }
-            if (packetLeft_ == 0 && !times_.empty()) {
-                StartPacket(times_.Take());
-                continue;
-            }
-            // The current packet's samples as far as they have come; once
-            // the times have ended, whatever samples are left.
-            const std::size_t whole = samples_.size() / frameBytes;
-            const bool untimed =
-                times_.empty() && (closed(kPacketTimesFd) || samples_.size() >= kMaxUntimedBytes);
-            if (whole > 0 && (packetLeft_ > 0 || untimed)) {
-                std::size_t count = std::min(frames - filled, whole);
-                if (packetLeft_ > 0) {
-                    count = std::min(count, static_cast<std::size_t>(packetLeft_));
-                    packetLeft_ -= static_cast<std::int64_t>(count);
+            const AudioStretch stretch = output_.Next(frames - filled);
+            if (stretch.frames > 0) {
+                float* const out = stereo + 2 * filled;
+                if (stretch.samples == nullptr) {
+                    std::fill_n(out, 2 * stretch.frames, 0.0F);
+                } else {
+                    mix_->Mix(stretch.samples, stretch.frames, out);
                 }
-                mix_->Mix(reinterpret_cast<const float*>(samples_.data()), count,
-                          stereo + 2 * filled);
-                samples_.erase(samples_.begin(),
-                               samples_.begin() + static_cast<std::ptrdiff_t>(count * frameBytes));
-                filled += count;
-                position_ += static_cast<std::int64_t>(count);
+                filled += stretch.frames;
                 continue;
             }
             if (filled > 0) {
@@ -270,21 +148,6 @@ class FfmpegDecoder final : public Decoder {
     std::string failure() const override { return failure_; }
 
   private:
-    void StartPacket(PacketTime packet) {
-        if (!started_) {
-            // The first packet's time is the start, whatever it is.
-            started_ = true;
-            firstPts_ = packet.pts;
-            position_ = packet.pts;
-        }
-        if (packet.pts > position_ + kJitterFrames) {
-            silence_ = packet.pts - position_;
-            damage_.Add(position_ - firstPts_, silence_);
-            position_ = packet.pts;
-        }
-        packetLeft_ = packet.frames;
-    }
-
     // Reads what either output has ready, waiting for one of them; false
     // once both have ended.
     bool Pull() {
@@ -322,13 +185,22 @@ class FfmpegDecoder final : public Decoder {
                     continue;
                 }
                 const std::size_t got = ffmpeg_.Read(watched[i], buffer);
-                if (got == 0) {
-                    ffmpeg_.Close(watched[i]);
-                    piped_ &= ~Bit(watched[i]);
-                } else if (watched[i] == STDOUT_FILENO) {
-                    samples_.insert(samples_.end(), buffer, buffer + got);
+                const std::span<const std::byte> bytes(buffer, got);
+                const bool samples = watched[i] == STDOUT_FILENO;
+                if (got > 0) {
+                    if (samples) {
+                        output_.AddSamples(bytes);
+                    } else {
+                        output_.AddTimes(bytes);
+                    }
+                    continue;
+                }
+                ffmpeg_.Close(watched[i]);
+                piped_ &= ~Bit(watched[i]);
+                if (samples) {
+                    output_.EndSamples();
                 } else {
-                    times_.Add(std::span(buffer, got));
+                    output_.EndTimes();
                 }
             }
         } catch (const ChildProcessError& error) {
@@ -357,7 +229,7 @@ class FfmpegDecoder final : public Decoder {
         quoted_ = reason.empty() ? std::string() : " (ffmpeg: " + reason + ")";
         if (!exit.Succeeded()) {
             failure_ = exit.Describe("ffmpeg") + quoted_;
-        } else if (!reason.empty() && damage_.empty()) {
+        } else if (!reason.empty() && output_.damage().empty()) {
             // It runs with -v error: a line means it met something it
             // could not decode, though no packet was lost to it.
             failure_ = "ffmpeg: " + reason;
@@ -367,17 +239,9 @@ class FfmpegDecoder final : public Decoder {
     std::string input_;
     StatedLength stated_;
     ChildProcess ffmpeg_;
-    int rate_ = 0;
+    FfmpegStreams output_;
     std::optional<ChannelMix> mix_;
-    std::vector<std::byte> samples_;  // from standard output, not yet handed out
-    PacketTimes times_;
     unsigned piped_ = 3;  // bits of the outputs still open
-    bool started_ = false;
-    std::int64_t firstPts_ = 0;
-    std::int64_t position_ = 0;    // the next frame's time, in frames
-    std::int64_t packetLeft_ = 0;  // frames of the current packet still to come
-    std::int64_t silence_ = 0;     // frames of silence for a skipped stretch
-    DamageTally damage_;
     bool finished_ = false;
     std::string quoted_;
     std::string failure_;

@@ -1,13 +1,18 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <system_error>
 
 #include "host/cli/command_options.h"
 #include "host/cli/commands.h"
 #include "host/output/atomic_output.h"
+#include "host/process/file_descriptor.h"
 #include "host/process/host_error.h"
 #include "host/run/batch_render.h"
 #include "host/run/colour_note.h"
@@ -127,15 +132,38 @@ void RenderSong(const RenderArguments& arguments, const std::filesystem::path& i
     }
 }
 
+// The whole text of a list of inputs (a file, a pipe: --list <(ls *.flac)),
+// or HostError(Input) with the cause.
+std::string ListText(const std::filesystem::path& list) {
+    const FileDescriptor file(::open(list.c_str(), O_RDONLY | O_CLOEXEC));
+    int error = file.open() ? 0 : errno;
+    std::string text;
+    for (std::array<char, 4096> chunk{}; error == 0;) {
+        const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+        if (got > 0) {
+            text.append(chunk.data(), static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (error == ENOENT) {
+        throw HostError(ExitStatus::Input, Subject(list), "no such file");
+    }
+    if (error != 0) {
+        throw HostError(ExitStatus::Input, Subject(list),
+                        "cannot be read: " + std::generic_category().message(error));
+    }
+    return text;
+}
+
 // The inputs on the command line, then those the list names, one a line;
 // empty lines and lines that start with '#' are skipped.
 std::vector<std::filesystem::path> InputsOf(const RenderArguments& arguments) {
     std::vector<std::filesystem::path> inputs = arguments.inputs;
     if (arguments.list) {
-        std::ifstream list(*arguments.list);
-        if (!list) {
-            throw HostError(ExitStatus::Input, Subject(*arguments.list), "cannot be read");
-        }
+        std::istringstream list(ListText(*arguments.list));
         for (std::string line; std::getline(list, line);) {
             if (!line.empty() && line.back() == '\r') {
                 line.pop_back();
@@ -143,6 +171,10 @@ std::vector<std::filesystem::path> InputsOf(const RenderArguments& arguments) {
             if (!line.empty() && line.front() != '#') {
                 inputs.emplace_back(line);
             }
+        }
+        if (inputs.empty()) {
+            throw HostError(ExitStatus::Usage, Subject(*arguments.list),
+                            "names no audio file (one a line; '#' starts a comment line)");
         }
     }
     if (inputs.empty()) {

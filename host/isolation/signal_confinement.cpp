@@ -124,8 +124,8 @@ bool ConfineSignals() {
     filter.WhenArgument(SYS_tgkill, 0, {self}, kAllow, kRefuse);
     filter.WhenArgument(SYS_rt_sigqueueinfo, 0, {self}, kAllow, kRefuse);
     filter.WhenArgument(SYS_rt_tgsigqueueinfo, 0, {self}, kAllow, kRefuse);
-    // The process's own main thread only: LeakSanitizer's check at exit
-    // stops the process that way in sanitizer builds.
+    // The process itself only: LeakSanitizer's check at exit stops the
+    // process that way in sanitizer builds.
     filter.WhenArgument(SYS_ptrace, 1, {self}, kAllow, kRefuse);
     filter.Always(SYS_setsid, kRefuse);
     filter.Always(SYS_setpgid, kRefuse);

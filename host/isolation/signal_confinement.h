@@ -11,7 +11,9 @@
 //     only for the module's process itself (its process id; not 0 or a
 //     group, which would reach the supervisor); tkill only for its main
 //     thread;
-//   - pidfd_open, pidfd_getfd and pidfd_send_signal, ptrace, and
+//   - ptrace only on the module's process itself (LeakSanitizer's check
+//     at exit stops the process so in sanitizer builds);
+//   - pidfd_open, pidfd_getfd and pidfd_send_signal, and
 //     process_vm_readv/process_vm_writev are refused outright;
 //   - fcntl F_SETOWN and F_SETOWN_EX, and the ioctls FIOSETOWN and
 //     SIOCSPGRP, which name a process to be sent SIGIO, and TIOCSTI, which

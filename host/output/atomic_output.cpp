@@ -22,13 +22,14 @@ namespace {
 // numbers a child's pipes take (0, 1, 3).
 constexpr int kFirstOutputFd = 10;
 
-mode_t CurrentUmask() {
-    // umask can only be read by setting it; this runs on the main thread
-    // before any other thread exists.
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
+// The modes a temporary output is made with, which the system narrows by
+// the umask (or the folder's default ACL) as for any new file or folder:
+// those of a new output. No one else reaches it meanwhile: an unnamed file
+// has no path, a named one lies in the host's folder, which is its
+// owner's alone (kPartialFolderMode).
+constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kNewFolderMode = 0777;
+constexpr mode_t kPartialFolderMode = 0700;
 
 std::string Cause(const char* what, int error) {
     return std::string(what) + ": " + std::strerror(error);
@@ -63,15 +64,14 @@ std::string RandomName() {
     return name;
 }
 
-// Gives the finished output the owner and permissions of what it replaces,
-// or those of a new file or folder. Changing the owner needs privilege;
+// Gives the finished output the owner and permissions of what it replaces;
+// a new output keeps those it was made with, a new file's or folder's
+// (kNewFileMode, kNewFolderMode). Changing the owner needs privilege;
 // where the process lacks it the group alone is tried, then nothing, as
 // when any program rewrites a file it does not own. Set-user-ID and
 // set-group-ID bits are not carried over to a file's new contents.
 void AdoptOwnerAndMode(int fd, const std::optional<ReplacedEntry>& replaced, OutputKind kind) {
-    const mode_t fresh = kind == OutputKind::File ? 0666 : 0777;
     if (!replaced) {
-        (void)fchmod(fd, fresh & ~CurrentUmask());
         return;
     }
     if (replaced->owner != geteuid() || replaced->group != getegid()) {
@@ -131,12 +131,110 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// The host's folder in `folder` as opened; closed where it is missing or
+// is not a folder.
+FileDescriptor OpenedPartialFolder(int folder) {
+    return Held(
+        openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The owner of the host's folder, or -1 where it cannot be read.
+uid_t OwnerOf(int partial) {
+    struct stat info = {};
+    return fstat(partial, &info) == 0 ? info.st_uid : static_cast<uid_t>(-1);
+}
+
+// The host's folder in `folder`, made where it is missing, and its
+// owner's alone (a folder an older run or the user made wider is narrowed
+// to kPartialFolderMode); closed, with errno ENOENT, when another run
+// removed it meanwhile (it goes the moment it is empty), so that the
+// caller makes it again. Throws OutputError naming `target` where it
+// belongs to another user (in a folder others may write to, such as /tmp,
+// another user can make it first: the temporaries in it would be theirs
+// to read or swap, and its leftovers theirs to choose), or for any other
+// failure.
+FileDescriptor OpenPartialFolder(int folder, const std::filesystem::path& target) {
+    if (mkdirat(folder, kPartialFolderName, kPartialFolderMode) != 0 && errno != EEXIST) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    FileDescriptor partial = OpenedPartialFolder(folder);
+    if (!partial.open()) {
+        if (errno != ENOENT) {
+            throw OutputError(target, Cause("cannot write in its folder", errno));
+        }
+        return partial;
+    }
+    struct stat info = {};
+    if (fstat(partial.get(), &info) != 0) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    if (info.st_uid != geteuid()) {
+        throw OutputError(target, std::string("cannot write in its folder: its ") +
+                                      kPartialFolderName + " belongs to user " +
+                                      std::to_string(info.st_uid));
+    }
+    if ((info.st_mode & 07777) != kPartialFolderMode &&
+        fchmod(partial.get(), kPartialFolderMode) != 0) {
+        throw OutputError(target, Cause("cannot write in its folder", errno));
+    }
+    return partial;
+}
+
+// An entry of the host's folder that this run made, locked as long as
+// `held` is open.
+struct LockedEntry {
+    FileDescriptor partial;  // the host's folder
+    std::string name;        // the entry's name in it
+    FileDescriptor held;
+};
+
+// Makes a file or a folder of a short random name in the host's folder in
+// `folder` and locks it for the whole run: a later run removes only what
+// no one holds. Another run may remove the host's folder the moment it is
+// empty, and an entry of it between its making and its lock; either way
+// the entry is made again.
+LockedEntry MakeLockedEntry(int folder, const std::filesystem::path& target, OutputKind kind) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        FileDescriptor partial = OpenPartialFolder(folder, target);
+        if (!partial.open()) {
+            continue;
+        }
+        const std::string name = RandomName();
+        int fd = -1;
+        if (kind == OutputKind::File) {
+            fd = openat(partial.get(), name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode);
+        } else if (mkdirat(partial.get(), name.c_str(), kNewFolderMode) == 0) {
+            fd = openat(partial.get(), name.c_str(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            if (errno == EEXIST || errno == ENOENT) {
+                continue;
+            }
+            throw OutputError(target, Cause("cannot write in its folder", errno));
+        }
+        FileDescriptor held = Held(fd);
+        flock(held.get(), LOCK_EX);
+        // Still the entry of that name once locked: nothing removed it
+        // before the lock.
+        struct stat locked = {};
+        struct stat named = {};
+        if (fstat(held.get(), &locked) == 0 &&
+            fstatat(partial.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+            return {std::move(partial), name, std::move(held)};
+        }
+    }
+    throw OutputError(target, "cannot write in its folder: no free temporary name");
+}
+
 }  // namespace
 
 void RemovePartialLeftovers(int folder) {
-    const FileDescriptor partial(
-        openat(folder, kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!partial.open()) {
+    const FileDescriptor partial = OpenedPartialFolder(folder);
+    // Only what this user's runs left: another user's entries are theirs.
+    if (!partial.open() || OwnerOf(partial.get()) != geteuid()) {
         return;
     }
     DIR* listing = fdopendir(fcntl(partial.get(), F_DUPFD_CLOEXEC, 0));
@@ -172,7 +270,7 @@ AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, Ou
     name_ = resolved.path.filename().native();
     RemovePartialLeftovers(folder_.get());
     if (kind_ == OutputKind::File && policy_.unnamedFiles) {
-        file_ = Held(openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        file_ = Held(openat(folder_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode));
         if (file_.open()) {
             // Locked like a named one: at Commit it may get a name in the
             // host's folder for a moment.
@@ -188,57 +286,12 @@ AtomicOutput::AtomicOutput(std::filesystem::path target, OutputPolicy policy, Ou
     MakeNamed();
 }
 
-void AtomicOutput::OpenPartialFolder(bool make) {
-    if (make && mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
-        throw OutputError(target_, Cause("cannot write in its folder", errno));
-    }
-    partial_ = Held(
-        openat(folder_.get(), kPartialFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!partial_.open()) {
-        throw OutputError(target_, Cause("cannot write in its folder", errno));
-    }
-}
-
 void AtomicOutput::MakeNamed() {
-    // Another run may remove the host's folder the moment it is empty, so
-    // a folder that vanished is made again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        OpenPartialFolder(true);
-        const std::string name =
-            RandomName() +
-            (kind_ == OutputKind::File ? target_.extension().native() : std::string());
-        int fd = -1;
-        if (kind_ == OutputKind::File) {
-            fd = openat(partial_.get(), name.c_str(),
-                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        } else if (mkdirat(partial_.get(), name.c_str(), 0700) == 0) {
-            fd = openat(partial_.get(), name.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        }
-        if (fd < 0) {
-            if (errno == EEXIST || errno == ENOENT) {
-                continue;
-            }
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        file_ = Held(fd);
-        // Held for the whole run: a later run removes only what no one
-        // holds.
-        flock(file_.get(), LOCK_EX);
-        // The folder may have been removed between the open and the lock;
-        // the temporary output is then nameless, and made again.
-        struct stat held = {};
-        struct stat named = {};
-        if (fstat(file_.get(), &held) == 0 &&
-            fstatat(partial_.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
-            temporaryName_ = name;
-            temporary_ = FdPath(partial_.get()) + "/" + name;
-            return;
-        }
-        file_.Close();
-    }
-    throw OutputError(target_, "cannot write in its folder: no free temporary name");
+    LockedEntry entry = MakeLockedEntry(folder_.get(), target_, kind_);
+    partial_ = std::move(entry.partial);
+    temporaryName_ = std::move(entry.name);
+    file_ = std::move(entry.held);
+    temporary_ = FdPath(partial_.get()) + "/" + temporaryName_;
 }
 
 AtomicOutput::~AtomicOutput() {
@@ -281,18 +334,22 @@ void AtomicOutput::PutUnnamedInPlace(const std::optional<ReplacedEntry>& replace
     }
     // A file to replace: a link cannot, so the file gets a name in the
     // host's folder (locked: it is this run's), which is then renamed over
-    // the target in one step.
-    OpenPartialFolder(true);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // the target in one step. The host's folder may go while it is empty,
+    // until the name is linked into it.
+    for (int attempt = 0; attempt < 100 && temporaryName_.empty(); ++attempt) {
+        partial_ = OpenPartialFolder(folder_.get(), target_);
+        if (!partial_.open()) {
+            continue;
+        }
         const std::string name = RandomName();
-        if (linkat(AT_FDCWD, from.c_str(), partial_.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
+        if (linkat(AT_FDCWD, from.c_str(), partial_.get(), name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporaryName_ = name;
+        } else if (errno != EEXIST && errno != ENOENT) {
             throw OutputError(target_, Cause("cannot put in place", errno));
         }
-        temporaryName_ = name;
-        break;
+    }
+    if (temporaryName_.empty()) {
+        throw OutputError(target_, "cannot put in place: no free temporary name");
     }
     if (renameat(partial_.get(), temporaryName_.c_str(), folder_.get(), name_.c_str()) != 0) {
         throw OutputError(target_, Cause("cannot put in place", errno));
@@ -337,29 +394,11 @@ WorkFolder::WorkFolder(const std::filesystem::path& target) : target_(target) {
         throw OutputError(target_, Cause("cannot open its folder", errno));
     }
     RemovePartialLeftovers(folder_.get());
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        if (mkdirat(folder_.get(), kPartialFolderName, 0700) != 0 && errno != EEXIST) {
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        partial_ = Held(openat(folder_.get(), kPartialFolderName,
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        const std::string name = RandomName();
-        if (!partial_.open() || mkdirat(partial_.get(), name.c_str(), 0700) != 0) {
-            if (errno == EEXIST || errno == ENOENT) {
-                continue;
-            }
-            throw OutputError(target_, Cause("cannot write in its folder", errno));
-        }
-        held_ = Held(
-            openat(partial_.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (held_.open() && flock(held_.get(), LOCK_EX) == 0) {
-            name_ = name;
-            path_ = FdPath(partial_.get()) + "/" + name;
-        }
-    }
-    if (path_.empty()) {
-        throw OutputError(target_, "cannot write in its folder: no free temporary name");
-    }
+    LockedEntry entry = MakeLockedEntry(folder_.get(), target_, OutputKind::Folder);
+    partial_ = std::move(entry.partial);
+    name_ = std::move(entry.name);
+    held_ = std::move(entry.held);
+    path_ = FdPath(partial_.get()) + "/" + name_;
 }
 
 WorkFolder::~WorkFolder() {

@@ -83,8 +83,6 @@ class AtomicOutput {
   private:
     void MakeNamed();
     void PutUnnamedInPlace(const std::optional<ReplacedEntry>& replaced);
-    // The host's folder in the target's folder, made if asked.
-    void OpenPartialFolder(bool make);
     void RemoveTemporary();
 
     OutputKind kind_;

@@ -47,8 +47,12 @@ std::string CheckLevel(const CodecLevel& level, std::string_view codecName, Fram
                " a frame, more than the " + std::to_string(level.maxBlocksPerFrame) + " of " +
                highest + "; the largest of its shape is " + SizeText(LargestOfShape(level, size));
     }
-    // blocks * rate <= most a second, in whole numbers.
-    if (blocks * rate.numerator > level.maxBlocksPerSecond * rate.denominator) {
+    // blocks * rate <= most a second, in whole numbers: unsigned, since a
+    // level's most a second (VP9's is above 2^32) times a denominator of up
+    // to 2^31 - 1 passes 2^63, though not 2^64.
+    if (static_cast<std::uint64_t>(blocks) * static_cast<std::uint64_t>(rate.numerator) >
+        static_cast<std::uint64_t>(level.maxBlocksPerSecond) *
+            static_cast<std::uint64_t>(rate.denominator)) {
         const std::int64_t perSecond = blocks * rate.numerator / rate.denominator;
         return SizeText(size) + " at " + FrameRateText(rate) + " frames a second is " +
                std::to_string(perSecond) + " " + std::string(level.blocks) +

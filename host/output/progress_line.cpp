@@ -6,13 +6,14 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "analysis/frame_rounding.h"
 #include "host/output/terminal_text.h"
 
 namespace morvane::host {
 namespace {
 
 std::string FormatDuration(double seconds) {
-    const auto whole = static_cast<std::int64_t>(seconds + 0.5);
+    const std::int64_t whole = RoundToInt64(static_cast<long double>(seconds));
     char text[32];
     if (whole >= 3600) {
         std::snprintf(text, sizeof(text), "%" PRId64 ":%02" PRId64 ":%02" PRId64, whole / 3600,
@@ -31,13 +32,14 @@ bool ProgressWanted(bool quiet) {
 
 std::string FormatProgress(const std::string& label, std::int64_t done, std::int64_t total,
                            double elapsedSeconds) {
-    char text[256];
+    // The figures apart from the label, so that no label, however long,
+    // cuts them off.
+    char figures[128];
     const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
     if (total <= 0) {
         // A length that nothing stated: the count alone.
-        std::snprintf(text, sizeof(text), "%s  %" PRId64 " frames  %.1f fps", label.c_str(), done,
-                      rate);
-        return text;
+        std::snprintf(figures, sizeof(figures), "  %" PRId64 " frames  %.1f fps", done, rate);
+        return label + figures;
     }
     // An estimate can fall short of the frames there are.
     total = std::max(total, done);
@@ -47,10 +49,10 @@ std::string FormatProgress(const std::string& label, std::int64_t done, std::int
     if (rate > 0) {
         eta = FormatDuration(static_cast<double>(total - done) / rate);
     }
-    std::snprintf(text, sizeof(text), "%s  %3d%%  %" PRId64 "/%" PRId64 " frames  %.1f fps  ETA %s",
-                  label.c_str(), static_cast<int>(fraction * 100.0), done, total, rate,
-                  eta.c_str());
-    return text;
+    std::snprintf(figures, sizeof(figures),
+                  "  %3d%%  %" PRId64 "/%" PRId64 " frames  %.1f fps  ETA %s",
+                  static_cast<int>(fraction * 100.0), done, total, rate, eta.c_str());
+    return label + figures;
 }
 
 ProgressLine::ProgressLine(const std::string& label, std::int64_t total, bool enabled)

@@ -200,11 +200,12 @@ VideoEncoder::VideoEncoder(const VideoSettings& settings, const VideoChoice& cho
     // the video's chroma blocks (any scale at 4:4:4, an even one at
     // 4:2:0). Another scale enlarges the words first.
     planesFromDrawing_ = scale > 1 && (*pipe_.chroma == Chroma::Full || scale % 2 == 0);
+    const AlphaPlane alpha = pipe_.alpha ? AlphaPlane::Kept : AlphaPlane::Dropped;
     if (planesFromDrawing_) {
         converter_.emplace(FrameSize{settings.size.width / scale, settings.size.height / scale},
-                           MatrixFor(settings.size), Chroma::Full);
+                           MatrixFor(settings.size), Chroma::Full, alpha);
     } else {
-        converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma);
+        converter_.emplace(settings.size, MatrixFor(settings.size), *pipe_.chroma, alpha);
     }
 }
 
@@ -225,6 +226,9 @@ void VideoEncoder::WriteFrame(const FrameCanvas& canvas) {
         EnlargePlane(drawn.data(), w, h, n, scaledPlanes_);
         EnlargePlane(drawn.data() + w * h, w, h, chromaScale, scaledPlanes_);
         EnlargePlane(drawn.data() + 2 * w * h, w, h, chromaScale, scaledPlanes_);
+        if (pipe_.alpha) {
+            EnlargePlane(drawn.data() + 3 * w * h, w, h, n, scaledPlanes_);
+        }
         process_.Write(std::as_bytes(std::span<const std::uint8_t>(scaledPlanes_)));
         return;
     }

@@ -300,39 +300,47 @@ std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool
     return VideoChoice{&*format, codec, DefaultChroma(*codec)};
 }
 
-const PipeFormat& DefaultPipeFormat(const VideoChoice& choice) {
-    if (!choice.codec->alpha) {
-        for (const PipeFormat* pipe : kPipeFormats) {
-            if (pipe->chroma == choice.chroma) {
-                return *pipe;
-            }
+namespace {
+
+// The host's planes for video at this chroma, with alpha or without; null
+// where it makes none.
+const PipeFormat* PlanesFor(Chroma chroma, bool alpha) {
+    for (const PipeFormat* pipe : kPipeFormats) {
+        if (pipe->chroma == chroma && pipe->alpha == alpha) {
+            return pipe;
         }
     }
-    return kBgraPipe;
+    return nullptr;
+}
+
+}  // namespace
+
+const PipeFormat& DefaultPipeFormat(const VideoChoice& choice) {
+    const PipeFormat* planes = PlanesFor(choice.chroma, choice.codec->alpha);
+    return planes != nullptr ? *planes : kBgraPipe;
 }
 
 std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice) {
-    // The pipes that would do instead: those that carry alpha, or the
-    // canvas's words and the planes at the codec's chroma.
-    const auto fitting = [&](auto fits) {
-        std::vector<std::string> names;
-        for (const PipeFormat* other : kPipeFormats) {
-            if (fits(*other)) {
-                names.emplace_back(other->name);
-            }
-        }
-        return JoinAlternatives(names);
+    // A pipe fits when it carries alpha where the codec keeps it, and is
+    // the canvas's words or planes at the codec's chroma.
+    const auto fits = [&](const PipeFormat& other) {
+        return (other.alpha || !choice.codec->alpha) &&
+               (!other.chroma || *other.chroma == choice.chroma);
     };
+    std::vector<std::string> fitting;
+    for (const PipeFormat* other : kPipeFormats) {
+        if (fits(*other)) {
+            fitting.emplace_back(other->name);
+        }
+    }
     if (choice.codec->alpha && !pipe.alpha) {
         return std::string(pipe.name) + " carries no alpha; transparent video needs " +
-               fitting([](const PipeFormat& other) { return other.alpha; });
+               JoinAlternatives(fitting);
     }
     if (pipe.chroma && *pipe.chroma != choice.chroma) {
         return std::string(pipe.name) + " carries " + std::string(ChromaName(*pipe.chroma)) +
                " colour; --chroma " + std::string(ChromaName(choice.chroma)) + " needs " +
-               fitting([&](const PipeFormat& other) {
-                   return !other.chroma || *other.chroma == choice.chroma;
-               });
+               JoinAlternatives(fitting);
     }
     return {};
 }
@@ -391,15 +399,18 @@ std::string DescribeDefaultQuality() {
 }
 
 std::string DescribePipeFormats() {
-    std::vector<std::string> planes;
-    for (const PipeFormat* pipe : kPipeFormats) {
-        if (pipe->chroma) {
-            planes.emplace_back(pipe->name);
-        }
+    std::vector<std::string> opaque;
+    std::vector<std::string> transparent;
+    for (const Chroma chroma : kChromas) {
+        const PipeFormat* planes = PlanesFor(chroma, false);
+        opaque.emplace_back(planes != nullptr ? planes->name : kBgraPipe.name);
+        const PipeFormat* alpha = PlanesFor(chroma, true);
+        transparent.push_back(std::string(alpha != nullptr ? alpha->name : kBgraPipe.name) +
+                              " at " + std::string(ChromaName(chroma)));
     }
-    return JoinAlternatives(PipeFormatNames()) + " (default: " + JoinAlternatives(planes) +
-           " for opaque video, as --chroma says, " + std::string(kBgraPipe.name) +
-           " for transparent video)";
+    return JoinAlternatives(PipeFormatNames()) + " (default: " + JoinAlternatives(opaque) +
+           " for opaque video, as --chroma says; for transparent video " +
+           Join(transparent, ", ", ", ") + ")";
 }
 
 std::string DescribeChromas() {

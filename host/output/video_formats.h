@@ -55,8 +55,14 @@ inline constexpr PipeFormat kBgraPipe{.name = "bgra", .alpha = true};
 // ffmpeg converts nothing.
 inline constexpr PipeFormat kYuv420pPipe{.name = "yuv420p", .chroma = Chroma::Half};
 inline constexpr PipeFormat kYuv444pPipe{.name = "yuv444p", .chroma = Chroma::Full};
-inline constexpr std::array<const PipeFormat*, 3> kPipeFormats{&kBgraPipe, &kYuv420pPipe,
-                                                               &kYuv444pPipe};
+// The same 4:2:0 planes and the canvas's alpha bytes as a fourth plane at
+// full resolution: 1.6 times fewer bytes than bgra. There is no 4:4:4 one:
+// the one codec with alpha at 4:4:4 (ProRes 4444) stores 10 bits, which
+// ffmpeg makes from the words themselves.
+inline constexpr PipeFormat kYuva420pPipe{
+    .name = "yuva420p", .alpha = true, .chroma = Chroma::Half};
+inline constexpr std::array<const PipeFormat*, 4> kPipeFormats{&kBgraPipe, &kYuv420pPipe,
+                                                               &kYuv444pPipe, &kYuva420pPipe};
 
 // The pipe format of a --pipe-format value; null for another text.
 const PipeFormat* FindPipeFormat(std::string_view name);
@@ -177,8 +183,9 @@ struct VideoChoice {
 std::optional<VideoChoice> ChooseVideo(const std::filesystem::path& output, bool transparent,
                                        std::string* refusal);
 
-// How frames cross when --pipe-format is not given: the canvas's words for
-// a codec with alpha, else Y'CbCr planes at the chroma it stores.
+// How frames cross when --pipe-format is not given: Y'CbCr planes at the
+// chroma the codec stores, with alpha where it keeps alpha; the canvas's
+// words where the host makes no such planes.
 const PipeFormat& DefaultPipeFormat(const VideoChoice& choice);
 
 // Empty when frames in pipe can feed the chosen codec at its chroma, else
@@ -190,8 +197,9 @@ std::string CheckPipeFormat(const PipeFormat& pipe, const VideoChoice& choice);
 std::string DescribeVideoFormats(bool transparent);
 // "default the --quality's; ProRes 4444 ignores it"
 std::string DescribeDefaultQuality();
-// "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video,
-// as --chroma says, bgra for transparent video)"
+// "bgra, yuv420p, yuv444p or yuva420p (default: yuv420p or yuv444p for
+// opaque video, as --chroma says; for transparent video yuva420p at 420,
+// bgra at 444)"
 std::string DescribePipeFormats();
 // "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444
 // only; VP9 with alpha: 420 only)"

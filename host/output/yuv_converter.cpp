@@ -75,6 +75,7 @@ MatrixWeights WeightsOf(YuvMatrix matrix, int shift) {
 constexpr unsigned kRedShift = 16;
 constexpr unsigned kGreenShift = 8;
 constexpr unsigned kBlueShift = 0;
+constexpr unsigned kAlphaShift = 24;
 
 constexpr std::int32_t Channel(std::uint32_t pixel, unsigned shift) {
     return static_cast<std::int32_t>((pixel >> shift) & 0xFFu);
@@ -117,6 +118,14 @@ template <int kShift>
     for (std::size_t x = 0; x < width; ++x) {
         const std::uint32_t p = pixels[x];
         out[x] = Sample<kPixelShift>(y, Red(p), Green(p), Blue(p));
+    }
+}
+
+// The words' alpha bytes, which no matrix touches.
+[[gnu::always_inline]] inline void AlphaRow(const std::uint32_t* pixels, std::size_t width,
+                                            std::uint8_t* out) {
+    for (std::size_t x = 0; x < width; ++x) {
+        out[x] = static_cast<std::uint8_t>(pixels[x] >> kAlphaShift);
     }
 }
 
@@ -225,6 +234,7 @@ struct PlanePointers {
     std::uint8_t* y;
     std::uint8_t* cb;
     std::uint8_t* cr;
+    std::uint8_t* alpha;  // null when alpha is dropped
 };
 
 MORVANE_VECTOR_CLONES void ConvertFull(const std::uint32_t* pixels, std::size_t width,
@@ -233,6 +243,9 @@ MORVANE_VECTOR_CLONES void ConvertFull(const std::uint32_t* pixels, std::size_t 
     for (std::size_t row = 0; row < height; ++row) {
         const std::uint32_t* line = pixels + row * width;
         LumaRow(line, width, weights.y, out.y + row * width);
+        if (out.alpha != nullptr) {
+            AlphaRow(line, width, out.alpha + row * width);
+        }
         FullChromaRow(line, width, weights.cb, weights.cr, out.cb + row * width,
                       out.cr + row * width);
     }
@@ -253,6 +266,9 @@ MORVANE_VECTOR_CLONES void ConvertHalf(const std::uint32_t* pixels, std::size_t 
         const std::size_t top = 2 * j;
         for (std::size_t luma = top; luma < std::min(top + 2, height); ++luma) {
             LumaRow(row(luma), width, pixel.y, out.y + luma * width);
+            if (out.alpha != nullptr) {
+                AlphaRow(row(luma), width, out.alpha + luma * width);
+            }
         }
         const FourRows rows{row(top == 0 ? 0 : top - 1), row(top), row(top + 1), row(top + 2)};
         SumColumnsOf<RedBlue>(rows, width, sums.evenRedBlue, sums.oddRedBlue);
@@ -273,15 +289,25 @@ std::size_t ChromaSide(std::int32_t side, Chroma chroma) {
     return chroma == Chroma::Half ? (whole + 1) / 2 : whole;
 }
 
+// The bytes of a plane at this resolution.
+std::size_t PlaneBytes(FrameSize size, Chroma chroma) {
+    return ChromaSide(size.width, chroma) * ChromaSide(size.height, chroma);
+}
+
+// The planes at the frame's own resolution: Y, and alpha where kept.
+std::size_t FullPlanes(AlphaPlane alpha) {
+    return alpha == AlphaPlane::Kept ? 2 : 1;
+}
+
 }  // namespace
 
-YuvConverter::YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma)
+YuvConverter::YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma, AlphaPlane alpha)
     : size_(size),
       chroma_(chroma),
+      alpha_(alpha),
       pixel_(WeightsOf(matrix, kPixelShift)),
       filtered_(WeightsOf(matrix, kFilteredShift)),
-      planes_(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) +
-              2 * ChromaSide(size.width, chroma) * ChromaSide(size.height, chroma)),
+      planes_(FullPlanes(alpha) * PlaneBytes(size, Chroma::Full) + 2 * PlaneBytes(size, chroma)),
       columnSums_(chroma == Chroma::Half ? 4 * ColumnSumsLength(size.width) : 0) {}
 
 std::span<const std::uint8_t> YuvConverter::Convert(std::span<const std::uint32_t> pixels) {
@@ -290,10 +316,11 @@ std::span<const std::uint8_t> YuvConverter::Convert(std::span<const std::uint32_
     if (pixels.size() != width * height) {
         throw std::invalid_argument("frame size differs from the converter's");
     }
-    const std::size_t chromaBytes =
-        ChromaSide(size_.width, chroma_) * ChromaSide(size_.height, chroma_);
-    const PlanePointers out{planes_.data(), planes_.data() + width * height,
-                            planes_.data() + width * height + chromaBytes};
+    const std::size_t chromaBytes = PlaneBytes(size_, chroma_);
+    std::uint8_t* const cb = planes_.data() + width * height;
+    std::uint8_t* const cr = cb + chromaBytes;
+    const PlanePointers out{planes_.data(), cb, cr,
+                            alpha_ == AlphaPlane::Kept ? cr + chromaBytes : nullptr};
     if (chroma_ == Chroma::Full) {
         ConvertFull(pixels.data(), width, height, pixel_, out);
     } else {

@@ -1,7 +1,9 @@
-// Converting the canvas's words into the Y'CbCr planes of a yuv420p or
-// yuv444p pipe, with the matrix the video is tagged with (video_colour.h):
-// limited range, chroma at half resolution (4:2:0) or at full resolution
-// (4:4:4). Alpha is dropped: these pipes feed only opaque video.
+// Converting the canvas's words into the Y'CbCr planes of a yuv420p,
+// yuv444p or yuva420p pipe, with the matrix the video is tagged with
+// (video_colour.h): limited range, chroma at half resolution (4:2:0) or at
+// full resolution (4:4:4), and for transparent video a fourth plane of the
+// words' alpha bytes at full resolution, as they are (alpha has no limited
+// range), where opaque pipes drop alpha.
 //
 // Half chroma is sited as MPEG-2 and H.264 expect, at the left column of
 // each pair and between its two rows, and filtered bilinearly around that
@@ -48,19 +50,24 @@ struct MatrixWeights {
     SampleWeights cr;
 };
 
+// Whether the planes end with an alpha plane.
+enum class AlphaPlane { Dropped, Kept };
+
 class YuvConverter {
   public:
-    YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma);
+    YuvConverter(FrameSize size, YuvMatrix matrix, Chroma chroma,
+                 AlphaPlane alpha = AlphaPlane::Dropped);
 
     // The Y, Cb and Cr planes of one frame of the converter's size (0xAARRGGBB
-    // words, rows packed), each plane's rows packed and the planes back to
-    // back, as ffmpeg's rawvideo reads them. Valid until the next call.
-    // Allocates nothing.
+    // words, rows packed), then the alpha plane if kept, each plane's rows
+    // packed and the planes back to back, as ffmpeg's rawvideo reads them.
+    // Valid until the next call. Allocates nothing.
     std::span<const std::uint8_t> Convert(std::span<const std::uint32_t> pixels);
 
   private:
     FrameSize size_;
     Chroma chroma_;
+    AlphaPlane alpha_;
     MatrixWeights pixel_;     // of one pixel's R, G and B
     MatrixWeights filtered_;  // of the sums of half chroma's filter
     std::vector<std::uint8_t> planes_;

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "analysis/frame_rounding.h"
 #include "host/output/encoder_process.h"
 #include "host/output/output_error.h"
 #include "host/output/progress_line.h"
@@ -29,17 +30,6 @@ std::string SegmentName(std::size_t index, std::string_view extension) {
     return name + std::string(extension);
 }
 
-// The length of `frames` frames in seconds, to the microsecond (all the
-// concat format reads), rounded to the nearest.
-std::string SecondsText(std::int64_t frames, FrameRate fps) {
-    const std::int64_t micros =
-        (frames * fps.denominator * 1'000'000 + fps.numerator / 2) / fps.numerator;
-    char text[48];
-    std::snprintf(text, sizeof(text), "%lld.%06lld", static_cast<long long>(micros / 1'000'000),
-                  static_cast<long long>(micros % 1'000'000));
-    return text;
-}
-
 std::string SpanText(const FrameSpan& span) {
     return std::to_string(span.first) + ":" + (span.end ? std::to_string(*span.end) : "");
 }
@@ -51,6 +41,22 @@ struct SegmentFailure {
 };
 
 }  // namespace
+
+std::string SegmentDurationText(std::int64_t frames, FrameRate fps) {
+    // The whole seconds and the rest apart: frames times a denominator of
+    // up to 2^31 - 1 fits in 64 bits, a million times that may not.
+    const std::int64_t ticks = frames * fps.denominator;  // in 1 / fps.numerator s
+    std::int64_t seconds = ticks / fps.numerator;
+    std::int64_t micros = RoundedQuotient((ticks % fps.numerator) * 1'000'000, fps.numerator);
+    if (micros == 1'000'000) {
+        ++seconds;
+        micros = 0;
+    }
+    char text[48];
+    std::snprintf(text, sizeof(text), "%lld.%06lld", static_cast<long long>(seconds),
+                  static_cast<long long>(micros));
+    return text;
+}
 
 void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicOutputFile& output) {
     const RenderArguments& arguments = render.arguments;
@@ -153,7 +159,8 @@ void RenderInSegments(const SegmentedRender& render, AudioStream& audio, AtomicO
         std::vector<ConcatEntry> entries;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (std::filesystem::exists(files[i])) {
-                entries.push_back({files[i], SecondsText(done[i], render.video.framesPerSecond)});
+                entries.push_back(
+                    {files[i], SegmentDurationText(done[i], render.video.framesPerSecond)});
             }
         }
         std::ofstream text(list);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "host/audio/audio_stream.h"
 #include "host/output/atomic_output.h"
@@ -33,6 +34,11 @@ struct SegmentedRender {
     const SegmentPlan& plan;
     std::int64_t expectedFrames;
 };
+
+// The length of `frames` frames at `fps` in seconds, to the microsecond
+// (all ffmpeg's concat format reads), rounded to the nearest: "10.010000",
+// as the list of segments gives each.
+std::string SegmentDurationText(std::int64_t frames, FrameRate fps);
 
 // Renders the segments, joins them into output.temporary() with the audio
 // of `audio` (the input's stream, not read yet) and reports an early end

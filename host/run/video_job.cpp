@@ -76,9 +76,10 @@ class TrackFeed {
 std::int64_t RenderVideo(ModuleProcess& module, StreamedAudio& audio, const RunOptions& run,
                          const VideoSettings& video, const VideoChoice& choice,
                          AtomicOutputFile& output, const VideoScope& scope) {
-    // Y'CbCr planes, which the host makes, and the still's RGB PNG drop
-    // alpha; the words of a bgra pipe keep it.
-    FrameCanvas canvas = CanvasOf(run, !PipeFormatOf(video, choice).chroma);
+    // Y'CbCr planes without alpha, which the host makes, and the still's
+    // RGB PNG drop alpha; the words of a bgra pipe and the yuva planes
+    // carry it.
+    FrameCanvas canvas = CanvasOf(run, PipeFormatOf(video, choice).alpha);
     FrameSequence frames = FramesOf(module, audio, canvas, run);
     const FrameSpan span = scope.frames;
     frames.StartAt(span.first);

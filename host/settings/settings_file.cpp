@@ -84,10 +84,10 @@ std::vector<std::string> SettingsWarningLines(std::string_view subject,
     }
     for (std::size_t kind = 0; kind < kSettingsMistakeKinds; ++kind) {
         if (const std::size_t more = diagnosis.unshown[kind]; more > 0) {
+            // Named by its kind: the line before it may be of another.
             lines.push_back("morvane: " + std::string(subject) + ": " + std::to_string(more) +
-                            (more == 1 ? " more warning" : " more warnings") + " of this kind (" +
-                            std::string(DescribeMistakes(static_cast<SettingsMistake>(kind))) +
-                            ") not shown");
+                            (more == 1 ? " more warning" : " more warnings") + " not shown: " +
+                            std::string(DescribeMistakes(static_cast<SettingsMistake>(kind))));
         }
     }
     return lines;

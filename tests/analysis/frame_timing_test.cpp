@@ -45,6 +45,10 @@ struct RefusedTiming {
     int sampleRate;
 };
 
+void PrintTo(const RefusedTiming& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FrameTimingRefuses : public ::testing::TestWithParam<RefusedTiming> {};
 
 // Rates that no clock can count by, and parts so large that a product with

@@ -2,7 +2,8 @@
 // the middle of a frame render what decodes, with one warning line, and the
 // video's sound is the very audio the host decoded; a file with a damaged
 // frame in the middle loses only that frame, kept as silence, so that what
-// follows it stays in its place.
+// follows it stays in its place. Without ffmpeg, libsndfile stops at the
+// damage, and the line says so.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -196,20 +197,26 @@ void PrintTo(const DamagedFrameCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// Two sweeps of kSweepSeconds, so that sound out of its place differs
+// from what should be there, encoded with `codec` into `file`.
+constexpr double kSweepSeconds = 12.0;
+void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file,
+                  const char* codec) {
+    const std::filesystem::path source = folder.path() / "sweep.wav";
+    ASSERT_TRUE(morvane::testing::MakeSound(
+        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(
+        {"-i", "file:" + source.string(), "-c:a", codec, "file:" + file.string()}));
+}
+
 class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
 
 TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     const DamagedFrameCase& c = GetParam();
     ScratchFolder folder;
-    // Two sweeps, so that sound out of its place differs from what
-    // should be there.
-    constexpr double kSeconds = 12.0;
-    const std::filesystem::path source = folder.path() / "sweep.wav";
-    ASSERT_TRUE(morvane::testing::MakeSound(
-        source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
+    constexpr double kSeconds = kSweepSeconds;
     const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-i", "file:" + source.string(), "-c:a", c.codec, "file:" + file.string()}));
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec));
     const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
     DamageAt(file, c.fraction, c.damage);
 
@@ -274,6 +281,72 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::GarbleBytes, 0.5, true},
         DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
     [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
+
+struct NoFfmpegCase {
+    const char* name;
+    const char* extension;
+    const char* codec;
+    bool stopsAtTheDamage;  // false: libsndfile drops what it cannot read and goes on
+};
+
+void PrintTo(const NoFfmpegCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedWithoutFfmpeg : public ::testing::TestWithParam<NoFfmpegCase> {};
+
+// libsndfile, which decodes coded files where ffmpeg is not installed,
+// skips nothing: FLAC ends at the damaged frame, Ogg drops the page and
+// ends short of the length the file states. The one line says decoding
+// stopped, where, and that the audio up to there is used, never that
+// anything was skipped; the frames cover what decoded.
+TEST_P(DamagedWithoutFfmpeg, DecodingStopsEarlyAndTheLineSaysSo) {
+    const NoFfmpegCase& c = GetParam();
+    ScratchFolder folder;
+    constexpr double kSeconds = kSweepSeconds;
+    const std::filesystem::path file = folder.path() / (std::string("damaged") + c.extension);
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec));
+    DamageAt(file, 0.5, Damage::FlipOneByte);
+
+    // No ffmpeg on the PATH: frames, which writes PNGs, needs none.
+    const std::filesystem::path empty = folder.path() / "no-programs";
+    std::filesystem::create_directory(empty);
+    const std::filesystem::path frames = folder.path() / "frames";
+    morvane::testing::ProgramOptions noFfmpeg;
+    noFfmpeg.environment["PATH"] = empty.string();
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "frames", file.string(), "-o", frames.string(), "--module",
+                    kRecording, "--size", "32x32", "--fps", "10", "-q"},
+                   noFfmpeg);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1U) << result.err;
+    // "morvane: FILE: decoding stopped at 5.956 s of the 12.000 s the file
+    // states; using the audio up to there"
+    const std::string prefix = "morvane: " + file.string() + ": decoding stopped at ";
+    ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(" of the 12.000 s the file states; using the audio up to there"))
+        << lines[0];
+    EXPECT_EQ(lines[0].find("skipped"), std::string::npos) << lines[0];
+    double stopped = 0.0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str() + prefix.size(), "%lf s", &stopped), 1) << lines[0];
+    if (c.stopsAtTheDamage) {
+        EXPECT_NEAR(stopped, kSeconds / 2, 1.5) << lines[0];
+    } else {
+        EXPECT_GT(stopped, kSeconds / 2) << lines[0];
+    }
+    EXPECT_LT(stopped, kSeconds - 0.5) << lines[0];
+    const auto written =
+        static_cast<double>(std::distance(std::filesystem::directory_iterator(frames), {}));
+    EXPECT_NEAR(written, stopped * 10, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedWithoutFfmpeg,
+                         ::testing::Values(NoFfmpegCase{"Flac", ".flac", "flac", true},
+                                           NoFfmpegCase{"OggVorbis", ".ogg", "libvorbis", false}),
+                         [](const ::testing::TestParamInfo<NoFfmpegCase>& param) {
+                             return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace morvane::host

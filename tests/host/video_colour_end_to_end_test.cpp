@@ -118,13 +118,11 @@ int PatchMedian(const std::vector<std::uint8_t>& rgb, int width, int channel) {
     return values[values.size() / 2];
 }
 
-class VideoColours : public ::testing::TestWithParam<ColourCase> {};
-
-TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
-    const ColourCase& c = GetParam();
-    ScratchFolder folder;
+// Renders a short tone into `video` at 10 frames a second with these
+// options.
+ProgramResult RenderTone(const ScratchFolder& folder, const std::filesystem::path& video,
+                         const std::vector<std::string>& options) {
     morvane::testing::WriteTone(folder.path() / "tone.wav", 0.2);
-    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
     std::vector<std::string> arguments = {MORVANE_PROGRAM,
                                           "render",
                                           (folder.path() / "tone.wav").string(),
@@ -132,16 +130,24 @@ TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
                                           video.string(),
                                           "--module",
                                           kRecording,
-                                          "--size",
-                                          std::to_string(c.width) + "x" + std::to_string(c.height),
                                           "--fps",
-                                          "10",
-                                          "--preset",
-                                          "ultrafast",
-                                          "--background",
-                                          "0xFF00C0FF"};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    const ProgramResult result = RunProgram(arguments);
+                                          "10"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunProgram(arguments);
+}
+
+class VideoColours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(VideoColours, FlatPatchComesBackAsDrawnAndTheStreamIsTagged) {
+    const ColourCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path video = folder.path() / ("clip" + c.extension);
+    std::vector<std::string> options = {
+        "--size",       std::to_string(c.width) + "x" + std::to_string(c.height),
+        "--preset",     "ultrafast",
+        "--background", "0xFF00C0FF"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const ProgramResult result = RenderTone(folder, video, options);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
     const std::map<std::string, std::string> stream = ProbeVideo(video);
@@ -197,6 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  "yuv420p",
                                  "smpte170m",
                                  "Profile 0"},
+                      ColourCase{"WebmSdTransparentThroughBgra",
+                                 ".webm",
+                                 {"--transparent", "--pipe-format", "bgra"},
+                                 640,
+                                 360,
+                                 "yuv420p",
+                                 "smpte170m",
+                                 "Profile 0"},
                       // ffmpeg's ProRes decoder reads 4444 as 12 bits, whatever was encoded.
                       ColourCase{"MovHdTransparent",
                                  ".mov",
@@ -207,6 +221,75 @@ INSTANTIATE_TEST_SUITE_P(
                                  "bt709",
                                  "4444"}),
     [](const ::testing::TestParamInfo<ColourCase>& param) { return param.param.name; });
+
+// The limited-range BT.601 Y'CbCr of an 8-bit colour, exactly.
+struct Bt601 {
+    double y;
+    double cb;
+    double cr;
+};
+Bt601 ExactBt601(int red, int green, int blue) {
+    const double y = (0.299 * red + 0.587 * green + 0.114 * blue) / 255;
+    return {16 + 219 * y, 128 + 224 * (blue / 255.0 - y) / 1.772,
+            128 + 224 * (red / 255.0 - y) / 1.402};
+}
+
+// A median over the patch of PatchMedian of one plane of yuva420p frames,
+// whose side is `scale` times smaller than the frame's.
+int PlanePatchMedian(const std::vector<std::uint8_t>& plane, int width, int scale) {
+    std::vector<int> values;
+    for (int y = 8 / scale; y < 72 / scale; ++y) {
+        for (int x = 8 / scale; x < 72 / scale; ++x) {
+            values.push_back(plane[static_cast<std::size_t>(x + y * (width / scale))]);
+        }
+    }
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+// Transparent WebM, decoded with its alpha by libvpx as a browser decodes
+// it: a half-transparent background comes back in all four planes at the
+// values of the exact model (the colour's Y'CbCr, alpha as drawn), whether
+// the host made the planes, enlarged them from the drawing's, or ffmpeg
+// made them from the words.
+TEST(TransparentWebm, PlanesDecodeToTheExactModelThroughEitherPipe) {
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 360;
+    constexpr int kAlpha = 0x80;
+    const Bt601 want = ExactBt601(kRed, kGreen, kBlue);
+    const std::vector<std::vector<std::string>> ways = {
+        {"--pipe-format", "yuva420p", "--size", "640x360"},
+        {"--pipe-format", "yuva420p", "--size", "320x180", "--pixel-scale", "2"},
+        {"--pipe-format", "bgra", "--size", "640x360"}};
+    for (const std::vector<std::string>& way : ways) {
+        const std::string name = way[1] + " " + way[3];
+        ScratchFolder folder;
+        const std::filesystem::path video = folder.path() / "clip.webm";
+        std::vector<std::string> options = {"--transparent", "--background", "0x8000C0FF"};
+        options.insert(options.end(), way.begin(), way.end());
+        const ProgramResult result = RenderTone(folder, video, options);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const ProgramResult decoded = RunProgram(
+            {"/usr/bin/ffmpeg", "-v", "error", "-c:v", "libvpx-vp9", "-i", "file:" + video.string(),
+             "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuva420p", "pipe:1"});
+        ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+        const std::size_t luma = kWidth * kHeight;
+        ASSERT_EQ(decoded.out.size(), 2 * luma + 2 * luma / 4) << name;
+        const auto plane = [&](std::size_t from, std::size_t bytes) {
+            return std::vector<std::uint8_t>(decoded.out.begin() + static_cast<long>(from),
+                                             decoded.out.begin() + static_cast<long>(from + bytes));
+        };
+        EXPECT_NEAR(PlanePatchMedian(plane(0, luma), kWidth, 1), want.y, kTolerance) << name;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma, luma / 4), kWidth, 2), want.cb, kTolerance)
+            << name;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 4, luma / 4), kWidth, 2), want.cr,
+                    kTolerance)
+            << name;
+        EXPECT_NEAR(PlanePatchMedian(plane(luma + luma / 2, luma), kWidth, 1), kAlpha, kTolerance)
+            << name;
+    }
+}
 
 }  // namespace
 }  // namespace morvane::host

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -387,6 +388,10 @@ struct PixelRangeCase {
     std::int32_t height;
     double drawScale;
 };
+
+void PrintTo(const PixelRangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PixelRange : public ::testing::TestWithParam<PixelRangeCase> {};
 

@@ -196,6 +196,23 @@ INSTANTIATE_TEST_SUITE_P(
                   5,
                   "{dir}/../{leaf}/tone.wav",
                   "is the same file as the audio file ({dir}/tone.wav)"},
+        // A list of inputs that is missing, a folder or empty says so.
+        ErrorCase{
+            "ListMissing",
+            {"render", "--list", "{dir}/songs.txt", "-o", "{dir}/out/", "--module", kRecording},
+            3,
+            "{dir}/songs.txt",
+            "no such file"},
+        ErrorCase{"ListIsAFolder",
+                  {"render", "--list", "{dir}/out", "-o", "{dir}/out/", "--module", kRecording},
+                  3,
+                  "{dir}/out",
+                  "cannot be read: Is a directory"},
+        ErrorCase{"ListNamesNoFile",
+                  {"render", "--list", "/dev/null", "-o", "{dir}/out/", "--module", kRecording},
+                  2,
+                  "/dev/null",
+                  "names no audio file"},
         // A newline or an ESC in a name neither splits the line nor reaches
         // the terminal raw.
         ErrorCase{"ControlCharactersInAName",

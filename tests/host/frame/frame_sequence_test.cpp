@@ -169,6 +169,10 @@ struct FaultCase {
     std::int64_t named;  // the frame the fault names
 };
 
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FaultFrame : public FrameSequenceTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(FaultFrame, IsTheFrameTheFailingCallLeadsUpTo) {

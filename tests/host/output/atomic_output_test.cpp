@@ -78,6 +78,12 @@ OutputPolicy PolicyFor(const TemporaryCase& c) {
     return policy;
 }
 
+OutputPolicy NamedTemporaries() {
+    OutputPolicy named;
+    named.unnamedFiles = false;
+    return named;
+}
+
 class AtomicOutputTemporary : public ::testing::TestWithParam<TemporaryCase> {};
 
 TEST_P(AtomicOutputTemporary, TargetAppearsOnlyOnCommit) {
@@ -158,23 +164,26 @@ TEST_P(AtomicOutputTemporary, KilledRunLeavesNothingNamedAndTheNextRunClearsIt) 
 // Another run's temporary output in the host's folder is locked, and kept.
 TEST(AtomicOutputFile, RunningOutputOfAnotherRunIsKept) {
     ScratchFolder folder;
-    OutputPolicy named;
-    named.unnamedFiles = false;
-    AtomicOutputFile running(folder.path() / "a.mp4", named);
+    AtomicOutputFile running(folder.path() / "a.mp4", NamedTemporaries());
     Write(running.temporary(), "a");
-    WriteThrough(folder.path() / "b.mp4", named);
+    WriteThrough(folder.path() / "b.mp4", NamedTemporaries());
     running.Commit();
     EXPECT_EQ(Contents(folder.path() / "a.mp4"), "a");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{"a.mp4", "b.mp4"}));
 }
 
 // Temporary names do not grow with the target's: a name of NAME_MAX bytes
-// works, for a file and a folder, however the temporary is made.
+// works, for a file and a folder, however the temporary is made, and so
+// does one whose extension is most of it.
 TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     ScratchFolder folder;
     const std::string file = std::string(NAME_MAX - 4, 'f') + ".mp4";
     WriteThrough(folder.path() / file, PolicyFor(GetParam()));
     EXPECT_EQ(Contents(folder.path() / file), "new");
+    const std::string extended = "e." + std::string(NAME_MAX - 2, 'x');
+    WriteThrough(folder.path() / extended, PolicyFor(GetParam()));
+    EXPECT_EQ(Contents(folder.path() / extended), "new");
+    fs::remove(folder.path() / extended);
     const std::string frames(NAME_MAX, 'd');
     {
         AtomicOutputFolder output(folder.path() / frames);
@@ -184,6 +193,28 @@ TEST_P(AtomicOutputTemporary, NameOfNameMaxBytesWorks) {
     EXPECT_EQ(ScratchFolder::Entries(folder.path() / frames),
               std::vector<std::string>{"frame-000000.png"});
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), (std::vector<std::string>{frames, file}));
+}
+
+// A new file or folder gets the permissions the umask leaves of 0666 or
+// 0777, however its temporary was made.
+TEST_P(AtomicOutputTemporary, NewOutputGetsTheUsualPermissions) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        ScratchFolder folder;
+        const mode_t previous = umask(mask);
+        {
+            AtomicOutputFile file(folder.path() / "a.png", PolicyFor(GetParam()));
+            AtomicOutputFolder frames(folder.path() / "frames");
+            file.Commit();
+            frames.Commit();
+        }
+        umask(previous);
+        struct stat info = {};
+        ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+        ASSERT_EQ(stat((folder.path() / "frames").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0777 & ~mask);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AtomicOutputTemporary, ::testing::ValuesIn(kTemporaryCases),
@@ -201,19 +232,6 @@ TEST(AtomicOutputFile, WithoutCommitNothingIsLeftAndAnOldFileSurvives) {
     }
     EXPECT_EQ(Contents(target), "old");
     EXPECT_EQ(ScratchFolder::Entries(folder.path()), std::vector<std::string>{"clip.mp4"});
-}
-
-TEST(AtomicOutputFile, NewFileGetsTheUsualPermissions) {
-    ScratchFolder folder;
-    const mode_t previous = umask(022);
-    {
-        AtomicOutputFile output(folder.path() / "a.png");
-        output.Commit();
-    }
-    umask(previous);
-    struct stat info = {};
-    ASSERT_EQ(stat((folder.path() / "a.png").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST(AtomicOutputFile, MissingFolderNamesTheTarget) {
@@ -390,6 +408,46 @@ TEST(AtomicOutputFile, ReplacedFileKeepsItsOwnerWherePermitted) {
     WriteThrough(target);
     EXPECT_EQ(StatOf(target).st_uid, 4321u);
     EXPECT_EQ(StatOf(target).st_gid, 8765u);
+}
+
+// The host's folder is its owner's alone: one made wider while another
+// run uses it, by hand or by an older version, is narrowed before a
+// temporary goes into it.
+TEST(AtomicOutputFile, HostFolderIsNarrowedToItsOwner) {
+    ScratchFolder folder;
+    const fs::path partial = folder.path() / kPartialFolderName;
+    AtomicOutputFile running(folder.path() / "a.mp4", NamedTemporaries());
+    ASSERT_EQ(chmod(partial.c_str(), 0777), 0);
+    AtomicOutputFile output(folder.path() / "b.mp4", NamedTemporaries());
+    EXPECT_EQ(StatOf(partial).st_mode & 07777, 0700u);
+    Write(output.temporary(), "frames");
+    output.Commit();
+    EXPECT_EQ(Contents(folder.path() / "b.mp4"), "frames");
+}
+
+// In a folder others may write to, another user can make the host's
+// folder first: no temporary goes into it, and nothing in it is removed,
+// even by a privileged run; an unnamed temporary needs no such folder.
+TEST(AtomicOutputFile, AnotherUsersHostFolderIsRefusedAndLeftAlone) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged process may make a folder of another owner";
+    }
+    ScratchFolder folder;
+    const fs::path partial = folder.path() / kPartialFolderName;
+    ASSERT_EQ(mkdir(partial.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(partial.c_str(), 0777), 0);
+    Write(partial / "planted", "theirs");
+    ASSERT_EQ(chown(partial.c_str(), 4321, 4321), 0);
+    const std::string refusal = std::string("cannot write in its folder: its ") +
+                                kPartialFolderName + " belongs to user 4321";
+    EXPECT_EQ(RefusalOf([&] { WriteThrough(folder.path() / "clip.mp4", NamedTemporaries()); }),
+              refusal);
+    EXPECT_EQ(RefusalOf([&] { AtomicOutputFolder output(folder.path() / "frames"); }), refusal);
+    OutputPolicy unnamed;
+    unnamed.unnamedFiles = true;
+    WriteThrough(folder.path() / "unnamed.mp4", unnamed);
+    EXPECT_EQ(ScratchFolder::Entries(partial), std::vector<std::string>{"planted"});
+    EXPECT_EQ(StatOf(partial).st_mode & 07777, 0777u);
 }
 
 TEST(AtomicOutputFile, NoOverwriteRefusesAnythingAtThePath) {

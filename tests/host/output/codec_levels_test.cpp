@@ -94,6 +94,9 @@ TEST(CheckLevel, AcceptsTheLimitAndRefusesOneMore) {
     EXPECT_NE(CheckLevel(kH264Level62, "H.264", {8192, 4352}, 121), "");
     EXPECT_EQ(CheckLevel(kH264Level62, "H.264", {8192, 4352}, FrameRate(120000, 1001)), "");
     EXPECT_EQ(CheckLevel(kVp9Level62, "VP9", {8192, 4352}, 120), "");
+    // A rate of just over one a second with parts near 2^31: VP9's most a
+    // second times the denominator does not fit in a signed 64-bit integer.
+    EXPECT_EQ(CheckLevel(kVp9Level62, "VP9", {8192, 4096}, FrameRate(2147483647, 2147483646)), "");
 }
 
 }  // namespace

@@ -53,6 +53,14 @@ TEST(FormatProgress, ShowsPercentRateAndTimeLeft) {
               "a.mp4    0%  60/216060 frames  60.0 fps  ETA 1:00:00");
 }
 
+// A label of any length keeps the figures whole.
+TEST(FormatProgress, LongLabelKeepsTheFigures) {
+    const std::string label(300, 'n');
+    EXPECT_EQ(FormatProgress(label, 900, 3600, 10.0),
+              label + "   25%  900/3600 frames  90.0 fps  ETA 0:30");
+    EXPECT_EQ(FormatProgress(label, 5, 0, 1.0), label + "  5 frames  5.0 fps");
+}
+
 TEST(FormatProgress, NoRateYetGivesNoTimeLeft) {
     EXPECT_EQ(FormatProgress("a.mp4", 0, 100, 0.0),
               "a.mp4    0%  0/100 frames  0.0 fps  ETA --:--");

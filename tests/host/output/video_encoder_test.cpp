@@ -115,7 +115,7 @@ TEST(EncoderArguments, QualityPointSetsEachCodecsSpeedAndCrfUnlessGiven) {
             std::string refusal;
             const VideoChoice webm = *ChooseVideo("a.webm", transparent, &refusal);
             const std::vector<std::string> vp9 =
-                EncoderArguments(settings, webm, transparent ? kBgraPipe : kYuv420pPipe, "a.webm");
+                EncoderArguments(settings, webm, DefaultPipeFormat(webm), "a.webm");
             EXPECT_EQ(ValueOf(vp9, "-deadline"), point.vp9.deadline) << point.name;
             EXPECT_EQ(ValueOf(vp9, "-cpu-used"), std::to_string(point.vp9.cpuUsed)) << point.name;
             EXPECT_EQ(ValueOf(vp9, "-crf"), std::to_string(point.vp9.crf)) << point.name;
@@ -203,6 +203,11 @@ TEST(PipeFormatOf, TheSettingsOrTheChoicesDefault) {
     EXPECT_EQ(&PipeFormatOf(settings, *choice), &kYuv444pPipe);
     settings.pipeFormat = &kBgraPipe;
     EXPECT_EQ(&PipeFormatOf(settings, *choice), &kBgraPipe);
+    // Transparent VP9 gets the host's planes with alpha; ProRes 4444 the
+    // words, from which ffmpeg makes its 10-bit samples.
+    settings.pipeFormat = nullptr;
+    EXPECT_EQ(&PipeFormatOf(settings, *ChooseVideo("a.webm", true, &refusal)), &kYuva420pPipe);
+    EXPECT_EQ(&PipeFormatOf(settings, *ChooseVideo("a.mov", true, &refusal)), &kBgraPipe);
 }
 
 }  // namespace

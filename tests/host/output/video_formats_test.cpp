@@ -92,18 +92,24 @@ TEST_P(CheckPipeFormatCases, RefusesAPipeMissingAlphaOrAtAnotherChroma) {
 INSTANTIATE_TEST_SUITE_P(
     Pipes, CheckPipeFormatCases,
     ::testing::Values(PipeCase{"a.webm", true, Chroma::Half, &kBgraPipe, ""},
-                      PipeCase{"a.webm", true, Chroma::Half, &kYuv420pPipe,
-                               "yuv420p carries no alpha; transparent video needs bgra"},
+                      PipeCase{"a.webm", true, Chroma::Half, &kYuva420pPipe, ""},
+                      PipeCase{
+                          "a.webm", true, Chroma::Half, &kYuv420pPipe,
+                          "yuv420p carries no alpha; transparent video needs bgra or yuva420p"},
                       PipeCase{"a.mov", true, Chroma::Full, &kYuv444pPipe,
                                "yuv444p carries no alpha; transparent video needs bgra"},
+                      PipeCase{"a.mov", true, Chroma::Full, &kYuva420pPipe,
+                               "yuva420p carries 420 colour; --chroma 444 needs bgra"},
                       PipeCase{"a.webm", false, Chroma::Half, &kYuv420pPipe, ""},
+                      PipeCase{"a.mp4", false, Chroma::Half, &kYuva420pPipe, ""},
                       PipeCase{"a.webm", false, Chroma::Half, &kBgraPipe, ""},
                       PipeCase{"a.mp4", false, Chroma::Full, &kYuv444pPipe, ""},
                       PipeCase{"a.mp4", false, Chroma::Full, &kBgraPipe, ""},
                       PipeCase{"a.mp4", false, Chroma::Full, &kYuv420pPipe,
                                "yuv420p carries 420 colour; --chroma 444 needs bgra or yuv444p"},
                       PipeCase{"a.mkv", false, Chroma::Half, &kYuv444pPipe,
-                               "yuv444p carries 444 colour; --chroma 420 needs bgra or yuv420p"}));
+                               "yuv444p carries 444 colour; --chroma 420 needs bgra, yuv420p or "
+                               "yuva420p"}));
 
 TEST(DefaultPipeFormat, FitsEveryCodecAtEveryChromaItStores) {
     for (const VideoFormat& format : VideoFormats()) {
@@ -118,8 +124,12 @@ TEST(DefaultPipeFormat, FitsEveryCodecAtEveryChromaItStores) {
                 const VideoChoice choice{&format, codec, chroma};
                 const PipeFormat& pipe = DefaultPipeFormat(choice);
                 EXPECT_EQ(CheckPipeFormat(pipe, choice), "") << codec->name;
-                // Only video without alpha has its frames converted by the host.
-                EXPECT_EQ(pipe.chroma.has_value(), !codec->alpha) << codec->name;
+                // Alpha crosses only for video that keeps it; the host
+                // converts every frame but those of 4:4:4 video with alpha,
+                // whose codec stores more than 8 bits.
+                EXPECT_EQ(pipe.alpha, codec->alpha) << codec->name;
+                EXPECT_EQ(pipe.chroma.has_value(), !codec->alpha || chroma == Chroma::Half)
+                    << codec->name;
             }
         }
     }
@@ -219,8 +229,8 @@ TEST(DescribeVideoFormats, NamesEveryContainerWithItsCodec) {
               "default the --quality's for H.264, VP9 and VP9 with alpha; ProRes 4444 ignores "
               "it");
     EXPECT_EQ(DescribePipeFormats(),
-              "bgra, yuv420p or yuv444p (default: yuv420p or yuv444p for opaque video, as "
-              "--chroma says, bgra for transparent video)");
+              "bgra, yuv420p, yuv444p or yuva420p (default: yuv420p or yuv444p for opaque video, "
+              "as --chroma says; for transparent video yuva420p at 420, bgra at 444)");
     EXPECT_EQ(DescribeChromas(),
               "420 or 444 (default: 420, 444 at --quality archive; ProRes 4444: 444 only; VP9 "
               "with alpha: 420 only)");

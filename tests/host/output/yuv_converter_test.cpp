@@ -41,6 +41,7 @@ struct Planes {
     std::int32_t chromaHeight = 0;
     std::vector<std::uint8_t> bytes;
     std::int32_t height = 0;
+    bool hasAlpha = false;
 
     std::uint8_t y(std::int32_t x, std::int32_t row) const { return bytes[At(x, row, width)]; }
     std::uint8_t cb(std::int32_t x, std::int32_t row) const {
@@ -48,6 +49,9 @@ struct Planes {
     }
     std::uint8_t cr(std::int32_t x, std::int32_t row) const {
         return bytes[LumaBytes() + ChromaBytes() + At(x, row, chromaWidth)];
+    }
+    std::uint8_t alpha(std::int32_t x, std::int32_t row) const {
+        return bytes[LumaBytes() + 2 * ChromaBytes() + At(x, row, width)];
     }
 
   private:
@@ -59,18 +63,19 @@ struct Planes {
 };
 
 Planes Convert(const std::vector<std::uint32_t>& pixels, FrameSize size, YuvMatrix matrix,
-               Chroma chroma) {
-    YuvConverter converter(size, matrix, chroma);
+               Chroma chroma, AlphaPlane alpha = AlphaPlane::Dropped) {
+    YuvConverter converter(size, matrix, chroma, alpha);
     const std::span<const std::uint8_t> bytes = converter.Convert(pixels);
     Planes planes;
     planes.width = size.width;
     planes.height = size.height;
+    planes.hasAlpha = alpha == AlphaPlane::Kept;
     const std::int32_t shift = chroma == Chroma::Half ? 1 : 0;
     planes.chromaWidth = (size.width + shift) >> shift;
     planes.chromaHeight = (size.height + shift) >> shift;
     planes.bytes.assign(bytes.begin(), bytes.end());
     EXPECT_EQ(planes.bytes.size(),
-              static_cast<std::size_t>(size.width * size.height +
+              static_cast<std::size_t>((planes.hasAlpha ? 2 : 1) * size.width * size.height +
                                        2 * planes.chromaWidth * planes.chromaHeight));
     return planes;
 }
@@ -115,7 +120,7 @@ constexpr std::uint32_t kColours[] = {
     0xFFFEFEFE,
     // The primaries and secondaries.
     0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00,
-    // Alpha is dropped.
+    // Alpha does not change the colour.
     0x8000C0FF, 0x00FFFFFF};
 
 std::vector<FlatCase> FlatCases() {
@@ -287,6 +292,14 @@ std::vector<std::uint32_t> ModuleStrokes(FrameSize size) {
     return pixels;
 }
 
+// The same strokes over a transparent background, as --transparent draws
+// them: alpha 0, 0x80 and 0xFF side by side.
+std::vector<std::uint32_t> ModuleStrokesOnClear(FrameSize size) {
+    std::vector<std::uint32_t> pixels = ModuleStrokes(size);
+    std::replace(pixels.begin(), pixels.end(), 0xFF000000u, 0x00000000u);
+    return pixels;
+}
+
 struct FrameCase {
     const char* name;
     FrameSize size;
@@ -296,15 +309,22 @@ struct FrameCase {
 // Odd and even sides, single rows and columns, and widths that leave a
 // partial vector at the end of each row. The host's videos have even sides;
 // the converter takes any.
-constexpr FrameCase kFrameCases[] = {
-    {"Random1x1", {1, 1}, RandomWords},           {"Random1x6", {1, 6}, RandomWords},
-    {"Random5x1", {5, 1}, RandomWords},           {"Random2x2", {2, 2}, RandomWords},
-    {"Random7x5", {7, 5}, RandomWords},           {"Random34x6", {34, 6}, RandomWords},
-    {"Random61x33", {61, 33}, RandomWords},       {"Random130x10", {130, 10}, RandomWords},
-    {"Module97x41", {97, 41}, ModuleStrokes},     {"Module98x42", {98, 42}, ModuleStrokes},
-    {"Module320x180", {320, 180}, ModuleStrokes}, {"Module321x181", {321, 181}, ModuleStrokes}};
+constexpr FrameCase kFrameCases[] = {{"Random1x1", {1, 1}, RandomWords},
+                                     {"Random1x6", {1, 6}, RandomWords},
+                                     {"Random5x1", {5, 1}, RandomWords},
+                                     {"Random2x2", {2, 2}, RandomWords},
+                                     {"Random7x5", {7, 5}, RandomWords},
+                                     {"Random34x6", {34, 6}, RandomWords},
+                                     {"Random61x33", {61, 33}, RandomWords},
+                                     {"Random130x10", {130, 10}, RandomWords},
+                                     {"Module97x41", {97, 41}, ModuleStrokes},
+                                     {"Module98x42", {98, 42}, ModuleStrokes},
+                                     {"Module320x180", {320, 180}, ModuleStrokes},
+                                     {"Module321x181", {321, 181}, ModuleStrokes},
+                                     {"Clear97x41", {97, 41}, ModuleStrokesOnClear},
+                                     {"Clear320x180", {320, 180}, ModuleStrokesOnClear}};
 
-using ConvertedCase = std::tuple<FrameCase, YuvMatrix, Chroma>;
+using ConvertedCase = std::tuple<FrameCase, YuvMatrix, Chroma, AlphaPlane>;
 
 class ConvertedFrames : public ::testing::TestWithParam<ConvertedCase> {};
 
@@ -314,11 +334,12 @@ constexpr double kRoundedWithin = 0.5 + 1.0 / 64;
 
 // Each sample rounds its exact value, give or take 1/64 of a level, so it
 // is within 1 of the correctly rounded value. A wrong coefficient, tap,
-// site or edge moves samples of these frames by whole levels.
+// site or edge moves samples of these frames by whole levels. A kept alpha
+// plane holds each word's alpha byte exactly.
 TEST_P(ConvertedFrames, EverySampleRoundsItsExactValue) {
-    const auto& [frame, matrix, chroma] = GetParam();
+    const auto& [frame, matrix, chroma, alpha] = GetParam();
     const std::vector<std::uint32_t> pixels = frame.make(frame.size);
-    const Planes planes = Convert(pixels, frame.size, matrix, chroma);
+    const Planes planes = Convert(pixels, frame.size, matrix, chroma, alpha);
     const ExactPlanes exact = Exact(pixels, frame.size, matrix, chroma);
     ASSERT_EQ(planes.chromaWidth, exact.chromaWidth);
     ASSERT_EQ(planes.chromaHeight, exact.chromaHeight);
@@ -327,6 +348,11 @@ TEST_P(ConvertedFrames, EverySampleRoundsItsExactValue) {
             const double want = exact.y[static_cast<std::size_t>(x + row * frame.size.width)];
             ASSERT_LE(std::abs(planes.y(x, row) - want), kRoundedWithin)
                 << "Y at " << x << "," << row << ": " << want;
+            if (planes.hasAlpha) {
+                ASSERT_EQ(planes.alpha(x, row),
+                          pixels[static_cast<std::size_t>(x + row * frame.size.width)] >> 24)
+                    << "alpha at " << x << "," << row;
+            }
         }
     }
     for (std::int32_t row = 0; row < exact.chromaHeight; ++row) {
@@ -341,15 +367,17 @@ TEST_P(ConvertedFrames, EverySampleRoundsItsExactValue) {
 }
 
 std::string ConvertedCaseName(const ::testing::TestParamInfo<ConvertedCase>& info) {
-    const auto& [frame, matrix, chroma] = info.param;
+    const auto& [frame, matrix, chroma, alpha] = info.param;
     return std::string(frame.name) + (matrix == YuvMatrix::Bt709 ? "Bt709" : "Bt601") +
-           (chroma == Chroma::Half ? "Half" : "Full");
+           (chroma == Chroma::Half ? "Half" : "Full") + (alpha == AlphaPlane::Kept ? "Alpha" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, ConvertedFrames,
                          ::testing::Combine(::testing::ValuesIn(kFrameCases),
                                             ::testing::Values(YuvMatrix::Bt601, YuvMatrix::Bt709),
-                                            ::testing::ValuesIn(kChromas)),
+                                            ::testing::ValuesIn(kChromas),
+                                            ::testing::Values(AlphaPlane::Dropped,
+                                                              AlphaPlane::Kept)),
                          ConvertedCaseName);
 
 TEST(YuvConverter, RefusesAFrameOfAnotherSize) {

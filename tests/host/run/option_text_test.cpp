@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace morvane::host {
@@ -78,6 +79,10 @@ struct ColourCase {
     std::optional<std::uint32_t> colour;
 };
 
+void PrintTo(const ColourCase& c, std::ostream* out) {
+    *out << '\'' << c.text << '\'';
+}
+
 class ParseColourCases : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(ParseColourCases, ReadsHexColours) {
@@ -99,6 +104,10 @@ struct SizeCase {
     std::int32_t width;
     std::int32_t height;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << '\'' << c.text << '\'';
+}
 
 class ParseFrameSizeCases : public ::testing::TestWithParam<SizeCase> {};
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/output/wav_writer.h"
+#include "host/run/segmented_render.h"
 #include "tests/host/support/program_run.h"
 #include "tests/host/support/video_module.h"
 
@@ -37,6 +38,18 @@ using morvane::testing::ScratchFolder;
 using morvane::testing::VideoModule;
 
 constexpr int kOutputError = 5;
+
+// Each segment's length as the list of segments gives it, to the
+// microsecond, rounded to the nearest: also at a rate whose parts are near
+// 2^31, where a million times the frames times the denominator would not
+// fit in 64 bits, and where the rounding carries into the seconds.
+TEST(SegmentDuration, IsExactToTheMicrosecondAtAnyRate) {
+    EXPECT_EQ(SegmentDurationText(600, 60), "10.000000");
+    EXPECT_EQ(SegmentDurationText(1, FrameRate(30000, 1001)), "0.033367");
+    EXPECT_EQ(SegmentDurationText(0, 25), "0.000000");
+    EXPECT_EQ(SegmentDurationText(7200, FrameRate(2147483647, 2147483646)), "7199.999997");
+    EXPECT_EQ(SegmentDurationText(1, FrameRate(2000001, 2000000)), "1.000000");
+}
 
 // A tone that swells and glides, so that the ball turns unevenly and the
 // curves move: a frame in the wrong state would show.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string_view>
 
 namespace morvane::host {
@@ -26,6 +27,10 @@ struct NearestCase {
     const char* word;
     const char* expected;  // empty: no suggestion
 };
+
+void PrintTo(const NearestCase& c, std::ostream* out) {
+    *out << c.word;
+}
 
 class NearestNameTable : public ::testing::TestWithParam<NearestCase> {};
 

@@ -167,8 +167,7 @@ TEST(SettingsFile, WarningLinesEndWithTheCountOfWhatIsNotShown) {
               "morvane: a.ini: line 27: unknown key 'Speed'; the module reads only BallColour, "
               "LeftColour, RightColour, DrawRatio and StrechBall");
     EXPECT_EQ(lines.back(),
-              "morvane: a.ini: 5 more warnings of this kind (lines that are not key lines) not "
-              "shown");
+              "morvane: a.ini: 5 more warnings not shown: lines that are not key lines");
 }
 
 TEST(NewSettingsText, ReadsBackAsEveryDefaultWithNothingToSay) {
