@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -34,56 +33,57 @@ ChildProcess StartEncoder(const std::vector<std::string>& arguments, bool withAu
 EncoderProcess::EncoderProcess(const std::vector<std::string>& arguments,
                                std::filesystem::path output, AudioTrackSource audio,
                                const ChildAccess& access)
-    : child_(StartEncoder(arguments, static_cast<bool>(audio), access)),
+    : frames_(child_, STDIN_FILENO),
+      child_(StartEncoder(arguments, static_cast<bool>(audio), access)),
+      pipeBytes_(child_.pipeBytes(STDIN_FILENO)),
       output_(std::move(output)),
       audio_(std::move(audio)),
       audioOpen_(static_cast<bool>(audio_)) {}
 
+EncoderProcess::~EncoderProcess() {
+    frames_.Stop();
+}
+
 void EncoderProcess::Write(std::span<const std::byte> bytes) {
-    Send(bytes, false);
+    const std::span<std::byte> frame = FrameBuffer(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), frame.begin());
+    WriteLent(frame);
 }
 
 std::span<std::byte> EncoderProcess::FrameBuffer(std::size_t bytes) {
-    if (!frames_.empty() && frames_.front().size() != bytes) {
-        throw std::invalid_argument("frames of another size");
-    }
-    // The buffer taken is the oldest: the others, written after it, must
-    // fill the pipe, so that the encoder has read all of it.
-    const auto piped = static_cast<std::size_t>(std::max(pipeBytes(), 1));
-    const std::size_t needed = (piped + bytes - 1) / std::max<std::size_t>(bytes, 1) + 1;
-    while (frames_.size() < needed) {
-        // A new buffer goes in as the oldest, the one taken now.
-        frames_.insert(frames_.begin() + static_cast<std::ptrdiff_t>(nextFrame_),
-                       std::vector<std::byte>(bytes));
-    }
-    std::vector<std::byte>& frame = frames_[nextFrame_];
-    nextFrame_ = (nextFrame_ + 1) % frames_.size();
-    return frame;
+    AwaitFrames(&FrameQueue::CanTake);
+    return frames_.Take(bytes);
 }
 
 void EncoderProcess::WriteLent(std::span<const std::byte> frame) {
-    Send(frame, true);
+    frames_.Send(frame);
+    FeedAudio();
 }
 
-void EncoderProcess::Send(std::span<const std::byte> bytes, bool lend) {
-    static constexpr std::array<int, 2> kBoth{STDIN_FILENO, kAudioTrackFd};
+void EncoderProcess::AwaitFrames(FrameQueue::State (FrameQueue::*state)()) {
     for (;;) {
-        const std::optional<std::size_t> written =
-            lend ? child_.LendSome(STDIN_FILENO, bytes) : child_.WriteSome(STDIN_FILENO, bytes);
-        if (!written) {
-            Fail(Wait());
-        }
-        bytes = bytes.subspan(*written);
-        if (bytes.empty()) {
-            return;
+        // Cleared before the look, so that what the thread does after it
+        // ends the wait.
+        frames_.ClearProgress();
+        switch ((frames_.*state)()) {
+            case FrameQueue::State::Ready:
+                return;
+            case FrameQueue::State::ReaderGone:
+                Failed();
+            case FrameQueue::State::Busy:
+                break;
         }
         const bool audioLeft = FeedAudio();
-        child_.AwaitWritable(std::span<const int>(kBoth.data(), audioLeft ? 2 : 1));
+        child_.AwaitWritable(std::span<const int>(&kAudioTrackFd, audioLeft ? 1 : 0),
+                             frames_.progressFd());
     }
 }
 
 void EncoderProcess::Finish() {
     // End of the frames first: the encoder then reads the audio to its end.
+    frames_.End();
+    AwaitFrames(&FrameQueue::Written);
+    frames_.Stop();
     child_.Close(STDIN_FILENO);
     while (FeedAudio()) {
         child_.AwaitWritable(std::span<const int>(&kAudioTrackFd, 1));
@@ -98,6 +98,11 @@ void EncoderProcess::Finish() {
     if (const std::string line = child_.LastErrorLine(); !line.empty()) {
         throw OutputError(output_, child_.program() + " reported an error: " + line);
     }
+}
+
+void EncoderProcess::Failed() {
+    frames_.Stop();
+    Fail(Wait());
 }
 
 void EncoderProcess::Fail(const ChildExit& exit) const {
@@ -120,7 +125,7 @@ bool EncoderProcess::FeedAudio() {
         }
         const std::optional<std::size_t> written = child_.WriteSome(kAudioTrackFd, audioPending_);
         if (!written) {
-            Fail(Wait());
+            Failed();
         }
         audioPending_ = audioPending_.subspan(*written);
         if (!audioPending_.empty()) {

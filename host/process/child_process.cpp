@@ -114,12 +114,15 @@ FileDescriptor AboveChildDescriptors(FileDescriptor fd, int highestChildFd) {
 // which a signal makes readable even when it came between the look at the
 // flag and the poll, so no signal goes unseen until the child next writes
 // or reads.
-void AwaitReady(std::span<const int> fds, short events, const std::string& program) {
+// A wakeFd of 0 or more also ends the wait once it is readable.
+void AwaitReady(std::span<const int> fds, short events, const std::string& program,
+                int wakeFd = -1) {
     std::vector<pollfd> watched;
     for (const int fd : fds) {
         watched.push_back(pollfd{fd, events, 0});
     }
     watched.push_back(pollfd{StopNoticeFd(), POLLIN, 0});
+    watched.push_back(pollfd{wakeFd, POLLIN, 0});
     ThrowIfStopRequested();
     const int ready = ::poll(watched.data(), watched.size(), -1);
     const int error = errno;
@@ -375,12 +378,12 @@ std::optional<std::size_t> ChildProcess::Transfer(int childFd, std::span<const s
     return total;
 }
 
-void ChildProcess::AwaitWritable(std::span<const int> childFds) {
+void ChildProcess::AwaitWritable(std::span<const int> childFds, int wakeFd) const {
     std::vector<int> fds;
     for (const int childFd : childFds) {
         fds.push_back(EndOf(childFd).fd.get());
     }
-    AwaitReady(fds, POLLOUT, program_);
+    AwaitReady(fds, POLLOUT, program_, wakeFd);
 }
 
 std::size_t ChildProcess::Read(int childFd, std::span<std::byte> buffer) {

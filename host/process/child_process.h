@@ -42,7 +42,10 @@
 // A child fed through two pipes reads them in its own order; the host must
 // feed them in that order too, or it waits on one pipe while the child
 // waits on the other. WriteSome and AwaitWritable let it feed both as the
-// child takes them.
+// child takes them, from one thread, or each pipe from a thread of its own:
+// WriteSome, LendSome, AwaitWritable and Close on different pipes may run
+// at once; everything else is for one thread at a time, while no other
+// uses the object.
 #ifndef MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 #define MORVANE_HOST_PROCESS_CHILD_PROCESS_H
 
@@ -165,8 +168,10 @@ class ChildProcess {
     std::optional<std::size_t> LendSome(int childFd, std::span<const std::byte> bytes);
 
     // Waits until the pipe of one of childFds (ToChild) can take bytes or
-    // has lost its reader. Throws Interrupted, ChildProcessError.
-    void AwaitWritable(std::span<const int> childFds);
+    // has lost its reader, or until wakeFd (when 0 or more) is readable: the
+    // way another thread of the host ends the wait. Throws Interrupted,
+    // ChildProcessError.
+    void AwaitWritable(std::span<const int> childFds, int wakeFd = -1) const;
 
     // Reads what the child has written into the pipe of childFd (FromChild),
     // up to buffer.size() bytes, waiting for at least one; returns 0 once

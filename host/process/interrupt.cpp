@@ -1,9 +1,11 @@
 #include "host/process/interrupt.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -12,7 +14,10 @@
 namespace morvane::host {
 namespace {
 
-volatile std::sig_atomic_t receivedSignal = 0;
+// Set by the handler on whichever thread the signal reaches, read by every
+// thread's waits: an atomic, lock-free so that the handler may set it.
+std::atomic<int> receivedSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The self-pipe: the handler writes a byte into it, so that a poll that
 // watches its read end wakes for a signal that came before the poll began.
@@ -20,7 +25,7 @@ std::array<int, 2> stopPipe{-1, -1};
 
 extern "C" void RecordSignal(int signalNumber) {
     const int savedErrno = errno;
-    receivedSignal = signalNumber;
+    receivedSignal.store(signalNumber);
     if (stopPipe[1] >= 0) {
         [[maybe_unused]] const ssize_t ignored = ::write(stopPipe[1], "!", 1);
     }
@@ -98,13 +103,26 @@ int StopNoticeFd() {
 }
 
 int StopRequested() {
-    return receivedSignal;
+    return receivedSignal.load();
 }
 
 void ThrowIfStopRequested() {
-    if (const int signalNumber = receivedSignal; signalNumber != 0) {
+    if (const int signalNumber = receivedSignal.load(); signalNumber != 0) {
         throw Interrupted(signalNumber);
     }
+}
+
+StopSignalsBlocked::StopSignalsBlocked() {
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&stopping, signalNumber);
+    }
+    pthread_sigmask(SIG_BLOCK, &stopping, &before_);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() {
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace morvane::host

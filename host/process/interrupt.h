@@ -21,6 +21,7 @@
 #ifndef MORVANE_HOST_PROCESS_INTERRUPT_H
 #define MORVANE_HOST_PROCESS_INTERRUPT_H
 
+#include <csignal>
 #include <stdexcept>
 
 namespace morvane::host {
@@ -47,6 +48,23 @@ int StopNoticeFd();
 
 // Throws Interrupted when a signal has been received.
 void ThrowIfStopRequested();
+
+// Blocks the signals the host stops on in the calling thread while it
+// lives. A thread the host starts is created under one, so that it starts
+// with them blocked and they reach the main thread, whose waits are the
+// ones that must wake (a system call of its that a signal interrupts
+// returns at once); the thread still sees a stop through the stop notice
+// its waits watch.
+class StopSignalsBlocked {
+  public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+  private:
+    sigset_t before_{};
+};
 
 }  // namespace morvane::host
 

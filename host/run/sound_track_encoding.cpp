@@ -1,10 +1,8 @@
 #include "host/run/sound_track_encoding.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <utility>
 
+#include "host/process/interrupt.h"
 #include "host/run/run_setup.h"
 
 namespace morvane::host {
@@ -14,30 +12,8 @@ namespace {
 // abandoned; never leaves the thread.
 struct Abandoned {};
 
-// Blocks the signals the host stops on while a thread is created, so that
-// the new thread starts with them blocked and they reach the main thread,
-// whose waits are the ones that must wake; the thread still sees a stop
-// through the stop notice its waits watch.
-class SignalsBlockedHere {
-  public:
-    SignalsBlockedHere() {
-        sigset_t stopping;
-        sigemptyset(&stopping);
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-            sigaddset(&stopping, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &stopping, &before_);
-    }
-    ~SignalsBlockedHere() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsBlockedHere(const SignalsBlockedHere&) = delete;
-    SignalsBlockedHere& operator=(const SignalsBlockedHere&) = delete;
-
-  private:
-    sigset_t before_{};
-};
-
 std::thread StartBlocked(SoundTrackEncoding* encoding, void (SoundTrackEncoding::*run)()) {
-    const SignalsBlockedHere blocked;
+    const StopSignalsBlocked blocked;
     return std::thread(run, encoding);
 }
 

@@ -5,9 +5,9 @@
 // could share (about 12 s of AAC for ten minutes of sound, while the
 // segments of a 10-minute 1080p video take two minutes on 15 cores);
 // beside them it takes one core's share for that long. Its encoder is fed
-// the host's own decoded samples from a thread, the only one the host
-// starts: signals stay with the main thread, and the thread gives up at
-// its next block of samples once the encoding is abandoned.
+// the host's own decoded samples from a thread: signals stay with the main
+// thread, and the thread gives up at its next block of samples once the
+// encoding is abandoned.
 #ifndef MORVANE_HOST_RUN_SOUND_TRACK_ENCODING_H
 #define MORVANE_HOST_RUN_SOUND_TRACK_ENCODING_H
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,10 +89,11 @@ TEST(EncoderProcess, LentFramesArriveAsMadeWhileThePipeHoldsThem) {
                            [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
 }
 
-// Every buffer comes round again only after a pipe's capacity of others.
+// Every buffer comes round again only after a pipe's capacity of others,
+// and only a bounded number of them is ever made.
 TEST(EncoderProcess, FrameBuffersComeRoundAfterAPipesCapacity) {
     for (const std::size_t bytes : {std::size_t{4096}, std::size_t{100000}, std::size_t{3 << 20}}) {
-        EncoderProcess encoder({"cat"}, "out.mp4");
+        EncoderProcess encoder({"sh", "-c", "exec cat > /dev/null"}, "out.mp4");
         const std::size_t capacity = static_cast<std::size_t>(encoder.pipeBytes());
         std::vector<const std::byte*> taken;
         for (int frame = 0; frame < 600; ++frame) {
@@ -103,9 +105,109 @@ TEST(EncoderProcess, FrameBuffersComeRoundAfterAPipesCapacity) {
                 ASSERT_GE(between * bytes, capacity) << bytes << " bytes, frame " << frame;
             }
             taken.push_back(buffer.data());
+            encoder.WriteLent(buffer);
         }
         encoder.Finish();
+        std::sort(taken.begin(), taken.end());
+        const auto made =
+            static_cast<std::size_t>(std::unique(taken.begin(), taken.end()) - taken.begin());
+        EXPECT_EQ(made, (capacity + bytes - 1) / bytes + 1 + kFramesAhead) << bytes << " bytes";
     }
+}
+
+// Frame `frame` of `bytes`: no two frames alike, nor two places in one
+// (a frame written twice, or a part out of place, shows).
+void FillFrame(std::span<std::byte> buffer, std::size_t frame) {
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<std::byte>((frame * 131 + i * 7 + i / 4093) & 0xFF);
+    }
+}
+
+struct FramesCase {
+    std::string name;
+    std::size_t frameBytes;
+    std::size_t frames;
+    bool lent;           // WriteLent into FrameBuffer's buffer, else Write of a copy
+    std::string reader;  // writes what it reads to "$0"
+};
+
+void PrintTo(const FramesCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FramesThroughThePipe : public ::testing::TestWithParam<FramesCase> {};
+
+// The frames go in from a thread of their own while the next are made:
+// every byte arrives, in order, however fast the encoder reads and however
+// many times the buffers come round.
+TEST_P(FramesThroughThePipe, ArriveWholeAndInOrder) {
+    const FramesCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path out = folder.path() / "out";
+    EncoderProcess process({"sh", "-c", c.reader, out}, "out.mp4");
+    std::vector<std::byte> want;
+    std::vector<std::byte> made(c.frameBytes);
+    for (std::size_t frame = 0; frame < c.frames; ++frame) {
+        if (c.lent) {
+            const std::span<std::byte> buffer = process.FrameBuffer(c.frameBytes);
+            FillFrame(buffer, frame);
+            process.WriteLent(buffer);
+        } else {
+            FillFrame(made, frame);
+            process.Write(made);
+            // The caller's bytes are free again at once.
+            std::fill(made.begin(), made.end(), std::byte{0});
+        }
+        want.resize(want.size() + c.frameBytes);
+        FillFrame(std::span<std::byte>(want).last(c.frameBytes), frame);
+    }
+    process.Finish();
+    std::ifstream file(out, std::ios::binary);
+    const std::vector<char> got{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
+                           [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, FramesThroughThePipe,
+    ::testing::Values(FramesCase{"SmallLent", 100000, 120, true, "exec cat > \"$0\""},
+                      FramesCase{"LargeLent", 3 << 20, 12, true, "exec cat > \"$0\""},
+                      FramesCase{"LargeCopied", 3 << 20, 12, false, "exec cat > \"$0\""},
+                      // A reader that stops for a while with the pipe full: the host
+                      // runs ahead as far as it may meanwhile, and must not make a frame
+                      // in a buffer whose bytes the pipe still holds.
+                      FramesCase{"LargeLentPausingReader", 3 << 20, 12, true,
+                                 "head -c 2621440 > \"$0\"; sleep 1; exec cat >> \"$0\""},
+                      FramesCase{"SmallCopiedPausingReader", 100000, 120, false,
+                                 "head -c 2621440 > \"$0\"; sleep 1; exec cat >> \"$0\""}),
+    [](const ::testing::TestParamInfo<FramesCase>& param) { return param.param.name; });
+
+// The threads of this process.
+std::size_t ThreadCount() {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Destroyed while its frames' thread waits for a reader that never reads
+// (an error elsewhere in the host), the process leaves no thread and no
+// child behind, and does not wait for the reader.
+TEST(EncoderProcess, DestroyedWhileItsFramesWaitLeavesNothing) {
+    ::alarm(120);
+    const std::size_t threads = ThreadCount();
+    pid_t pid = -1;
+    {
+        EncoderProcess process({"sleep", "600"}, "out.mp4");
+        pid = process.pid();
+        // A frame larger than the pipe, then as many more as may wait.
+        for (std::size_t frame = 0; frame <= kFramesAhead; ++frame) {
+            process.Write(Bytes(3 << 20));
+        }
+        EXPECT_EQ(ThreadCount(), threads + 1);
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_NE(::kill(pid, 0), 0) << "the encoder still runs";
+    ::alarm(0);
 }
 
 TEST(EncoderProcess, PipeIsEnlarged) {
@@ -207,6 +309,55 @@ TEST(EncoderProcess, ProgramThatStopsReadingFailsTheWrite) {
         EXPECT_STREQ(error.what(), "sh exited with status 1: cannot open output");
     }
 }
+
+class EarlyEndings : public ::testing::TestWithParam<FailureCase> {};
+
+// An encoder that ends before it has read every frame (it failed, the disk
+// is full, it was killed) fails the write that follows, promptly: once it
+// has ended, within as many frames as may wait for the pipe, and with its
+// own account of the failure. The frames' thread is gone then.
+TEST_P(EarlyEndings, FailTheNextWritesWithTheirCause) {
+    std::signal(SIGPIPE, SIG_IGN);  // as the host does
+    ::alarm(120);
+    const std::size_t threads = ThreadCount();
+    constexpr std::size_t kFrameBytes = 1 << 20;
+    const std::vector<std::byte> frame = Bytes(kFrameBytes);
+    {
+        EncoderProcess process({"sh", "-c", GetParam().script}, "out.mp4");
+        const pid_t pid = process.pid();
+        try {
+            // More than the encoder reads (4 MiB) and the pipe holds.
+            for (int i = 0; i < 8; ++i) {
+                process.Write(frame);
+            }
+            siginfo_t ended{};
+            ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT), 0);
+            const std::size_t waiting =
+                (static_cast<std::size_t>(process.pipeBytes()) + kFrameBytes - 1) / kFrameBytes +
+                1 + kFramesAhead;
+            for (std::size_t i = 0; i <= waiting; ++i) {
+                process.Write(frame);
+            }
+            FAIL() << "the encoder's end went unreported";
+        } catch (const OutputError& error) {
+            EXPECT_EQ(error.file(), "out.mp4");
+            EXPECT_EQ(error.what(), GetParam().cause);
+        }
+        EXPECT_EQ(ThreadCount(), threads);
+    }
+    ::alarm(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EarlyEndings,
+    ::testing::Values(
+        FailureCase{"Status",
+                    "head -c 4194304 >/dev/null; echo 'No space left on device' >&2; exit 1",
+                    "sh exited with status 1: No space left on device"},
+        FailureCase{"StatusZero", "head -c 4194304 >/dev/null; exit 0", "sh exited with status 0"},
+        FailureCase{"Killed", "head -c 4194304 >/dev/null; kill -9 $$",
+                    "sh was killed by signal 9 (Killed)"}),
+    [](const ::testing::TestParamInfo<FailureCase>& param) { return param.param.name; });
 
 }  // namespace
 }  // namespace morvane::host
