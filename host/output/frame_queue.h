@@ -10,8 +10,8 @@
 // round again only once it has been written whole and the pipe's capacity
 // of later frames has followed it, so the child has read it by then; and
 // at most kFramesAhead frames wait to be written. So the buffers hold
-// ceil(pipe / frame) + 1 + kFramesAhead frames: four 1080p 4:2:0 frames
-// (12 MB) with a 1 MiB pipe.
+// ceil(pipe / frame) + 1 + kFramesAhead frames: three 1080p 4:2:0 frames
+// (9.3 MB) with a 1 MiB pipe.
 //
 // While the thread runs, only it writes into that pipe; the caller may use
 // the child's other pipes. The thread starts with the first frame and ends
@@ -37,10 +37,10 @@
 
 namespace morvane::host {
 
-// Frames made ahead of the one the thread is writing, found by measurement
-// (docs/performance.md): one lets the host make a frame while the encoder
-// reads the last, a second absorbs the frames that take the host longer.
-inline constexpr std::size_t kFramesAhead = 2;
+// Frames made ahead of the one the thread is writing: one lets the host
+// make a frame while the encoder reads the last. More gained nothing
+// measurable (docs/performance.md), and each costs a frame of memory.
+inline constexpr std::size_t kFramesAhead = 1;
 
 class FrameQueue {
   public:
