@@ -14,9 +14,17 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the WAV stream's little-endian floats are copied as they are");
 
-// A jump in the time stamps shorter than this many frames is rounding in
-// the container's time base, not a skipped packet.
+// A jump in the time stamps of no more than this is rounding, not a
+// skipped packet: a frame or two in the time base's own rounding, and up to
+// a millisecond more where the container keeps its times in milliseconds
+// (Matroska, WebM: a Vorbis or Opus stream's times there are off their
+// samples by up to 22 frames at 44.1 kHz). No packet of these codecs is as
+// short (Opus 2.5 ms, Vorbis 2.9 ms at 44.1 kHz); a shorter one lost would
+// move what follows by less than a millisecond.
 constexpr std::int64_t kJitterFrames = 2;
+std::int64_t JitterFrames(int rate) {
+    return kJitterFrames + (std::int64_t{rate} + 999) / 1000;  // a millisecond, rounded up
+}
 
 // Samples that have come this far ahead of any packet's time are handed
 // out untimed: ffmpeg writes each time with its packet, so only a decoder
@@ -181,7 +189,7 @@ void FfmpegStreams::StartPacket(PacketTicks packet) {
         firstPts_ = pts;
         position_ = pts;
     }
-    if (pts > position_ + kJitterFrames) {
+    if (pts > position_ + JitterFrames(format_->sampleRate)) {
         const std::int64_t gap = pts - position_;
         const std::int64_t at = position_ - firstPts_;
         // Where the gap would take the audio. PacketFrame keeps both times

@@ -240,6 +240,27 @@ TEST(FfmpegStreams, AJumpInTheTimeStampsBecomesSilenceOfItsLength) {
               "damaged audio skipped at 0.046 s (0.023 s), kept as silence");
 }
 
+// Matroska and WebM keep times in milliseconds: a stamp rounded through
+// them is off its samples by up to a millisecond (44.1 frames here, plus
+// the time base's own rounding), which is no gap. A stamp just further
+// ahead is one.
+TEST(FfmpegStreams, StampsRoundedToMillisecondsLeaveNoGap) {
+    const Bytes samples = Joined(WavHeader({}), Samples(0, 4096, 2));
+    // Packets of 1024 frames at 0, 23, 46 and 70 ms: 0, 1014, 2029, 3087.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> lastStampAndSilence = {
+        {3087, 0}, {3072 + 47, 0}, {3072 + 48, 48}};
+    for (const auto& [last, silence] : lastStampAndSilence) {
+        SCOPED_TRACE(last);
+        const Drained out =
+            Feed(samples, Text(Times("1/44100", {0, 1014, 2029, last}, 1024)), samples.size());
+        std::vector<std::int64_t> want = Count(0, 3072);
+        want.insert(want.end(), static_cast<std::size_t>(silence), -1);
+        const std::vector<std::int64_t> rest = Count(3072, 4096);
+        want.insert(want.end(), rest.begin(), rest.end());
+        EXPECT_EQ(out.frames, want);
+    }
+}
+
 // Whatever pieces the bytes come in, and however little is read at a
 // time, the same frames come out.
 TEST(FfmpegStreams, AnyPiecesGiveTheSameFrames) {
