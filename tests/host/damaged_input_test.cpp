@@ -6,7 +6,10 @@
 // damage, and the line says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -192,15 +195,18 @@ void PrintTo(const DamagedFrameCase& c, std::ostream* out) {
 }
 
 // Two sweeps of kSweepSeconds, so that sound out of its place differs
-// from what should be there, encoded with `codec` into `file`.
+// from what should be there, encoded with `codec` and ffmpeg's `options`
+// into `file`.
 constexpr double kSweepSeconds = 12.0;
-void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file,
-                  const char* codec) {
+void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file, const char* codec,
+                  const std::vector<std::string>& options = {}) {
     const std::filesystem::path source = folder.path() / "sweep.wav";
     ASSERT_TRUE(morvane::testing::MakeSound(
         source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-i", "file:" + source.string(), "-c:a", codec, "file:" + file.string()}));
+    std::vector<std::string> arguments = {"-i", "file:" + source.string(), "-c:a", codec};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("file:" + file.string());
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(arguments));
 }
 
 class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
@@ -271,6 +277,111 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::FlipSixteenBytes, 0.5, true},
         DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
     [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
+
+// The time stamp of a Matroska cluster (the time of the blocks it holds,
+// in milliseconds, in a four-byte element right after the cluster's
+// size) moved `laterMs` later: one stretch of packets whose stamps lie far
+// ahead of the rest, as a damaged time can put them. The time the
+// cluster had, in seconds from the first one's; the test fails when the
+// file has no such cluster.
+double MoveClusterLater(const std::filesystem::path& file, int cluster, std::uint32_t laterMs) {
+    std::vector<char> bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    constexpr char kClusterId[] = {'\x1F', '\x43', '\xB6', '\x75'};
+    std::uint32_t firstMs = 0;
+    int seen = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), std::begin(kClusterId),
+                                                    std::end(kClusterId))) != bytes.end();
+         ++at) {
+        auto time = static_cast<std::size_t>(at - bytes.begin()) + 4;
+        time += static_cast<std::size_t>(std::countl_zero(byte(time))) + 1;  // the size's bytes
+        if (time + 6 > bytes.size() || byte(time) != 0xE7 || byte(time + 1) != 0x84) {
+            continue;  // not a cluster with a four-byte time first
+        }
+        std::uint32_t ms = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            ms = ms << 8 | byte(time + 2 + i);
+        }
+        if (seen == 0) {
+            firstMs = ms;
+        }
+        if (seen++ == cluster) {
+            const std::uint32_t moved = ms + laterMs;
+            for (std::size_t i = 0; i < 4; ++i) {
+                bytes[time + 2 + i] = static_cast<char>(moved >> (8 * (3 - i)));
+            }
+            std::ofstream(file, std::ios::binary)
+                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            return (ms - firstMs) / 1000.0;
+        }
+    }
+    ADD_FAILURE() << "no cluster " << cluster << " with a four-byte time in " << file;
+    return 0.0;
+}
+
+// A packet time stamp that leaps hours ahead, past the duration limit, is
+// no skipped packet: the audio ends before it, as in a file cut there, with
+// the one line that says where and why; the render succeeds, and its
+// sound is the audio before the leap.
+TEST(DamagedTime, AStampPastTheLimitEndsTheAudioThereWithOneLine) {
+    ScratchFolder folder;
+    const std::filesystem::path file = folder.path() / "leap.mka";
+    // Clusters' times 20,000 s on, so that each takes four bytes and one
+    // five hours later fits in place; ffmpeg starts the audio at 0 all the
+    // same. No CRC elements, which would come before the time.
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, "libvorbis",
+                                         {"-output_ts_offset", "20000", "-write_crc32", "0"}));
+    const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
+    constexpr std::uint32_t kFiveHoursMs = 5 * 3600 * 1000;
+    const double leapAt = MoveClusterLater(file, 1, kFiveHoursMs);
+    ASSERT_GT(leapAt, 1.0);
+    ASSERT_LT(leapAt, kSweepSeconds - 1.0);
+
+    const std::filesystem::path video = folder.path() / "leap.mp4";
+    const ProgramResult result =
+        RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
+                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // "morvane: FILE: decoding stopped at 4.982 s: a packet time stamp
+    // leaps to 18004.982 s, past the limit of 4 hours; using the audio up
+    // to there"
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1U) << result.err;
+    const std::string prefix = "morvane: " + file.string() + ": decoding stopped at ";
+    ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(", past the limit of 4 hours; using the audio up to there"))
+        << lines[0];
+    double stopped = 0.0;
+    double leapTo = 0.0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str() + prefix.size(),
+                          "%lf s: a packet time stamp leaps to %lf s", &stopped, &leapTo),
+              2)
+        << lines[0];
+    EXPECT_NEAR(stopped, leapAt, 0.05) << lines[0];
+    EXPECT_NEAR(leapTo, leapAt + 5 * 3600, 0.05) << lines[0];
+
+    // The picture and the sound end there, and the sound is the audio
+    // before the leap.
+    const ProgramResult probe = RunProgram(
+        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
+    EXPECT_NEAR(std::stod(probe.out), stopped * 10, 1.0);
+    const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
+    EXPECT_NEAR(static_cast<double>(sound.size() / 2), stopped * 44100, 1100.0);
+    double error = 0.0;
+    double signal = 0.0;
+    const auto end = static_cast<std::size_t>((stopped - 0.1) * 44100);
+    ASSERT_LE(2 * end, std::min(sound.size(), whole.size()));
+    for (std::size_t i = 0; i < 2 * end; ++i) {
+        error += std::pow(sound[i] - whole[i], 2);
+        signal += std::pow(whole[i], 2);
+    }
+    EXPECT_LT(std::sqrt(error / signal), 0.2) << "the sound before the leap differs";
+}
 
 struct NoFfmpegCase {
     const char* name;
