@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -149,12 +150,18 @@ std::size_t Mp3FrameAt(const std::vector<char>& bytes, std::size_t from) {
     return at;
 }
 
+std::vector<char> BytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Rewrite(const std::filesystem::path& file, const std::vector<char>& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void DamageAt(const std::filesystem::path& file, double fraction, Damage damage) {
-    std::vector<char> bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<char> bytes = BytesOf(file);
     auto at = static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction);
     switch (damage) {
         case Damage::FlipOneByte:
@@ -177,8 +184,7 @@ void DamageAt(const std::filesystem::path& file, double fraction, Damage damage)
             }
             break;
     }
-    std::ofstream(file, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Rewrite(file, bytes);
 }
 
 struct DamagedFrameCase {
@@ -278,18 +284,20 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
     [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
 
-// The time stamp of a Matroska cluster (the time of the blocks it holds,
-// in milliseconds, in a four-byte element right after the cluster's
-// size) moved `laterMs` later: one stretch of packets whose stamps lie far
-// ahead of the rest, as a damaged time can put them. The time the
-// cluster had, in seconds from the first one's; the test fails when the
-// file has no such cluster.
-double MoveClusterLater(const std::filesystem::path& file, int cluster, std::uint32_t laterMs) {
-    std::vector<char> bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+// Where a test moved a packet's time stamp: the time it had and the one
+// it has now, in seconds from the start.
+struct Leap {
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The time of Matroska's second cluster (the time of the blocks it holds, in
+// milliseconds, in a four-byte element right after the cluster's size)
+// moved five hours on: a stretch of packets whose stamps lie far ahead of
+// the rest. The file is written so that the element is there (below).
+Leap ClusterFiveHoursOn(const std::filesystem::path& file) {
+    constexpr std::uint32_t kLaterMs = 5 * 3600 * 1000;
+    std::vector<char> bytes = BytesOf(file);
     const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     constexpr char kClusterId[] = {'\x1F', '\x43', '\xB6', '\x75'};
     std::uint32_t firstMs = 0;
@@ -306,40 +314,121 @@ double MoveClusterLater(const std::filesystem::path& file, int cluster, std::uin
         for (std::size_t i = 0; i < 4; ++i) {
             ms = ms << 8 | byte(time + 2 + i);
         }
-        if (seen == 0) {
+        if (seen++ == 0) {
             firstMs = ms;
+            continue;
         }
-        if (seen++ == cluster) {
-            const std::uint32_t moved = ms + laterMs;
-            for (std::size_t i = 0; i < 4; ++i) {
-                bytes[time + 2 + i] = static_cast<char>(moved >> (8 * (3 - i)));
-            }
-            std::ofstream(file, std::ios::binary)
-                .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            return (ms - firstMs) / 1000.0;
+        const std::uint32_t moved = ms + kLaterMs;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[time + 2 + i] = static_cast<char>(moved >> (8 * (3 - i)));
         }
+        Rewrite(file, bytes);
+        const double from = (ms - firstMs) / 1000.0;
+        return {from, from + kLaterMs / 1000.0};
     }
-    ADD_FAILURE() << "no cluster " << cluster << " with a four-byte time in " << file;
-    return 0.0;
+    ADD_FAILURE() << "no second cluster with a four-byte time in " << file;
+    return {};
 }
 
-// A packet time stamp that leaps hours ahead, past the duration limit, is
-// no skipped packet: the audio ends before it, as in a file cut there, with
-// the one line that says where and why; the render succeeds, and its
-// sound is the audio before the leap.
-TEST(DamagedTime, AStampPastTheLimitEndsTheAudioThereWithOneLine) {
+std::uint8_t FlacCrc8(std::span<const char> bytes) {
+    std::uint8_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<std::uint8_t>((crc & 0x80U) != 0 ? (crc << 1) ^ 0x07U : crc << 1);
+        }
+    }
+    return crc;
+}
+
+std::uint16_t FlacCrc16(std::span<const char> bytes) {
+    std::uint16_t crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc =
+                static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1) ^ 0x8005U : crc << 1);
+        }
+    }
+    return crc;
+}
+
+// The frame number of the FLAC frame in the middle of a file that ffmpeg
+// wrote (4608 frames a block, 44.1 kHz, a frame number of one byte) moved
+// to three hours, its header's and frame's checksums made good again: a
+// frame whose stamp lies far past the 12 s the file states.
+Leap FlacFrameAtThreeHours(const std::filesystem::path& file) {
+    constexpr std::uint32_t kBlock = 4608;
+    constexpr std::uint32_t kNumber = 3 * 3600 * 44100 / kBlock;  // 103359
+    std::vector<char> bytes = BytesOf(file);
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // A header: sync 0xFFF8, the codes of the block size (5: 4608) and the
+    // rate, the channels', the frame number (one byte below 128), its
+    // checksum.
+    const auto header = [&](std::size_t at) {
+        return at + 5 < bytes.size() && byte(at) == 0xFF && byte(at + 1) == 0xF8 &&
+               (byte(at + 2) >> 4) == 5 && byte(at + 4) < 0x80 &&
+               FlacCrc8(std::span(bytes).subspan(at, 5)) == byte(at + 5);
+    };
+    std::size_t at = bytes.size() / 2;
+    while (at < bytes.size() && !header(at)) {
+        ++at;
+    }
+    std::size_t end = at + 6;
+    while (end < bytes.size() && !header(end)) {
+        ++end;
+    }
+    if (end >= bytes.size()) {
+        ADD_FAILURE() << "no whole frame in the second half of " << file;
+        return {};
+    }
+    const double from = byte(at + 4) * double{kBlock} / 44100;
+    // The number in four bytes of UTF-8's scheme: 11110xxx 10xxxxxx x 3.
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    std::vector<char> frame(first, first + 4);
+    frame.push_back(static_cast<char>(0xF0U | (kNumber >> 18)));
+    for (const int shift : {12, 6, 0}) {
+        frame.push_back(static_cast<char>(0x80U | ((kNumber >> shift) & 0x3FU)));
+    }
+    frame.push_back(static_cast<char>(FlacCrc8(frame)));
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+    frame.insert(frame.end(), first + 6, last - 2);
+    const std::uint16_t crc = FlacCrc16(frame);
+    frame.push_back(static_cast<char>(crc >> 8));
+    frame.push_back(static_cast<char>(crc & 0xFFU));
+    bytes.insert(bytes.erase(first, last), frame.begin(), frame.end());
+    Rewrite(file, bytes);
+    return {from, kNumber * double{kBlock} / 44100};
+}
+
+struct LeapCase {
+    const char* name;
+    const char* extension;
+    const char* codec;
+    std::vector<std::string> options;  // ffmpeg's, for the file before its stamp moves
+    Leap (*move)(const std::filesystem::path&);
+    const char* past;  // what the line says the stamp is past
+};
+
+void PrintTo(const LeapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedTime : public ::testing::TestWithParam<LeapCase> {};
+
+// A packet time stamp that leaps far ahead, past the duration limit or the
+// length the file states, is no skipped packet: the audio ends before it,
+// as in a file cut there, with the one line that says where and why; the
+// render succeeds, and its sound is the audio before the leap.
+TEST_P(DamagedTime, AStampFarAheadEndsTheAudioThereWithOneLine) {
+    const LeapCase& c = GetParam();
     ScratchFolder folder;
-    const std::filesystem::path file = folder.path() / "leap.mka";
-    // Clusters' times 20,000 s on, so that each takes four bytes and one
-    // five hours later fits in place; ffmpeg starts the audio at 0 all the
-    // same. No CRC elements, which would come before the time.
-    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, "libvorbis",
-                                         {"-output_ts_offset", "20000", "-write_crc32", "0"}));
+    const std::filesystem::path file = folder.path() / (std::string("leap") + c.extension);
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec, c.options));
     const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
-    constexpr std::uint32_t kFiveHoursMs = 5 * 3600 * 1000;
-    const double leapAt = MoveClusterLater(file, 1, kFiveHoursMs);
-    ASSERT_GT(leapAt, 1.0);
-    ASSERT_LT(leapAt, kSweepSeconds - 1.0);
+    const Leap leap = c.move(file);
+    ASSERT_GT(leap.from, 1.0);
+    ASSERT_LT(leap.from, kSweepSeconds - 1.0);
 
     const std::filesystem::path video = folder.path() / "leap.mp4";
     const ProgramResult result =
@@ -348,21 +437,22 @@ TEST(DamagedTime, AStampPastTheLimitEndsTheAudioThereWithOneLine) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // "morvane: FILE: decoding stopped at 4.982 s: a packet time stamp
     // leaps to 18004.982 s, past the limit of 4 hours; using the audio up
-    // to there"
+    // to there"; with "of the 12.000 s the file states" after the first
+    // time where the file states it.
     const std::vector<std::string> lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 1U) << result.err;
     const std::string prefix = "morvane: " + file.string() + ": decoding stopped at ";
     ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
-    EXPECT_TRUE(lines[0].ends_with(", past the limit of 4 hours; using the audio up to there"))
+    EXPECT_TRUE(
+        lines[0].ends_with(std::string(", past ") + c.past + "; using the audio up to there"))
         << lines[0];
-    double stopped = 0.0;
-    double leapTo = 0.0;
-    ASSERT_EQ(std::sscanf(lines[0].c_str() + prefix.size(),
-                          "%lf s: a packet time stamp leaps to %lf s", &stopped, &leapTo),
-              2)
-        << lines[0];
-    EXPECT_NEAR(stopped, leapAt, 0.05) << lines[0];
-    EXPECT_NEAR(leapTo, leapAt + 5 * 3600, 0.05) << lines[0];
+    const std::string leapText = "a packet time stamp leaps to ";
+    const std::size_t leapAt = lines[0].find(leapText);
+    ASSERT_NE(leapAt, std::string::npos) << lines[0];
+    const double stopped = std::stod(lines[0].substr(prefix.size()));
+    const double leapTo = std::stod(lines[0].substr(leapAt + leapText.size()));
+    EXPECT_NEAR(stopped, leap.from, 0.05) << lines[0];
+    EXPECT_NEAR(leapTo, leap.to, 0.05) << lines[0];
 
     // The picture and the sound end there, and the sound is the audio
     // before the leap.
@@ -382,6 +472,27 @@ TEST(DamagedTime, AStampPastTheLimitEndsTheAudioThereWithOneLine) {
     }
     EXPECT_LT(std::sqrt(error / signal), 0.2) << "the sound before the leap differs";
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTime,
+                         ::testing::Values(
+                             // Clusters' times 20,000 s on, so that each takes four bytes and one
+                             // five hours later fits in place; ffmpeg starts the audio at 0 all
+                             // the same. No checksum elements, which would come before the time.
+                             LeapCase{"MatroskaClusterPastTheLimit",
+                                      ".mka",
+                                      "libvorbis",
+                                      {"-output_ts_offset", "20000", "-write_crc32", "0"},
+                                      ClusterFiveHoursOn,
+                                      "the limit of 4 hours"},
+                             LeapCase{"FlacFramePastItsLength",
+                                      ".flac",
+                                      "flac",
+                                      {},
+                                      FlacFrameAtThreeHours,
+                                      "the file's end"}),
+                         [](const ::testing::TestParamInfo<LeapCase>& param) {
+                             return param.param.name;
+                         });
 
 struct NoFfmpegCase {
     const char* name;
