@@ -330,24 +330,16 @@ Leap ClusterFiveHoursOn(const std::filesystem::path& file) {
     return {};
 }
 
-std::uint8_t FlacCrc8(std::span<const char> bytes) {
-    std::uint8_t crc = 0;
+// FLAC's checksums, most significant bit first from 0: of a frame's
+// header in 8 bits (polynomial 0x07), of the whole frame in 16 (0x8005).
+unsigned FlacCrc(std::span<const char> bytes, int bits, unsigned polynomial) {
+    const unsigned top = 1U << (bits - 1);
+    const unsigned mask = (top << 1) - 1;
+    unsigned crc = 0;
     for (const char c : bytes) {
-        crc ^= static_cast<std::uint8_t>(c);
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(c)) << (bits - 8);
         for (int bit = 0; bit < 8; ++bit) {
-            crc = static_cast<std::uint8_t>((crc & 0x80U) != 0 ? (crc << 1) ^ 0x07U : crc << 1);
-        }
-    }
-    return crc;
-}
-
-std::uint16_t FlacCrc16(std::span<const char> bytes) {
-    std::uint16_t crc = 0;
-    for (const char c : bytes) {
-        crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(c) << 8);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc =
-                static_cast<std::uint16_t>((crc & 0x8000U) != 0 ? (crc << 1) ^ 0x8005U : crc << 1);
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
         }
     }
     return crc;
@@ -368,7 +360,7 @@ Leap FlacFrameAtThreeHours(const std::filesystem::path& file) {
     const auto header = [&](std::size_t at) {
         return at + 5 < bytes.size() && byte(at) == 0xFF && byte(at + 1) == 0xF8 &&
                (byte(at + 2) >> 4) == 5 && byte(at + 4) < 0x80 &&
-               FlacCrc8(std::span(bytes).subspan(at, 5)) == byte(at + 5);
+               FlacCrc(std::span(bytes).subspan(at, 5), 8, 0x07) == byte(at + 5);
     };
     std::size_t at = bytes.size() / 2;
     while (at < bytes.size() && !header(at)) {
@@ -390,10 +382,10 @@ Leap FlacFrameAtThreeHours(const std::filesystem::path& file) {
     for (const int shift : {12, 6, 0}) {
         frame.push_back(static_cast<char>(0x80U | ((kNumber >> shift) & 0x3FU)));
     }
-    frame.push_back(static_cast<char>(FlacCrc8(frame)));
+    frame.push_back(static_cast<char>(FlacCrc(frame, 8, 0x07)));
     const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
     frame.insert(frame.end(), first + 6, last - 2);
-    const std::uint16_t crc = FlacCrc16(frame);
+    const unsigned crc = FlacCrc(frame, 16, 0x8005);
     frame.push_back(static_cast<char>(crc >> 8));
     frame.push_back(static_cast<char>(crc & 0xFFU));
     bytes.insert(bytes.erase(first, last), frame.begin(), frame.end());
