@@ -47,6 +47,22 @@ std::vector<float> SoundOf(const std::filesystem::path& video) {
     return samples;
 }
 
+// The number of pictures in a video, as ffprobe counts them, and its line's end.
+std::string PictureFrames(const std::filesystem::path& video) {
+    return RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                       "file:" + video.string()})
+        .out;
+}
+
+// A small, fast render of file into video, ten pictures a second.
+ProgramResult RenderAtTenFps(const std::filesystem::path& file,
+                             const std::filesystem::path& video) {
+    return RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
+                       kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast",
+                       "-q"});
+}
+
 struct DamageCase {
     const char* name;
     const char* extension;
@@ -103,12 +119,9 @@ TEST_P(DamagedInput, RendersWhatDecodesWithOneWarningAndTheSameSound) {
     }
     EXPECT_LT(std::sqrt(error / signal), 0.05) << "relative error of the sound";
     // And the picture covers it: 30 frames a second of what decoded.
-    const ProgramResult probe = RunProgram(
-        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
-    EXPECT_EQ(probe.out, std::to_string(static_cast<std::int64_t>(
-                             std::ceil(static_cast<double>(decoded.frames()) * 30 / 44100))) +
-                             "\n");
+    EXPECT_EQ(PictureFrames(video), std::to_string(static_cast<std::int64_t>(std::ceil(
+                                        static_cast<double>(decoded.frames()) * 30 / 44100))) +
+                                        "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -227,9 +240,7 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     DamageAt(file, c.fraction, c.damage);
 
     const std::filesystem::path video = folder.path() / "damaged.mp4";
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
+    const ProgramResult result = RenderAtTenFps(file, video);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.err);
     if (c.skipsFrames) {
@@ -250,10 +261,7 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     }
 
     // The picture and the sound last as long as the file.
-    const ProgramResult probe = RunProgram(
-        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
-    EXPECT_NEAR(std::stod(probe.out), kSeconds * 10, 1.0);
+    EXPECT_NEAR(std::stod(PictureFrames(video)), kSeconds * 10, 1.0);
     const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
     EXPECT_NEAR(static_cast<double>(sound.size() / 2), static_cast<double>(whole.size() / 2),
                 1100.0);
@@ -423,9 +431,7 @@ TEST_P(DamagedTime, AStampFarAheadEndsTheAudioThereWithOneLine) {
     ASSERT_LT(leap.from, kSweepSeconds - 1.0);
 
     const std::filesystem::path video = folder.path() / "leap.mp4";
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
+    const ProgramResult result = RenderAtTenFps(file, video);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // "morvane: FILE: decoding stopped at 4.982 s: a packet time stamp
     // leaps to 18004.982 s, past the limit of 4 hours; using the audio up
@@ -448,10 +454,7 @@ TEST_P(DamagedTime, AStampFarAheadEndsTheAudioThereWithOneLine) {
 
     // The picture and the sound end there, and the sound is the audio
     // before the leap.
-    const ProgramResult probe = RunProgram(
-        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
-    EXPECT_NEAR(std::stod(probe.out), stopped * 10, 1.0);
+    EXPECT_NEAR(std::stod(PictureFrames(video)), stopped * 10, 1.0);
     const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
     EXPECT_NEAR(static_cast<double>(sound.size() / 2), stopped * 44100, 1100.0);
     double error = 0.0;
