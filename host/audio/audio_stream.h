@@ -10,9 +10,9 @@
 // short, an MP3 cut in the middle of a frame, a decoding error that the
 // decoder cannot get past or a time stamp that leaps past the file's end
 // give the audio that decoded up to there and a line for the user
-// (earlyEnd()), never an error; damaged stretches that
-// the decoder skipped, kept as silence, get a line of their own
-// (damage()). A file that gives no sample at all is an error.
+// (earlyEnd()), never an error; damaged stretches that the decoder
+// skipped, kept as silence, get a line of their own (damage()). A file
+// that gives no sample at all is an error.
 #ifndef MORVANE_HOST_AUDIO_AUDIO_STREAM_H
 #define MORVANE_HOST_AUDIO_AUDIO_STREAM_H
 
