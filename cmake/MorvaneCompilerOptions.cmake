@@ -44,6 +44,14 @@ endfunction()
 add_library(morvane_module_flags INTERFACE)
 target_compile_options(morvane_module_flags INTERFACE
   -fno-exceptions -fno-rtti -fvisibility=hidden -fvisibility-inlines-hidden -fno-math-errno)
+# In WebAssembly, 128-bit SIMD (render/ walks a line's two ends and
+# converts points to pixels in vector lanes there) and link-time
+# optimisation: the page's Render takes 1.45 times native without them,
+# 1.06 with (docs/web.md, "Speed"). Lanes of doubles are IEEE doubles, and
+# without FMA or reassociation the pixels stay the native module's.
+if(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  target_compile_options(morvane_module_flags INTERFACE -msimd128 -flto)
+endif()
 
 # What code that calls the module's classes with virtual functions (the
 # shapes and cameras of geometry/) needs: the sanitizers' vptr check looks

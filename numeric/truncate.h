@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace morvane {
 
 constexpr std::int32_t TruncateToInt32(double value) noexcept {
@@ -41,6 +45,22 @@ constexpr std::int32_t TruncateToInt32(double value) noexcept {
 constexpr std::int32_t TruncateWithinInt32(double value) noexcept {
     return static_cast<std::int32_t>(value);
 }
+
+#if defined(__wasm_simd128__)
+// TruncateWithinInt32 of both lanes of a vector of two doubles, in
+// WebAssembly, into 32-bit lanes 0 and 1 of the result (lanes 2 and 3 hold
+// copies). Its compiler converts a vector one lane at a time, with range
+// tests, and a browser makes each of those several instructions more; this
+// takes three instructions for both lanes. Truncated, a lane holds an
+// integer t with |t| < 2^31; t + 1.5 * 2^52 lies in [2^52, 2^53), where
+// doubles are the integers, so the sum is exact, and its 52 bits of
+// mantissa hold 2^51 + t, whose low 32 bits are t in two's complement.
+inline v128_t TruncateWithinInt32Lanes(v128_t values) noexcept {
+    const v128_t placed =
+        wasm_f64x2_add(wasm_f64x2_trunc(values), wasm_f64x2_splat(6755399441055744.0));
+    return wasm_i32x4_shuffle(placed, placed, 0, 2, 0, 2);
+}
+#endif
 
 }  // namespace morvane
 

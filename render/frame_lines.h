@@ -33,8 +33,10 @@ class FrameLines {
     // less): then no line can write anything.
     bool HasPixels() const { return width_ > 0 && height_ > 0; }
 
-    void operator()(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                    std::uint32_t colour) const {
+    // Always inlined into the frame's loops: Clang left it out of line for
+    // WebAssembly, where a browser's call costs the page's Render some 5%.
+    [[gnu::always_inline]] void operator()(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                           std::int32_t y1, std::uint32_t colour) const {
         if (shortcut_ && Inside(x0, y0) && Inside(x1, y1)) {
             DrawInside(x0, y0, x1, y1, colour);
         } else if (!BeyondOneEdge(x0, y0, x1, y1, width_, height_)) {
@@ -61,9 +63,13 @@ class FrameLines {
     void DrawInside(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                     std::uint32_t colour) const {
         const InsideLine line = OrientInside(x0, y0, x1, y1, pitch_);
+#if defined(__wasm_simd128__)
+        WalkBothEndsInLanes(line, pixels_, colour);
+#else
         std::uint32_t* const pixels = pixels_;
         const auto plot = [pixels, colour](std::ptrdiff_t at) { pixels[at] = colour; };
         WalkBothEnds(line, plot);
+#endif
     }
 
     std::uint32_t* pixels_;

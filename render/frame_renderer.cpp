@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "numeric/portable_math.h"
 #include "numeric/truncate.h"
 #include "render/frame_lines.h"
@@ -92,16 +96,43 @@ bool WithinPlainRange(const ScreenPoint (&points)[kCount], double s) {
            odd[1] < kPlainRange;
 }
 
+#if defined(__wasm_simd128__)
+// The plain loop of ToPixels in WebAssembly, two points at a time: their x
+// and their y each in the two lanes of one vector.
+template <std::size_t kCount>
+void ToPixelsInLanes(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWidth,
+                     std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
+    static_assert(kCount % 2 == 0);
+    const v128_t scale = wasm_f64x2_splat(s);
+    const v128_t centreX = wasm_i32x4_splat(halfWidth);
+    const v128_t centreY = wasm_i32x4_splat(halfHeight);
+    for (std::size_t i = 0; i < kCount; i += 2) {
+        const v128_t first = wasm_v128_load(&points[i]);
+        const v128_t second = wasm_v128_load(&points[i + 1]);
+        const v128_t x = wasm_f64x2_mul(wasm_i64x2_shuffle(first, second, 0, 2), scale);
+        const v128_t y = wasm_f64x2_mul(wasm_i64x2_shuffle(first, second, 1, 3), scale);
+        wasm_v128_store64_lane(&pixels.x[i], wasm_i32x4_add(TruncateWithinInt32Lanes(x), centreX),
+                               0);
+        wasm_v128_store64_lane(&pixels.y[i], wasm_i32x4_add(TruncateWithinInt32Lanes(y), centreY),
+                               0);
+    }
+}
+#endif
+
 // Every frame but those drawn billions of pixels large takes the plain
 // loop, which has no branch and becomes vector instructions.
 template <std::size_t kCount>
 void ToPixels(const ScreenPoint (&points)[kCount], double s, std::int32_t halfWidth,
               std::int32_t halfHeight, PixelPoints<kCount>& pixels) {
     if (WithinPlainRange(points, s)) {
+#if defined(__wasm_simd128__)
+        ToPixelsInLanes(points, s, halfWidth, halfHeight, pixels);
+#else
         for (std::size_t i = 0; i < kCount; ++i) {
             pixels.x[i] = TruncateWithinInt32(points[i].x * s) + halfWidth;
             pixels.y[i] = TruncateWithinInt32(points[i].y * s) + halfHeight;
         }
+#endif
         return;
     }
     for (std::size_t i = 0; i < kCount; ++i) {

@@ -44,6 +44,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace morvane {
 
 // Clipped lines (WalkLine, for DrawLine) of at least twice this many steps
@@ -273,6 +277,50 @@ inline void WalkBothEnds(const InsideLine& line, Plot& plot) {
         plot(fromEnd);
     }
 }
+
+#if defined(__wasm_simd128__)
+// WalkBothEnds in WebAssembly, with `colour` stored at every step: the two
+// walks as two lanes of one vector, each taking the step of the rule
+// (StepRule), lane 0 from (x0, y0), lane 1 from (x1, y1) by the negated
+// strides. A browser's compiler has fewer registers for WebAssembly than a
+// native compiler has: the two walks' remainders, offsets and strides as
+// scalars do not fit, and some of them go through memory at every step,
+// which makes each step wait longer; in vector registers they all fit.
+// The lanes hold byte addresses rather than word offsets, so that a store
+// takes no address arithmetic of its own. Everything is computed modulo
+// 2^32, as the lanes add (and as the addresses of the 32-bit memory are):
+// every address the walk reaches is a pixel of the line.
+inline void WalkBothEndsInLanes(const InsideLine& line, std::uint32_t* pixels,
+                                std::uint32_t colour) {
+    const auto lane = [](std::ptrdiff_t value) { return static_cast<std::uint32_t>(value); };
+    const auto bytes = [&](std::ptrdiff_t words) { return lane(words) * sizeof(std::uint32_t); };
+    const auto base = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pixels));
+    const std::uint32_t diagonal = bytes(line.majorStep) + bytes(line.minorStep);
+    const std::uint32_t minor = bytes(line.minorStep);
+    const v128_t d = wasm_u32x4_splat(lane(line.d));
+    const v128_t carryAt = wasm_u32x4_splat(lane(line.d) - lane(line.n));
+    const v128_t diagonalStep = wasm_u32x4_make(diagonal, 0u - diagonal, 0, 0);
+    const v128_t minorStep = wasm_u32x4_make(minor, 0u - minor, 0, 0);
+    v128_t remainder =
+        wasm_u32x4_make(lane(line.remainder), lane(line.n - 1 - line.remainder), 0, 0);
+    v128_t address =
+        wasm_u32x4_make(base + bytes(line.startOffset), base + bytes(line.endOffset), 0, 0);
+    const auto plot = [colour](v128_t at) {
+        *reinterpret_cast<std::uint32_t*>(std::uintptr_t{wasm_u32x4_extract_lane(at, 0)}) = colour;
+        *reinterpret_cast<std::uint32_t*>(std::uintptr_t{wasm_u32x4_extract_lane(at, 1)}) = colour;
+    };
+    plot(address);
+    for (ShortStep k = line.n >> 1; k > 0; --k) {
+        const v128_t carried = wasm_i32x4_add(remainder, carryAt);
+        remainder = wasm_u32x4_min(carried, wasm_i32x4_add(remainder, d));
+        // All ones in a lane whose step does not carry (carried < 0), else 0.
+        const v128_t stays = wasm_i32x4_shr(carried, 31);
+        address =
+            wasm_i32x4_add(address, wasm_i32x4_sub(diagonalStep, wasm_v128_and(minorStep, stays)));
+        plot(address);
+    }
+}
+#endif
 
 }  // namespace morvane
 

@@ -12,6 +12,7 @@ import { FrameView } from "./frame-view.js";
 import { loadMorvaneModule } from "./morvane-loader.js";
 import { download, Recording, snapshot } from "./recorder.js";
 import { SettingsPanel } from "./settings-panel.js";
+import { AddressBytes, FileBytes } from "./song-bytes.js";
 import { clock } from "./time-text.js";
 
 const $ = (id) => document.getElementById(id);
@@ -182,9 +183,14 @@ function resetPosition() {
   $("seek").setAttribute("aria-valuetext", "0:00 of 0:00");
 }
 
+// The counts of calls and frames are the current source's: none without one.
 function stopSource() {
   if (state.source) state.source.close();
   state.source = null;
+  state.calls = 0;
+  state.drawnCalls = 0;
+  state.displayFrames = 0;
+  state.frameTimes = [];
   $("play").disabled = true;
   $("seek").disabled = true;
   $("play").textContent = "Play";
@@ -195,10 +201,6 @@ function stopSource() {
 function beginSource(source, description) {
   stopSource();
   state.source = source;
-  state.calls = 0;
-  state.drawnCalls = 0;
-  state.displayFrames = 0;
-  state.frameTimes = [];
   analysis.configure(analysisOptions);
   analysis.startCalls();
   document.body.classList.add("loaded");
@@ -206,19 +208,21 @@ function beginSource(source, description) {
   $("source").textContent = description;
 }
 
-async function playFile(file) {
+// Plays a song from a file (FileBytes) or an address: openBytes() resolves
+// to its bytes (song-bytes.js).
+async function playSong(name, openBytes) {
   clearError();
   stopSource();
-  $("source").textContent = `${file.name}: opening…`;
+  $("source").textContent = `${name}: opening…`;
   try {
-    const player = await FilePlayer.open(file, sound, analysis, {
+    const player = await FilePlayer.open(await openBytes(), sound, analysis, {
       latencyMs: Number($("latency").value) || 0,
       onProblem: (text) => {
         showError(text);
         requestFrame();
       },
     });
-    beginSource(player, `${file.name}: ${player.how}`);
+    beginSource(player, `${player.name}: ${player.how}`);
     $("seek").max = String(Math.floor(player.seconds));
     $("seek").disabled = false;
     player.element.addEventListener("timeupdate", showPosition);
@@ -227,9 +231,13 @@ async function playFile(file) {
     requestFrame();
   } catch (error) {
     stopSource();
-    if (error.name === "NotAllowedError") showError(`${file.name}: the browser wants a click on the page before it plays sound`);
-    else showError(error instanceof AudioFileError ? error.message : `${file.name}: ${error.message}`);
+    if (error.name === "NotAllowedError") showError(`${name}: the browser wants a click on the page before it plays sound`);
+    else showError(error instanceof AudioFileError ? error.message : `${name}: ${error.message}`);
   }
+}
+
+function playFile(file) {
+  return playSong(file.name, () => new FileBytes(file));
 }
 
 async function openLive(kind, options = {}) {
@@ -404,28 +412,13 @@ function wireControls() {
 // from the start; &loop plays it again and again), or ?overlay&input=microphone
 // (&device=ID: a device by its deviceId, or a part of its name).
 async function startOverlay() {
-  const fileUrl = query.get("file");
-  if (fileUrl) {
-    const response = await fetch(fileUrl).catch((error) => ({ ok: false, statusText: error.message }));
-    if (!response.ok) {
-      showError(`${fileUrl}: cannot be loaded (${response.status ?? ""} ${response.statusText})`.replace("( ", "("));
-      return;
-    }
-    const name = decodeURIComponent(new URL(fileUrl, location.href).pathname.split("/").pop() || "song");
-    await playFile(new File([await response.blob()], name));
+  const address = query.get("file");
+  if (address) {
+    await playSong(address, () => AddressBytes.open(address));
     if (query.has("loop") && state.source instanceof FilePlayer) state.source.element.loop = true;
     return;
   }
-  if (query.get("input") === "microphone") {
-    const wanted = query.get("device");
-    let deviceId;
-    if (wanted) {
-      const devices = await navigator.mediaDevices.enumerateDevices();
-      const found = devices.find((item) => item.kind === "audioinput" && (item.deviceId === wanted || item.label.includes(wanted)));
-      deviceId = found?.deviceId ?? wanted;
-    }
-    await openLive("microphone", { deviceId });
-  }
+  if (query.get("input") === "microphone") await openLive("microphone", { device: query.get("device") });
 }
 
 // Frame n of a run at `fps` frames per second (a whole number) stands at
@@ -440,14 +433,15 @@ async function sha256(bytes) {
   return [...digest].map((byte) => byte.toString(16).padStart(2, "0")).join("");
 }
 
-// Holds the whole of a short WAV file's samples (for stepping through it).
-async function holdWholeWav(player) {
+// Holds the whole of a short WAV file's samples, from its bytes (FileBytes
+// or AddressBytes), for stepping through it.
+async function holdWholeWav(bytes) {
   const { frames, dataOffset, blockAlign } = analysis.wav;
   const piece = 1 << 18;
   for (let first = 0; first < frames; first += piece) {
     const count = Math.min(piece, frames - first);
     const from = dataOffset + first * blockAlign;
-    analysis.wavStore(first, new Uint8Array(await player.file.slice(from, from + count * blockAlign).arrayBuffer()));
+    analysis.wavStore(first, await bytes.read(from, from + count * blockAlign));
   }
 }
 
@@ -462,7 +456,7 @@ const automation = {
     if (!(player instanceof FilePlayer) || !player.window) throw new Error("stepping needs a WAV file read by the page");
     state.stepping = true;
     player.pause();
-    await holdWholeWav(player);
+    await holdWholeWav(player.bytes);
     const fresh = await loadMorvaneModule(wasm);
     fresh.initialize();
     fresh.openSettings(state.settingsText);
@@ -501,7 +495,9 @@ const automation = {
     new Uint32Array(fresh.memory.buffer, start, width * height).fill(0xff000000);
     const demo = demoFile();
     analysis.wavOpen(new Uint8Array(await demo.slice(0, 1 << 16).arrayBuffer()), demo.size);
-    await holdWholeWav({ file: demo });
+    const demoBytes = new FileBytes(demo);
+    await holdWholeWav(demoBytes);
+    demoBytes.release();
     const dataAt = (n) => start + pixelBytes + n * FRAME_DATA_BYTES;
     for (let n = 0; n < frames; ++n) {
       new Uint8Array(fresh.memory.buffer, dataAt(n), FRAME_DATA_BYTES).set(analysis.frameAt(framePosition(n % 1200, 60)));

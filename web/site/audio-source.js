@@ -20,6 +20,9 @@ export const SEEK_SECONDS = 5;
 // The morvane host's limits: the longest audio, and a WAV file's channels and rates.
 export const LONGEST_SECONDS = 4 * 60 * 60;
 export const LIMITS_TEXT = "64 channels, 1000 to 768000 Hz, four hours";
+// A song that ends more than this short of its duration ended where its
+// decoder stopped (the element reports the position a few times a second).
+const ENDED_EARLY_SECONDS = 1;
 
 export class AudioFileError extends Error {}
 
@@ -66,8 +69,8 @@ const AHEAD = 8 * RATE;
 const CHUNK = 4 * RATE;
 
 class WavWindow {
-  constructor(file, analysis) {
-    this.file = file;
+  constructor(bytes, analysis) {
+    this.bytes = bytes;
     this.analysis = analysis;
     this.layout = analysis.wav;
     this.pending = null;
@@ -90,11 +93,10 @@ class WavWindow {
     const count = Math.min(CHUNK + (first < position ? position - first : 0), frames - first, 2 * CHUNK);
     if (count <= 0) return Promise.resolve();
     const from = dataOffset + first * blockAlign;
-    this.pending = this.file
-      .slice(from, from + count * blockAlign)
-      .arrayBuffer()
+    this.pending = this.bytes
+      .read(from, from + count * blockAlign)
       .then((bytes) => {
-        this.analysis.wavStore(first, new Uint8Array(bytes));
+        this.analysis.wavStore(first, bytes);
       })
       .finally(() => {
         this.pending = null;
@@ -116,16 +118,16 @@ function once(target, events) {
   });
 }
 
-// A song from a File (or Blob with a name): played by an audio element.
+// A song, from a file or an address (song-bytes.js): played by an audio
+// element.
 export class FilePlayer {
   // onProblem(text): a problem found while playing (the decoder stopped).
-  static async open(file, sound, analysis, { latencyMs = 0, onProblem = () => {} } = {}) {
-    const head = new Uint8Array(await file.slice(0, 1 << 20).arrayBuffer());
-    const status = analysis.wavOpen(head, file.size);
-    if (status === "beyond limits") throw new AudioFileError(`${file.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
-    if (status === "no samples") throw new AudioFileError(`${file.name}: no audio samples in the file`);
-    const exact = status === "read" && analysis.wav.rate === RATE;
-    const player = new FilePlayer(file, sound, analysis, exact, latencyMs, onProblem);
+  static async open(bytes, sound, analysis, { latencyMs = 0, onProblem = () => {} } = {}) {
+    const status = analysis.wavOpen(await bytes.head(), bytes.size);
+    if (status === "beyond limits") throw new AudioFileError(`${bytes.name}: beyond the morvane host's limits (${LIMITS_TEXT})`);
+    if (status === "no samples") throw new AudioFileError(`${bytes.name}: no audio samples in the file`);
+    const exact = status === "read" && analysis.wav.rate === RATE && bytes.ranges;
+    const player = new FilePlayer(bytes, sound, analysis, exact, latencyMs, onProblem);
     try {
       await player.load();
     } catch (error) {
@@ -135,26 +137,28 @@ export class FilePlayer {
     return player;
   }
 
-  constructor(file, sound, analysis, exact, latencyMs, onProblem) {
-    this.file = file;
-    this.name = file.name;
+  constructor(bytes, sound, analysis, exact, latencyMs, onProblem) {
+    this.bytes = bytes;
+    this.name = bytes.name;
     this.sound = sound;
     this.analysis = analysis;
     this.latencyMs = latencyMs;
     this.onProblem = onProblem;
-    this.window = exact ? new WavWindow(file, analysis) : null;
+    this.window = exact ? new WavWindow(bytes, analysis) : null;
     this.frames = exact ? analysis.wav.frames : 0;
     this.how = exact ? "WAV, read as the morvane host reads it" : "decoded by the browser at 44100 Hz";
     this.element = document.createElement("audio");
     this.element.preload = "auto";
-    this.url = URL.createObjectURL(file);
+    this.element.crossOrigin = "anonymous"; // a song from another site: its samples may be analysed
     this.tapAt = null; // the position of the next tapped sample
     this.problem = null;
+    this.reached = 0; // seconds: the furthest the song has played or been sent to
+    this.stoppedAt = null; // the sample where the decoder stopped, if it did
     analysis.clearSamples();
   }
 
   async load() {
-    this.element.src = this.url;
+    this.element.src = this.bytes.url;
     const event = await once(this.element, ["loadedmetadata", "error"]);
     if (event.type === "error") throw new AudioFileError(`${this.name}: not an audio file this browser can decode`);
     const seconds = this.element.duration;
@@ -169,13 +173,25 @@ export class FilePlayer {
       this.node.connect(this.tap);
       this.tap.connect(this.sound.speakers);
     }
-    this.element.addEventListener("error", () => this.decoderStopped());
+    // A decoder that stops either says so (Chromium: an error) or ends the
+    // song where it stopped, its position jumping to the end (Firefox).
+    this.element.addEventListener("error", () => this.decoderStopped(this.element.currentTime));
+    this.element.addEventListener("timeupdate", () => {
+      if (!this.element.ended) this.reached = this.element.currentTime;
+    });
+    this.element.addEventListener("seeking", () => {
+      this.reached = this.element.currentTime;
+      this.stoppedAt = null;
+    });
+    this.element.addEventListener("ended", () => {
+      if (this.element.duration - this.reached > ENDED_EARLY_SECONDS) this.decoderStopped(this.reached);
+    });
     for (const name of ["seeking", "pause", "play"]) this.element.addEventListener(name, () => (this.tapAt = null));
   }
 
-  decoderStopped() {
-    const at = clock(this.element.currentTime);
-    this.problem = `${this.name}: the browser's decoder stopped at ${at}; the audio up to there was played`;
+  decoderStopped(seconds) {
+    this.stoppedAt = Math.round(seconds * RATE);
+    this.problem = `${this.name}: the browser's decoder stopped at ${clock(seconds)}; the audio up to there was played`;
     this.onProblem(this.problem);
   }
 
@@ -201,10 +217,11 @@ export class FilePlayer {
     return this.element.ended || this.problem !== null;
   }
 
-  // The sample being heard: the element's position, less the latency.
+  // The sample being heard: the element's position, less the latency (and
+  // never past where the decoder stopped).
   position() {
     const heard = Math.round(this.element.currentTime * RATE) - Math.round((this.latencyMs * RATE) / 1000);
-    return Math.min(Math.max(heard, 0), this.frames || Infinity);
+    return Math.min(Math.max(heard, 0), this.stoppedAt ?? (this.frames || Infinity));
   }
 
   // Samples heard since the start: what the module's calls are due by.
@@ -253,20 +270,39 @@ export class FilePlayer {
     this.element.pause();
     this.element.removeAttribute("src");
     this.element.load(); // lets the media pipeline go of the file
-    URL.revokeObjectURL(this.url);
+    this.bytes.release();
     this.node?.disconnect();
     this.tap?.disconnect();
     this.analysis.clearSamples();
   }
 }
 
+// The id of the microphone whose id is `wanted` or whose name holds it
+// (`wanted` itself when there is none: the capture then finds no such
+// device). Some browsers (Firefox) name devices only to a page that may
+// capture, so the names are looked through again once a capture is allowed.
+async function microphoneId(wanted) {
+  const find = async () =>
+    (await navigator.mediaDevices.enumerateDevices()).find(
+      (item) => item.kind === "audioinput" && (item.deviceId === wanted || item.label.includes(wanted)),
+    );
+  let found = await find();
+  if (!found) {
+    const allowed = await navigator.mediaDevices.getUserMedia({ audio: true });
+    allowed.getTracks().forEach((track) => track.stop());
+    found = await find();
+  }
+  return found?.deviceId ?? wanted;
+}
+
 // Live input: the calls are due by the samples captured since the start;
 // each analyses the newest samples. TimeStamp counts the milliseconds
 // captured, as `morvane play --capture` does.
 export class LiveInput {
-  static async open(kind, sound, analysis, { deviceId } = {}) {
+  // `device`: the microphone with that id, or whose name holds it.
+  static async open(kind, sound, analysis, { device } = {}) {
     const audio = { echoCancellation: false, noiseSuppression: false, autoGainControl: false };
-    if (deviceId) audio.deviceId = { exact: deviceId };
+    if (device) audio.deviceId = { exact: await microphoneId(device) };
     const stream =
       kind === "tab"
         ? await navigator.mediaDevices.getDisplayMedia({ video: true, audio: true })

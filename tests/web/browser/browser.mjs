@@ -1,14 +1,13 @@
 // The browser side of the web tests: the page served on 127.0.0.1 by
-// web/tools/serve.mjs and Debian's Chromium driven by playwright-core, or,
-// with MORVANE_BROWSER=firefox, Debian's Firefox ESR driven by
-// puppeteer-core through WebDriver BiDi (firefox.mjs).
+// web/tools/serve.mjs (in the test's own process) and Debian's Chromium
+// driven by playwright-core, or, with MORVANE_BROWSER=firefox, Debian's
+// Firefox ESR driven by puppeteer-core through WebDriver BiDi (firefox.mjs).
 //
 // Chromium is found on the PATH (chromium, chromium-browser) or taken from
 // MORVANE_CHROMIUM. It runs headless with the flags that keep it off the
 // network, in a fresh profile. Every page records what it logs as an error
 // (console errors, uncaught exceptions, failed requests); a test ends by
 // checking that nothing was.
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -16,14 +15,13 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
+import { startServer } from "../../../web/tools/serve.mjs";
 import { findProgram } from "./find_program.mjs";
 import { launchFirefox } from "./firefox.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-// The browser the tests run in; a test that needs what only Chromium has
-// (its flags, its process model) is skipped in the other.
+// The browser the tests run in: Chromium, or Firefox where this is true.
 export const inFirefox = process.env.MORVANE_BROWSER === "firefox";
-export const chromiumOnly = inFirefox ? "Chromium's own flags or processes" : false;
 export const projectRoot = path.resolve(here, "../../..");
 
 function findChromium() {
@@ -39,19 +37,11 @@ const quietFlags = [
   "--disable-sync",
 ];
 
-// Serves `site` at / and each { prefix: dir } below it; resolves to
-// { url, close() } once the server prints its address.
-export function serve(site, mounts = {}) {
-  const args = [path.join(projectRoot, "web/tools/serve.mjs"), site];
-  for (const [prefix, dir] of Object.entries(mounts)) args.push(`${prefix}=${dir}`);
-  const server = spawn(process.execPath, args, { stdio: ["ignore", "pipe", "inherit"] });
-  return new Promise((resolve, reject) => {
-    server.once("error", reject);
-    server.once("exit", (code) => reject(new Error(`the server exited (${code})`)));
-    server.stdout.once("data", (line) => {
-      resolve({ url: String(line).trim(), close: () => server.kill() });
-    });
-  });
+// Serves `site` at / and each { prefix: dir } below it, in this process
+// (web/tools/serve.mjs): resolves to { url, bytesRead(urlPath), close() }.
+// { ranges: false }: a server that serves no byte ranges.
+export function serve(site, mounts = {}, options = {}) {
+  return startServer(site, Object.entries(mounts), options);
 }
 
 // Chromium's flags for a compositor that draws as fast as it can, standing
@@ -59,11 +49,13 @@ export function serve(site, mounts = {}) {
 export const UNTHROTTLED = ["--disable-frame-rate-limit", "--disable-gpu-vsync"];
 
 // A headless Chromium with a fresh profile; extraArgs for fake devices,
-// deviceScaleFactor for a screen of that many device pixels a CSS pixel.
-// Sound may start without a click (a test cannot give the user's gesture
-// that the autoplay rules ask for).
-export async function launch(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
-  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor });
+// deviceScaleFactor for a screen of that many device pixels a CSS pixel,
+// noCaptureDevice for a browser with no microphone at all (headless
+// Chromium has none but its fake one anyway; firefox.mjs). Sound may start
+// without a click (a test cannot give the user's gesture that the autoplay
+// rules ask for).
+export async function launch(extraArgs = [], { deviceScaleFactor = 1, noCaptureDevice = false } = {}) {
+  if (inFirefox) return launchFirefox(extraArgs, { deviceScaleFactor, noCaptureDevice });
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-chromium-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: findChromium(),
@@ -102,9 +94,14 @@ export async function openPage(browser, url) {
     };
   });
   page.on("requestfailed", (request) => {
-    // A song's media load that the page cancels on purpose when the song changes.
-    const cancelled = request.url().startsWith("blob:") && request.failure()?.errorText === "net::ERR_ABORTED";
-    if (!cancelled) page.errors.push(`${request.url()}: ${request.failure()?.errorText}`);
+    // Loads cancelled on purpose: a song's media load when the song
+    // changes, and the reads of a song streamed from an address that the
+    // audio element or the page stop (it has read ahead enough, seeks
+    // elsewhere, or needs no more of it). Firefox names the last kind a
+    // stream closed.
+    const aborted = /^(net::ERR_ABORTED|NS_BINDING_ABORTED|NS_BASE_STREAM_CLOSED)$/.test(request.failure()?.errorText ?? "");
+    const song = request.url().startsWith("blob:") || /\.(wav|mp3|ogg|flac)$/.test(new URL(request.url()).pathname);
+    if (!(aborted && song)) page.errors.push(`${request.url()}: ${request.failure()?.errorText}`);
   });
   await page.goto(url);
   await page.evaluate(() => window.morvane.ready);

@@ -27,6 +27,7 @@ function findFirefox() {
 const prefsForFlags = {
   "--use-fake-device-for-media-stream": { "media.navigator.streams.fake": true },
   "--use-fake-ui-for-media-stream": { "media.navigator.permission.disabled": true },
+  "--deny-permission-prompts": { "permissions.default.microphone": 2, "permissions.default.camera": 2 },
   // A display faster than 60 Hz: Firefox's refresh driver at 240 a second.
   "--disable-frame-rate-limit": { "layout.frame_rate": 240 },
 };
@@ -97,10 +98,7 @@ class Page {
     if (!this.keepingDownloads) await this.page.evaluateOnNewDocument(keepDownloads);
     this.keepingDownloads = true;
     this.downloadsTaken = 0;
-    const response = await this.page.goto(url);
-    // The window focused, as a user's is: else nothing in it matches :focus.
-    await this.page.bringToFront();
-    return response;
+    return this.page.goto(url);
   }
 
   evaluate(fn, arg) {
@@ -190,7 +188,9 @@ class Page {
     return this.page.screenshot(options);
   }
 
+  // A download, or a file chooser ({ isMultiple() }) that the page opens.
   async waitForEvent(event, { timeout = 30000 } = {}) {
+    if (event === "filechooser") return this.page.waitForFileChooser({ timeout });
     if (event !== "download") throw new Error(`firefox.mjs: no page event ${event}`);
     const index = this.downloadsTaken;
     this.downloadsTaken += 1;
@@ -201,13 +201,16 @@ class Page {
 }
 
 // A PulseAudio server that plays into a silent sink, for one browser;
-// resolves to { socket, stop() } once it listens.
-async function silentSoundServer(folder) {
+// resolves to { socket, stop() } once it listens. Without the sink (and so
+// without its monitor, which Firefox offers as a microphone) it has no
+// device at all, and Firefox plays nothing.
+async function silentSoundServer(folder, { sink = true } = {}) {
   const socket = path.join(folder, "pulse-native");
   const server = spawn(
     "pulseaudio",
     ["-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr", "--log-level=error",
-      "-L", "module-null-sink sink_name=silent", "-L", `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
+      ...(sink ? ["-L", "module-null-sink sink_name=silent"] : []),
+      "-L", `module-native-protocol-unix socket=${socket} auth-anonymous=1`],
     { stdio: ["ignore", "ignore", "inherit"], env: { ...process.env, HOME: folder, XDG_RUNTIME_DIR: folder } },
   );
   const exited = new Promise((resolve) => server.once("exit", resolve));
@@ -225,9 +228,9 @@ async function silentSoundServer(folder) {
   };
 }
 
-export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1 } = {}) {
+export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1, noCaptureDevice = false } = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), "morvane-firefox-"));
-  const sound = await silentSoundServer(profile);
+  const sound = await silentSoundServer(profile, { sink: !noCaptureDevice });
   const prefs = {
     // Sound may start without a click, as the Chromium tests allow.
     "media.autoplay.default": 0,
@@ -255,9 +258,11 @@ export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1 } = 
   };
   wrapped.context = {
     pages: () => wrapped.pages,
+    // Always a new tab: the tab Firefox starts with never gets the focus
+    // in headless mode, so nothing in it matches :focus and it may not go
+    // fullscreen.
     newPage: async () => {
-      const [first] = await browser.pages();
-      const page = new Page(wrapped.pages.length === 0 && first ? first : await browser.newPage(), wrapped);
+      const page = new Page(await browser.newPage(), wrapped);
       wrapped.pages.push(page);
       return page;
     },

@@ -1,4 +1,4 @@
-// The page for every user, in Chromium: every control reached with Tab and
+// The page for every user: every control reached with Tab and
 // worked from the keyboard, visible focus, the controls shown in fullscreen
 // while focus is in them, the position slider spoken as m:ss, End and Esc,
 // a phone-sized window where the open settings cover no control and close
@@ -52,19 +52,21 @@ async function tabTo(page, id, most = 40) {
 
 test("every control of the bar is reached with Tab, and shows its focus", async () => {
   const page = await openPage(browser, server.url);
-  const reached = [];
-  for (let i = 0; i < 20; ++i) {
+  // Tab until every control has had the focus, and no further: past the
+  // last one the focus leaves the page (to Firefox's address bar, from
+  // where headless Firefox never gives it back).
+  const controls = ["open", "demo", "microphone", "tab", "latency", "settings-toggle", "snapshot", "record", "fullscreen"];
+  const reached = new Set();
+  for (let i = 0; i < 20 && !controls.every((id) => reached.has(id)); ++i) {
     await page.keyboard.press("Tab");
     const focus = await page.evaluate(() => {
       const item = document.activeElement;
       return { id: item.id, outline: getComputedStyle(item).outlineStyle };
     });
-    if (focus.id) reached.push(focus.id);
+    if (focus.id) reached.add(focus.id);
     if (focus.id) assert.notEqual(focus.outline, "none", `#${focus.id} shows no focus`);
   }
-  for (const id of ["open", "demo", "microphone", "tab", "latency", "settings-toggle", "snapshot", "record", "fullscreen"]) {
-    assert.ok(reached.includes(id), `Tab never reached #${id}`);
-  }
+  for (const id of controls) assert.ok(reached.has(id), `Tab never reached #${id}`);
   // Open… and Load INI… are buttons that open the file choosers.
   assert.equal(await page.evaluate(() => document.getElementById("open").tagName), "BUTTON");
   await page.focus("#open");
@@ -80,8 +82,8 @@ test("every control of the bar is reached with Tab, and shows its focus", async 
 test("the slider speaks m:ss, End goes to the end, Esc leaves no stale values", async () => {
   const page = await openPage(browser, server.url);
   await page.click("#demo");
-  await page.waitForFunction(() => window.morvane.position() > 44100);
-  assert.match(await page.getAttribute("#seek", "aria-valuetext"), /^0:0[1-9] of 0:20$/);
+  // The slider's text follows the position on the next display frame.
+  await page.waitForFunction(() => /^0:0[1-9] of 0:20$/.test(document.getElementById("seek").getAttribute("aria-valuetext")));
   await page.keyboard.press("End");
   await page.waitForFunction(() => !window.morvane.playing());
   const end = await page.evaluate(() => window.morvane.position());
@@ -89,6 +91,7 @@ test("the slider speaks m:ss, End goes to the end, Esc leaves no stale values", 
   await page.waitForTimeout(300);
   assert.equal(await page.evaluate(() => window.morvane.playing()), false); // not started again
   assert.equal(await page.getAttribute("#seek", "aria-valuetext"), "0:20 of 0:20");
+  assert.equal(await page.evaluate(() => window.morvane.message()), ""); // an end, not a stop of the decoder
   await page.keyboard.press("Escape");
   assert.equal(await page.textContent("#time"), "0:00 / 0:00");
   assert.equal(await page.inputValue("#seek"), "0");

@@ -1,4 +1,4 @@
-// The page's module calls in Chromium, with the default compositor and with
+// The page's module calls, with the default compositor and with
 // one that draws as fast as it can (a display faster than 60 Hz): 60 calls
 // a second of audio either way, none while paused, a seek that does not
 // turn the ball through the skipped time, and the picture at a moment equal

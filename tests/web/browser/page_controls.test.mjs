@@ -1,4 +1,4 @@
-// The page's controls in Chromium: the settings round trip, the keys of
+// The page's controls: the settings round trip, the keys of
 // `morvane play`, the snapshot, the recording, resizing, and a picture that
 // actually shows the ball.
 import assert from "node:assert/strict";
@@ -212,9 +212,10 @@ function probe(file) {
 test("a recording started before anything plays has sound, goes on through a change of song, and states its duration", async () => {
   const page = await openPage(browser, server.url);
   await page.click("#record");
+  // Recording begins once the page's sound has started.
+  await page.waitForFunction(() => document.getElementById("record").textContent === "Stop recording");
   assert.ok(await page.isVisible("#recording"));
-  assert.equal(await page.textContent("#record"), "Stop recording");
-  await page.waitForTimeout(500);
+  await page.waitForFunction(() => window.morvane.recordingSeconds() >= 0.5);
   await page.click("#demo");
   await page.waitForFunction(() => window.morvane.calls().drawn > 30);
   await page.click("#demo"); // a change of song while recording

@@ -1,6 +1,6 @@
 // What the page says when something fails: one clear message, and the page
 // goes idle (it draws nothing while nothing plays). And live input through
-// Chromium's fake devices.
+// the browser's fake devices.
 import assert from "node:assert/strict";
 import { cpSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -77,9 +77,9 @@ test("a microphone without permission gives one message", async () => {
 });
 
 test("no microphone at all gives one message", async () => {
-  const browser = await launch();
+  // Permission given (the prompt accepted), and no device to give.
+  const browser = await launch(["--use-fake-ui-for-media-stream"], { noCaptureDevice: true });
   try {
-    await browser.context.grantPermissions(["microphone"]);
     const page = await openPage(browser, server.url);
     await page.click("#microphone");
     await page.waitForFunction(() => window.morvane.message() !== "");

@@ -1,4 +1,4 @@
-// Frames in the browser: morvane.wasm in Chromium replays the native
+// Frames in the browser: morvane.wasm in the browser replays the native
 // module's recorded frames bit for bit, and the page turns a WAV file into
 // exactly the pictures `morvane frames` writes for it.
 import assert from "node:assert/strict";

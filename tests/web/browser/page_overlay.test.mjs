@@ -1,6 +1,6 @@
 // The overlay for streaming software: ?overlay&file=URL shows the picture
 // alone, its background transparent, playing the file from the address;
-// ?overlay&input=microphone shows a microphone's sound (Chromium's fake
+// ?overlay&input=microphone shows a microphone's sound (the browser's fake
 // device here), chosen by &device= when asked.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
@@ -55,22 +55,35 @@ test("?overlay with a file that is not there says so", async () => {
 
 test("?overlay&input=microphone shows the microphone's sound, the one named by &device=", async () => {
   const fake = await launch(["--use-fake-device-for-media-stream", "--use-fake-ui-for-media-stream"]);
+  // Captures from the address's device: its name shown, and its sound (the
+  // fake device beeps) moving the frame data.
+  const capture = async (address) => {
+    const page = await openPage(fake, `${server.url}${address}`);
+    await page.waitForFunction(() => window.morvane.source().startsWith("capture: ") || window.morvane.message() !== "", null, { timeout: 20000 });
+    assert.equal(await page.evaluate(() => window.morvane.message()), "", address);
+    assert.equal(await page.isVisible("#bar"), false);
+    const first = await page.evaluate(() => window.morvane.frameData().join(","));
+    await page.waitForFunction((before) => window.morvane.calls().drawn > 30 && window.morvane.frameData().join(",") !== before, first, { timeout: 20000 });
+    assert.deepEqual(page.errors, [], address);
+    return page;
+  };
   try {
-    for (const address of ["?overlay&input=microphone", "?overlay&input=microphone&device=default"]) {
-      const page = await openPage(fake, `${server.url}${address}`);
-      await page.waitForFunction(() => window.morvane.source().startsWith("capture: "), null, { timeout: 20000 });
-      assert.equal(await page.evaluate(() => window.morvane.message()), "", address);
-      assert.equal(await page.isVisible("#bar"), false);
-      // The fake device beeps: the frame data follows its sound.
-      const first = await page.evaluate(() => window.morvane.frameData().join(","));
-      await page.waitForFunction((before) => window.morvane.calls().drawn > 30 && window.morvane.frameData().join(",") !== before, first, { timeout: 20000 });
-      assert.deepEqual(page.errors, [], address);
+    const page = await capture("?overlay&input=microphone");
+    // The browser's own microphones, named once the page has captured: the
+    // first chosen by its id and by a part of its name.
+    const [device] = await page.evaluate(async () =>
+      (await navigator.mediaDevices.enumerateDevices()).filter((item) => item.kind === "audioinput").map((item) => ({ id: item.deviceId, label: item.label })),
+    );
+    assert.ok(device?.id && device.label, JSON.stringify(device));
+    for (const wanted of [device.id, device.label.split(" ").at(-1)]) {
+      const named = await capture(`?overlay&input=microphone&device=${encodeURIComponent(wanted)}`);
+      assert.equal(await named.evaluate(() => window.morvane.source()), `capture: ${device.label}`, wanted);
     }
     // A device that is not there: the page says so.
-    const page = await openPage(fake, `${server.url}?overlay&input=microphone&device=no-such-device`);
-    await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 20000 });
-    assert.equal(await page.evaluate(() => window.morvane.message()), "microphone: no such device");
-    assert.deepEqual(page.errors, []);
+    const missing = await openPage(fake, `${server.url}?overlay&input=microphone&device=no-such-device`);
+    await missing.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 20000 });
+    assert.equal(await missing.evaluate(() => window.morvane.message()), "microphone: no such device");
+    assert.deepEqual(missing.errors, []);
   } finally {
     await fake.close();
   }

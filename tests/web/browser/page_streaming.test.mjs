@@ -1,8 +1,9 @@
-// Long songs in Chromium: an hour-long MP3 and an hour-long WAV (made here
+// Long songs: an hour-long MP3 and an hour-long WAV (made here
 // from a short recording) start playing with a small part of the file read
 // (the browser's processes' reads counted), seek to their last minute, and
 // the renderer holds under 400 MB; its memory is returned when the song
-// changes; a song past the host's four-hour limit gets the page's own
+// changes; the overlay streams them from their address as well (the test
+// server's reads counted); a song past the host's four-hour limit gets the page's own
 // message; a damaged file plays what decodes, and says where decoding
 // stopped when it stops.
 import assert from "node:assert/strict";
@@ -12,7 +13,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { wasmFiles } from "../node/wasm_files.mjs";
-import { assertIdle, chromiumOnly, launch, openPage, serve } from "./browser.mjs";
+import { assertIdle, launch, openPage, serve } from "./browser.mjs";
 
 const short = path.join(process.env.MORVANE_ANALYSIS_DIR, "stereo-16.wav"); // 8 s
 const HOUR = 3600;
@@ -87,7 +88,7 @@ before(async () => {
   const stopping = readFileSync(flac);
   stopping.fill(0, stopping.length / 2, stopping.length / 2 + 20000);
   writeFileSync(files.stopping, stopping);
-  server = await serve(wasmFiles.site);
+  server = await serve(wasmFiles.site, { "/songs": work });
   browser = await launch();
 });
 
@@ -178,6 +179,55 @@ for (const kind of ["mp3", "wav"]) {
   });
 }
 
+// The overlay's song from an address streams as an opened file does: the
+// server's reads of it are counted.
+for (const kind of ["mp3", "wav"]) {
+  test(`?overlay&file= streams an hour-long ${kind.toUpperCase()}: its first picture comes with a small part of it read, and it seeks`, async () => {
+    const song = `/songs/${path.basename(files[kind])}`;
+    const readBefore = server.bytesRead(song);
+    const page = await openPage(browser, `${server.url}?overlay&file=${song}`);
+    await page.waitForFunction(() => window.morvane.calls().drawn > 0 || window.morvane.message() !== "", null, { timeout: 20000 });
+    const read = server.bytesRead(song) - readBefore;
+    const size = statSync(files[kind]).size;
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    // The browser reads ahead what it plays next, a dozen MB or so
+    // whatever the length; the page a few seconds of a WAV.
+    assert.ok(size > 100 * MB && read < 32 * MB, `${read} bytes of ${size} read before the first picture`);
+    // The WAV is read by the page itself, in ranges, as an opened one is.
+    const how = kind === "wav" ? "WAV, read as the morvane host reads it" : "decoded by the browser at 44100 Hz";
+    assert.equal(await page.evaluate(() => window.morvane.source()), `hour.${kind}: ${how}`);
+    const start = await page.evaluate(() => window.morvane.calls());
+    await page.evaluate(() => {
+      const seek = document.getElementById("seek");
+      seek.value = String(59 * 60);
+      seek.dispatchEvent(new Event("change"));
+    });
+    await page.waitForFunction(() => window.morvane.position() > 59 * 60 * 44100 + 44100, null, { timeout: 20000 });
+    await page.waitForFunction((drawn) => window.morvane.calls().drawn > drawn + 20, start.drawn);
+    const readInAll = server.bytesRead(song) - readBefore;
+    assert.ok(readInAll < 64 * MB, `${readInAll} bytes of ${size} read to play its start and its last minute`);
+    assert.deepEqual(page.errors, []);
+  });
+}
+
+// A server that serves no ranges: the page reads the WAV's first MiB alone
+// and lets the browser decode it, the audio element streaming it.
+test("?overlay&file= streams an hour-long WAV from a server that serves no ranges", async () => {
+  const whole = await serve(wasmFiles.site, { "/songs": work }, { ranges: false });
+  try {
+    const page = await openPage(browser, `${whole.url}?overlay&file=/songs/hour.wav`);
+    await page.waitForFunction(() => window.morvane.calls().drawn > 0 || window.morvane.message() !== "", null, { timeout: 20000 });
+    const read = whole.bytesRead("/songs/hour.wav");
+    assert.equal(await page.evaluate(() => window.morvane.message()), "");
+    assert.ok(read < 32 * MB, `${read} bytes read before the first picture`);
+    assert.equal(await page.evaluate(() => window.morvane.source()), "hour.wav: decoded by the browser at 44100 Hz");
+    await page.waitForFunction(() => window.morvane.calls().drawn > 30);
+    assert.deepEqual(page.errors, []);
+  } finally {
+    whole.close();
+  }
+});
+
 test("a song past four hours gets the page's own message", async () => {
   const page = await openPage(browser, server.url);
   await open(page, files.tooLong);
@@ -200,8 +250,9 @@ test("a damaged MP3 plays past the damage", async () => {
   assert.deepEqual(page.errors, []);
 });
 
-// Firefox's demuxer reads past this damage: there the file plays on.
-test("a file whose decoding stops plays what decodes and says where it stopped", { skip: chromiumOnly }, async () => {
+// Chromium's decoder reports an error at this damage; Firefox's ends the
+// song there, its position jumping to the end.
+test("a file whose decoding stops plays what decodes and says where it stopped", async () => {
   const page = await openPage(browser, server.url);
   await open(page, files.stopping);
   await page.waitForFunction(() => window.morvane.message() !== "", null, { timeout: 30000 });

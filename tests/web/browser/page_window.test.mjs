@@ -1,4 +1,4 @@
-// Any window in Chromium: at device pixel ratios 1, 2 and 3, sequences of
+// Any window: at device pixel ratios 1, 2 and 3, sequences of
 // window sizes that grow a little every frame (a corner being dragged),
 // shrink, or swing between a phone and the largest picture keep the
 // picture drawing at the window's size in device pixels (8192 at most a

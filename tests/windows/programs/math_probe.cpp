@@ -1,8 +1,10 @@
 // Prints the bits of morvane::Sine, Cosine, SineCosine and NaturalLog over
 // the arguments that the renderer and the shapes actually pass them, and
 // over the whole range of doubles (huge angles, whose reduction takes the
-// integer path, included), so that the Windows build (run under Wine) and
-// the Linux build can be compared bit for bit.
+// integer path, included), and TruncateWithinInt32 over its domain as the
+// renderer converts its points (in WebAssembly two lanes at once), so that
+// the Windows build (run under Wine), the WebAssembly build and the Linux
+// build can be compared bit for bit.
 //
 //     math_probe OUTPUT_FILE
 //
@@ -15,7 +17,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "numeric/portable_math.h"
+#include "numeric/truncate.h"
 
 namespace {
 
@@ -39,6 +46,21 @@ void SineAndCosine(double x) {
     morvane::SineCosine(x, &s, &c);
     std::fprintf(out, "sincos %016" PRIx64 " %016" PRIx64 " %016" PRIx64 "\n", Bits(x), Bits(s),
                  Bits(c));
+}
+
+// A pair of doubles converted as the renderer converts its points'
+// coordinates: in WebAssembly in the two lanes of one vector.
+void Truncations(double a, double b) {
+#if defined(__wasm_simd128__)
+    const v128_t lanes = morvane::TruncateWithinInt32Lanes(wasm_f64x2_make(a, b));
+    const std::int32_t ta = wasm_i32x4_extract_lane(lanes, 0);
+    const std::int32_t tb = wasm_i32x4_extract_lane(lanes, 1);
+#else
+    const std::int32_t ta = morvane::TruncateWithinInt32(a);
+    const std::int32_t tb = morvane::TruncateWithinInt32(b);
+#endif
+    std::fprintf(out, "trunc %016" PRIx64 " %016" PRIx64 " %08" PRIx32 " %08" PRIx32 "\n", Bits(a),
+                 Bits(b), static_cast<std::uint32_t>(ta), static_cast<std::uint32_t>(tb));
 }
 
 double FromBits(std::uint64_t bits) {
@@ -173,6 +195,37 @@ int main(int argc, char** argv) {
     for (int e = -1074; e < 1024; ++e) {
         SineAndCosine(std::ldexp(1.0, e));
         Emit("log", morvane::NaturalLog, std::ldexp(1.0, e));
+    }
+    // TruncateWithinInt32's domain, (-2^31 - 1, 2^31): its ends, the signed
+    // zeros, halves and the doubles next to integers, every pair of them;
+    // then uniformly over the domain, and with every exponent.
+    const double truncationEdges[] = {0.0,
+                                      -0.0,
+                                      4.9e-324,
+                                      -4.9e-324,
+                                      0.5,
+                                      -0.5,
+                                      std::nextafter(1.0, 0.0),
+                                      std::nextafter(-1.0, 0.0),
+                                      1.0,
+                                      -1.0,
+                                      1.5,
+                                      -2.5,
+                                      std::nextafter(1073741824.0, 0.0),
+                                      2147483647.0,
+                                      std::nextafter(2147483648.0, 0.0),
+                                      -2147483648.0,
+                                      std::nextafter(-2147483649.0, 0.0)};
+    for (const double a : truncationEdges) {
+        for (const double b : truncationEdges) {
+            Truncations(a, b);
+        }
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const double uniform = static_cast<double>(NextBits(state) >> 11) * 0x1p-53;  // [0, 1)
+        const double mantissa = static_cast<double>(NextBits(state) >> 11) * 0x1p-52 - 1.0;
+        const int exponent = static_cast<int>(NextBits(state) % 1105) - 1074;  // up to 2^30
+        Truncations(uniform * 4294967296.0 - 2147483648.0, std::ldexp(mantissa, exponent));
     }
     if (std::fclose(out) != 0) {
         std::fprintf(stderr, "math_probe: %s: cannot write\n", argv[1]);
