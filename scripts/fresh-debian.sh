@@ -19,6 +19,8 @@
 #                    build inside see that many; default: all
 #   --keep           keep the machine's folder after the run (its path is
 #                    printed), to look into a failure
+#   --as TEXT        what the closing line calls the command (default: the
+#                    command itself, on one line)
 #
 # Nothing is copied from this machine into the new one but the commit (a
 # clone of HEAD: uncommitted changes are not in it) and what the network
@@ -29,9 +31,11 @@
 # MORVANE_FRESH_CACHE (default /var/cache/morvane/fresh-debian); it is made
 # again when older than a week. Every run starts from a copy of it.
 #
-# Ends with one line: the command's time, on how many processors, and how
-# many packages it installed. Exit status: the command's; 2 for a wrong
-# call; 75 when the Debian archive cannot be reached (said in one line).
+# Ends with one line: the release, the command, its time, on how many
+# processors, and how many packages it installed, as in
+#     fresh Debian 13 (trixie): scripts/demo.sh passed in 92 s on 2 processors, installing 359 packages
+# Exit status: the command's; 2 for a wrong call; 75 when the Debian
+# archive cannot be reached (said in one line).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -50,6 +54,7 @@ usage() {
 updates=false
 cpus=""
 keep=false
+as=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --updates) updates=true; shift ;;
@@ -58,6 +63,10 @@ while [ $# -gt 0 ]; do
       cpus=$2
       shift 2 ;;
     --keep) keep=true; shift ;;
+    --as)
+      [ $# -ge 2 ] || usage "--as needs a text"
+      as=$2
+      shift 2 ;;
     -*) usage "unknown option $1" ;;
     *) break ;;
   esac
@@ -187,5 +196,10 @@ seconds=$(($(date +%s) - start))
 packages=$(($(chroot "$root" dpkg-query -W -f='.\n' | wc -l) - packages_before))
 verdict=passed
 [ "$status" -eq 0 ] || verdict="failed (exit status $status)"
-echo "fresh-debian: $suite: $* $verdict in $seconds s on $("${affinity[@]}" nproc) processors, installing $packages packages"
+# The release's number, as the machine itself gives it (unstable has none).
+release=$(sed -n 's/^VERSION_ID="\{0,1\}\([0-9.]*\)"\{0,1\}$/\1/p' "$root/etc/os-release" 2>/dev/null || true)
+if [ -z "$as" ]; then
+  as=$(printf '%s' "$*" | tr -s '[:space:]' ' ')
+fi
+echo "fresh Debian ${release:+$release }($suite): $as $verdict in $seconds s on $("${affinity[@]}" nproc) processors, installing $packages packages"
 exit "$status"

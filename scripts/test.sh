@@ -27,8 +27,9 @@ jobs=$(nproc)
 fresh_demo() {
   local log=build/fresh-debian/$1-demo.log status=0
   mkdir -p build/fresh-debian
-  scripts/fresh-debian.sh "$1" bash -c 'scripts/demo.sh && cmake --install build/demo --prefix ~/.local \
-      && ~/.local/bin/morvane info' >"$log" 2>&1 || status=$?
+  scripts/fresh-debian.sh --as "demo and install" "$1" bash -c \
+    'scripts/demo.sh && cmake --install build/demo --prefix ~/.local && ~/.local/bin/morvane info' \
+    >"$log" 2>&1 || status=$?
   case $status in
     0) tail -n 1 "$log" ;;
     75) grep -m 1 'cannot be reached' "$log" ;;

@@ -10,6 +10,7 @@
 // from one clock reading around all the calls, as the page measures. What a
 // frame drew stays in the buffer, which costs Render nothing: it never
 // reads a pixel.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -143,7 +143,7 @@ ResolvedTarget ResolveOutputTarget(const std::filesystem::path& given, OutputKin
 std::optional<ReplacedEntry> CheckTargetAt(const std::filesystem::path& given, int folder,
                                            const std::string& name, OutputKind kind,
                                            const OutputPolicy& policy) {
-    struct stat info {};
+    struct stat info = {};
     if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         const int error = errno;
         if (error == ENOENT) {

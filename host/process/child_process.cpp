@@ -38,6 +38,22 @@ int OpenProcessDescriptor(pid_t pid) {
 #endif
 }
 
+// kill(2) for the child or the process group it leads, never for more.
+// kill takes ids of 1 and below for init or for many processes at once (0:
+// the caller's own group, -1: every process the caller may signal, all of
+// a root's machine); a child's id is above 1, and -1 once it is reaped.
+void SignalChild(pid_t child, int signalNumber) {
+    if (child > 1) {
+        ::kill(child, signalNumber);
+    }
+}
+
+void SignalGroup(pid_t leader, int signalNumber) {
+    if (leader > 1) {
+        ::kill(-leader, signalNumber);
+    }
+}
+
 // strerror without its shared buffer.
 std::string ErrnoText(int error) {
     return std::generic_category().message(error);
@@ -395,7 +411,7 @@ ChildExit ChildProcess::Wait() {
         }
         if (AwaitEnd(pid_)) {
             // Ended, not reaped: its group's id is still its own.
-            ::kill(-pid_, SIGKILL);
+            SignalGroup(pid_, SIGKILL);
             break;
         }
         if (errno != EINTR) {
@@ -413,6 +429,12 @@ ChildExit ChildProcess::Wait() {
     pid_ = -1;
     ThrowIfStopRequested();
     return exit;
+}
+
+void ChildProcess::Terminate() {
+    if (pid_ > 0 && !HasExited(pid_)) {
+        SignalChild(pid_, SIGTERM);
+    }
 }
 
 ChildExit ChildProcess::Kill() {
@@ -504,13 +526,11 @@ void ChildProcess::Reap() {
 // not reaped yet, so the group's id cannot have passed to another. A child
 // with a stop grace is asked first, and given that long to end.
 void ChildProcess::KillGroup() const {
-    // Without a child (-1 once reaped), -pid_ would name init, and pid_
-    // every process the user may signal.
     if (pid_ <= 0) {
         return;
     }
     if (stopGrace_.count() > 0 && !HasExited(pid_)) {
-        ::kill(pid_, SIGTERM);
+        SignalChild(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + stopGrace_;
         while (!HasExited(pid_) && std::chrono::steady_clock::now() < deadline) {
             if (exited_.open()) {
@@ -524,7 +544,7 @@ void ChildProcess::KillGroup() const {
             }
         }
     }
-    ::kill(-pid_, SIGKILL);
+    SignalGroup(pid_, SIGKILL);
 }
 
 }  // namespace morvane::host

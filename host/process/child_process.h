@@ -34,6 +34,10 @@
 //   - When the child ends, whatever is left in its process group is killed
 //     before the child is reaped: nothing it started in its group outlives
 //     it, and the group's id cannot have passed to another process yet.
+//   - Only the object signals its child, or the group the child leads, and
+//     only until it has reaped it: no other id reaches kill(2), whose ids
+//     of 1 and below name init or many processes at once (-1, the id of a
+//     child reaped, every process the user may signal).
 //
 // A child fed through two pipes reads them in its own order; the host must
 // feed them in that order too, or it waits on one pipe while the child
@@ -173,6 +177,11 @@ class ChildProcess {
     // failure. Throws ChildProcessError when the wait itself fails (the
     // child's fate is then unknown, which is no success).
     ChildExit Wait();
+
+    // Sends the child SIGTERM and returns at once, unless it has ended
+    // (or been reaped) already: for a parent that lets several children
+    // end at once. Wait, Kill or the destructor then reap it.
+    void Terminate();
 
     // Ends the child (at once, or after its stop grace): kills its process
     // group and reaps it. Returns

@@ -1,7 +1,6 @@
 #include "host/run/child_runs.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,19 +39,17 @@ struct Running {
 };
 
 // SIGTERM to every child, then a wait until each has exited or the grace
-// is over; their ChildProcess objects kill and reap what is left. A child
-// already waited for has no pid left (-1): kill(-1) would send SIGTERM to
-// every process the user may signal, all of a root's machine.
+// is over; their ChildProcess objects kill and reap what is left. Only
+// ChildProcess signals the child: a child already waited for has no
+// process left to signal, and its id, -1, would name every process the
+// user may signal.
 void StopAll(const std::vector<Running>& running) {
     for (const Running& run : running) {
-        if (run.child->pid() > 0) {
-            ::kill(run.child->pid(), SIGTERM);
-        }
+        run.child->Terminate();
     }
     const auto deadline = std::chrono::steady_clock::now() + kStopGrace;
     for (const Running& run : running) {
-        while (run.child->pid() > 0 && !run.child->HasEnded() &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (!run.child->HasEnded() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

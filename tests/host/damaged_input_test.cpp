@@ -130,9 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"Mp3CutInAFrame", ".mp3", "libmp3lame", 0.5013}),
     [](const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; });
 
-// Damage in the middle of a file: bytes flipped; an MP3 frame's sync word
-// wiped, or its side information garbled.
-enum class Damage { FlipOneByte, FlipSixteenBytes, WipeMp3Sync, GarbleMp3Frame };
+// Damage in the middle of a file: bytes flipped, or a stretch of them
+// garbled; an MP3 frame's sync word wiped, or its side information garbled.
+enum class Damage { FlipOneByte, FlipSixteenBytes, GarbleBytes, WipeMp3Sync, GarbleMp3Frame };
+
+// How many bytes GarbleBytes and GarbleMp3Frame garble: about half a frame
+// of AAC or MP3 at 128 kbit/s.
+constexpr std::size_t kGarbledBytes = 196;
 
 // The start of the first MPEG-1 Layer III frame at or after `from`, found
 // by walking the frames from the first (after an ID3v2 tag), so that no
@@ -191,8 +195,10 @@ void DamageAt(const std::filesystem::path& file, double fraction, Damage damage)
             bytes[at + 1] = 0;
             break;
         case Damage::GarbleMp3Frame:
-            at = Mp3FrameAt(bytes, at);
-            for (std::size_t i = 4; i < 200; ++i) {
+            at = Mp3FrameAt(bytes, at) + 4;  // past the frame's header
+            [[fallthrough]];
+        case Damage::GarbleBytes:
+            for (std::size_t i = 0; i < kGarbledBytes; ++i) {
                 bytes[at + i] = static_cast<char>(bytes[at + i] ^ 0x5A);
             }
             break;
@@ -288,7 +294,11 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFrameCase{"Mp3FrameBody", ".mp3", "libmp3lame", Damage::GarbleMp3Frame, 0.5, true},
         DamagedFrameCase{"OggVorbisPage", ".ogg", "libvorbis", Damage::FlipOneByte, 0.5, true},
         DamagedFrameCase{"OpusPage", ".opus", "libopus", Damage::FlipOneByte, 0.5, true},
-        DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::FlipSixteenBytes, 0.5, true},
+        // A few flipped bits in AAC's coded spectrum can read as other
+        // valid data: which ones do depends on the encoder's output (ffmpeg
+        // 7.1's passes where 5.1's fails). A garbled stretch breaks the
+        // frame for every decoder.
+        DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::GarbleBytes, 0.5, true},
         DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
     [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
 

@@ -5,6 +5,7 @@
 // (2), and a decoder's reason reads as part of the sentence.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>

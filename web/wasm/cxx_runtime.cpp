@@ -12,6 +12,13 @@
 // any C++ program): these end at once, as abort() does after the message,
 // which a page has nowhere to show. LLVM 14 calls abort() directly; the
 // definitions below are then the library's own behaviour.
+//
+// The C++ ABI library's own checks end through its abort_message, which
+// prints on standard error too. Debian's LLVM 19 builds it with those
+// checks on, among them in the type information functions that every
+// class with virtual functions reaches through its vtable; defined here,
+// abort_message ends at once, and the library's printing version is not
+// linked in.
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -25,6 +32,10 @@ void __libcpp_verbose_abort(const char* /*format*/, ...) {
 }
 _LIBCPP_END_NAMESPACE_STD
 #endif
+
+extern "C" [[noreturn]] void abort_message(const char* /*format*/, ...) {
+    std::abort();
+}
 
 namespace {
 

@@ -204,7 +204,11 @@ std::int32_t MORVANE_CALL Render(std::uint32_t* pixels, std::int32_t width, std:
     if (renders == 4) {
         const pid_t parent = getppid();
         const pid_t host = HostOf(parent);
-        kill(parent, SIGKILL);
+        // 0 for a supervisor in another PID namespace, 1 once it is gone
+        // and init has taken its children: neither is to be killed.
+        if (parent > 1) {
+            kill(parent, SIGKILL);
+        }
         if (host > 1) {
             kill(host, SIGKILL);
         }

@@ -12,9 +12,15 @@ namespace morvane::testing {
 BoundedResult RunBounded(const std::vector<std::string>& arguments, const ProgramOptions& options,
                          const std::function<void(RunningProgram&)>& during) {
     RunningProgram program(arguments, options);
+    // The watchdog kills the program by the id it had at its start, and
+    // the program is reaped only once the watchdog has stopped: until then
+    // that id cannot pass to another process. (Once reaped, the program's
+    // id in RunningProgram is -1, and kill(-1) would signal every process
+    // the test may, all of a root's machine.)
+    const pid_t pid = program.pid();
     std::atomic<bool> finished{false};
     std::atomic<bool> timedOut{false};
-    std::thread watchdog([&] {
+    std::thread watchdog([&finished, &timedOut, pid] {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::seconds(kRunTimeLimitSeconds);
         while (!finished && std::chrono::steady_clock::now() < deadline) {
@@ -22,16 +28,17 @@ BoundedResult RunBounded(const std::vector<std::string>& arguments, const Progra
         }
         if (!finished) {
             timedOut = true;
-            kill(program.pid(), SIGKILL);
+            kill(pid, SIGKILL);
         }
     });
     if (during) {
         during(program);
     }
-    BoundedResult bounded;
-    bounded.result = program.Wait();
+    program.AwaitEnd();
     finished = true;
     watchdog.join();
+    BoundedResult bounded;
+    bounded.result = program.Wait();
     bounded.timedOut = timedOut;
     return bounded;
 }

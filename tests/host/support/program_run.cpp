@@ -137,7 +137,18 @@ std::vector<pid_t> RunningProgram::Children() const {
     return ChildrenOf(pid_);
 }
 
+void RunningProgram::AwaitEnd() const {
+    siginfo_t info{};
+    while (pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 &&
+           errno == EINTR) {
+    }
+}
+
 ProgramResult RunningProgram::Wait() {
+    // waitpid(-1) would reap any child of the test's.
+    if (pid_ <= 0) {
+        throw std::logic_error("the program has been waited for already");
+    }
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

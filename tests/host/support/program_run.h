@@ -35,6 +35,11 @@ class RunningProgram {
     pid_t pid() const { return pid_; }
     // Child processes of the program (from /proc), e.g. its encoder.
     std::vector<pid_t> Children() const;
+    // Waits until the program has ended, without reaping it: until Wait,
+    // its id stays its own (a zombie's), so that a signal sent to it
+    // meanwhile cannot reach another process.
+    void AwaitEnd() const;
+    // Reaps the program and collects what it wrote; once only.
     ProgramResult Wait();
 
   private:

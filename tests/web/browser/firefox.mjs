@@ -123,8 +123,17 @@ class Page {
     return this.page.focus(selector);
   }
 
-  setViewportSize({ width, height }) {
-    return this.page.setViewport({ width, height, deviceScaleFactor: this.browser.deviceScaleFactor });
+  // puppeteer sends the screen's orientation beside the viewport, a command
+  // that Firefox ESR 140 (Debian 12 as released) does not know; the
+  // viewport's own command is carried out all the same, so the size is
+  // awaited in the page instead.
+  async setViewportSize({ width, height }) {
+    try {
+      await this.page.setViewport({ width, height, deviceScaleFactor: this.browser.deviceScaleFactor });
+    } catch (error) {
+      if (!/unknown command emulation\.setScreenOrientationOverride/.test(error.message)) throw error;
+      await this.page.waitForFunction((w, h) => innerWidth === w && innerHeight === h, { polling: 50 }, width, height);
+    }
   }
 
   async setInputFiles(selector, file) {
