@@ -78,9 +78,10 @@ SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLi
 // those of a decode from the start, to the frame (identical for PCM, FLAC,
 // Vorbis and MP3; Opus and AAC decoders started afresh round a little
 // differently). `stated` is the length the file states, when libsndfile
-// has read it. Throws FfmpegMissing when ffmpeg is not
-// installed, AudioError when it cannot start, cannot read the file, or the
-// file is beyond the limits.
+// has read it; an exact one also bounds how far ahead a packet's time
+// stamp may leap before the audio ends there (ffmpeg_streams.h). Throws
+// FfmpegMissing when ffmpeg is not installed, AudioError when it cannot
+// start, cannot read the file, or the file is beyond the limits.
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated = {});
 

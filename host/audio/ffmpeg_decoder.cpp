@@ -120,8 +120,11 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
 // What one ffmpeg sends, from the file's start or from a seek point on,
 // and how far it has come.
 struct FfmpegRun {
-    FfmpegRun(const std::string& input, std::int64_t startMicroseconds, const DecodeLimits& limits)
-        : ffmpeg(StartFfmpeg(input, startMicroseconds)), output(limits) {}
+    // statedFrames: the length the file states, from the run's start on;
+    // 0 for none.
+    FfmpegRun(const std::string& input, std::int64_t startMicroseconds, const DecodeLimits& limits,
+              std::int64_t statedFrames)
+        : ffmpeg(StartFfmpeg(input, startMicroseconds)), output(limits, statedFrames) {}
 
     ChildProcess ffmpeg;
     FfmpegStreams output;
@@ -139,7 +142,7 @@ class FfmpegDecoder final : public Decoder {
   public:
     FfmpegDecoder(std::string input, const DecodeLimits& limits, StatedLength stated)
         : input_(std::move(input)), stated_(stated), limits_(limits) {
-        if (!Start(0)) {
+        if (!Start(0, 0)) {
             throw AudioError("not an audio file libsndfile or ffmpeg can read" + quoted_);
         }
         const WavStreamFormat& format = *run_->output.format();
@@ -176,7 +179,7 @@ class FfmpegDecoder final : public Decoder {
         // Rounded to the nearest microsecond, within a tenth of a frame at
         // any rate up to 192 kHz: ffmpeg starts at the frame itself.
         const std::int64_t microseconds = (start * 1000000 + rate_ / 2) / rate_;
-        if (Start(microseconds)) {
+        if (Start(start, microseconds)) {
             const WavStreamFormat& format = *run_->output.format();
             if (format.channels != static_cast<int>(mix_->channels()) ||
                 format.sampleRate != rate_) {
@@ -190,11 +193,14 @@ class FfmpegDecoder final : public Decoder {
     }
 
   private:
-    // Starts ffmpeg `startMicroseconds` into the file and reads on until
-    // the WAV header it writes first has come; false when it ended before
-    // one (Finish has kept why), and then Read gives nothing.
-    bool Start(std::int64_t startMicroseconds) {
-        run_ = std::make_unique<FfmpegRun>(input_, startMicroseconds, limits_);
+    // Starts ffmpeg `startMicroseconds` (the frame startFrame) into the file
+    // and reads on until the WAV header it writes first has come; false
+    // when it ended before one (Finish has kept why), and then Read gives
+    // nothing.
+    bool Start(std::int64_t startFrame, std::int64_t startMicroseconds) {
+        const std::int64_t statedAfter =
+            stated_.exact ? std::max<std::int64_t>(stated_.frames - startFrame, 0) : 0;
+        run_ = std::make_unique<FfmpegRun>(input_, startMicroseconds, limits_, statedAfter);
         quoted_.clear();
         failure_.clear();
         while (!run_->output.format()) {
@@ -225,6 +231,10 @@ class FfmpegDecoder final : public Decoder {
                 continue;
             }
             if (filled > 0) {
+                break;
+            }
+            if (!run_->output.stopped().empty()) {
+                StopAtTheWildStamp();
                 break;
             }
             if (!Pull()) {
@@ -343,6 +353,22 @@ class FfmpegDecoder final : public Decoder {
             // could not decode, though no packet was lost to it.
             failure_ = "ffmpeg: " + reason;
         }
+    }
+
+    // The audio ends before a time stamp no skipped packet explains: what
+    // ffmpeg would decode after it has no place, so it is stopped, and the
+    // stamp is the reason.
+    void StopAtTheWildStamp() {
+        if (run_->finished) {
+            return;
+        }
+        run_->finished = true;
+        try {
+            run_->ffmpeg.Kill();
+        } catch (const ChildProcessError& error) {
+            throw AudioError(error.what());
+        }
+        failure_ = run_->output.stopped();
     }
 
     std::string input_;
