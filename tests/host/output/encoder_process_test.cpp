@@ -40,6 +40,15 @@ OutputError FinishError(EncoderProcess& process) {
     return OutputError("", "");
 }
 
+// The file holds exactly these bytes.
+void ExpectFileHolds(const std::filesystem::path& path, const std::vector<std::byte>& want) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> got{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
+                           [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
+}
+
 TEST(EncoderProcess, MissingProgramIsNamedInTheError) {
     try {
         EncoderProcess process({"morvane-no-such-encoder"}, "out.mp4");
@@ -82,11 +91,7 @@ TEST(EncoderProcess, LentFramesArriveAsMadeWhileThePipeHoldsThem) {
     }
     std::ofstream{go};
     process.Finish();
-    std::ifstream file(out, std::ios::binary);
-    const std::vector<char> got{std::istreambuf_iterator<char>(file), {}};
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
-                           [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
+    ExpectFileHolds(out, want);
 }
 
 // Every buffer comes round again only after a pipe's capacity of others,
@@ -162,11 +167,7 @@ TEST_P(FramesThroughThePipe, ArriveWholeAndInOrder) {
         FillFrame(std::span<std::byte>(want).last(c.frameBytes), frame);
     }
     process.Finish();
-    std::ifstream file(out, std::ios::binary);
-    const std::vector<char> got{std::istreambuf_iterator<char>(file), {}};
-    ASSERT_EQ(got.size(), want.size());
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin(),
-                           [](char a, std::byte b) { return static_cast<std::byte>(a) == b; }));
+    ExpectFileHolds(out, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
