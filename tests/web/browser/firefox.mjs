@@ -7,6 +7,18 @@
 // a file by clicking a link to a Blob) is kept by a script that every page
 // runs first, and read back from there.
 //
+// Firefox ESR 140 (Debian 12 as released) runs a tab's scripts for new
+// documents (BiDi's preload scripts) from the handler of the document the
+// tab leaves as well as from the new document's own, when the old handler
+// has not gone yet; 153 runs them only from the new document's. Coming
+// from a document of another origin, that run fails before the script
+// starts: the call's arguments belong to the old document, and the page
+// reports "Permission denied to access property "length"" as its error.
+// From a document of the same origin the script runs twice. So every such
+// script here runs once in a document, and another origin is reached
+// through its empty page (browser.mjs serves one) with the scripts taken
+// away for that step.
+//
 // Firefox plays sound only into a sound server (headless Chromium has a
 // silent output of its own): each browser gets a PulseAudio server of its
 // own with one silent sink, on a socket in its temporary folder.
@@ -80,6 +92,7 @@ class Page {
     // Keys by playwright's names; puppeteer calls the space bar " ".
     this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
     this.downloadsTaken = 0;
+    this.newDocumentScripts = []; // { source, identifier } in the order added
   }
 
   on(event, handler) {
@@ -90,13 +103,21 @@ class Page {
     else throw new Error(`firefox.mjs: no page event ${event}`);
   }
 
-  addInitScript(script) {
-    return this.page.evaluateOnNewDocument(script);
+  // A script run before the page's own in every new document of the tab,
+  // once in each (the header says why).
+  async addInitScript(script) {
+    const index = this.newDocumentScripts.length;
+    const source = `if (!(window.morvaneScriptsRun ??= new Set()).has(${index})) { window.morvaneScriptsRun.add(${index}); (${script})(); }`;
+    const { identifier } = await this.page.evaluateOnNewDocument(source);
+    this.newDocumentScripts.push({ source, identifier });
   }
 
   async goto(url) {
-    if (!this.keepingDownloads) await this.page.evaluateOnNewDocument(keepDownloads);
-    this.keepingDownloads = true;
+    if (new URL(this.page.url()).origin !== new URL(url).origin) {
+      for (const script of this.newDocumentScripts) await this.page.removeScriptToEvaluateOnNewDocument(script.identifier);
+      await this.page.goto(new URL("/blank/", url).href);
+      for (const script of this.newDocumentScripts) script.identifier = (await this.page.evaluateOnNewDocument(script.source)).identifier;
+    }
     this.downloadsTaken = 0;
     return this.page.goto(url);
   }
@@ -272,6 +293,7 @@ export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1, noC
     // fullscreen.
     newPage: async () => {
       const page = new Page(await browser.newPage(), wrapped);
+      await page.addInitScript(keepDownloads);
       wrapped.pages.push(page);
       return page;
     },
