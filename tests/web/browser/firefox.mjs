@@ -5,7 +5,10 @@
 //
 // What BiDi does not offer is done in the page: a download (the page saves
 // a file by clicking a link to a Blob) is kept by a script that every page
-// runs first, and read back from there.
+// runs first, and read back from there. So is a file chooser that the page
+// opens (by clicking its file input), which Firefox ESR 140 does not report
+// through BiDi at all: the script notes it, if the user has just acted on
+// the page (else no browser would open one), and opens no dialog.
 //
 // Firefox ESR 140 (Debian 12 as released) runs a tab's scripts for new
 // documents (BiDi's preload scripts) from the handler of the document the
@@ -62,6 +65,16 @@ function keepDownloads() {
   };
 }
 
+// Keeps each file chooser the page opens, { multiple }, instead of opening it.
+function keepFileChoosers() {
+  window.morvaneFileChoosers = [];
+  const click = HTMLInputElement.prototype.click;
+  HTMLInputElement.prototype.click = function keep() {
+    if (this.type !== "file") return click.call(this);
+    if (navigator.userActivation.isActive) window.morvaneFileChoosers.push({ multiple: this.multiple });
+  };
+}
+
 class Download {
   constructor(name, bytes, work) {
     this.name = name;
@@ -92,6 +105,7 @@ class Page {
     // Keys by playwright's names; puppeteer calls the space bar " ".
     this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
     this.downloadsTaken = 0;
+    this.fileChoosersTaken = 0;
     this.newDocumentScripts = []; // { source, identifier } in the order added
   }
 
@@ -119,6 +133,7 @@ class Page {
       for (const script of this.newDocumentScripts) script.identifier = (await this.page.evaluateOnNewDocument(script.source)).identifier;
     }
     this.downloadsTaken = 0;
+    this.fileChoosersTaken = 0;
     return this.page.goto(url);
   }
 
@@ -220,7 +235,13 @@ class Page {
 
   // A download, or a file chooser ({ isMultiple() }) that the page opens.
   async waitForEvent(event, { timeout = 30000 } = {}) {
-    if (event === "filechooser") return this.page.waitForFileChooser({ timeout });
+    if (event === "filechooser") {
+      const index = this.fileChoosersTaken;
+      this.fileChoosersTaken += 1;
+      const handle = await this.page.waitForFunction((at) => window.morvaneFileChoosers?.[at], { timeout, polling: 50 }, index);
+      const { multiple } = await handle.jsonValue();
+      return { isMultiple: () => multiple };
+    }
     if (event !== "download") throw new Error(`firefox.mjs: no page event ${event}`);
     const index = this.downloadsTaken;
     this.downloadsTaken += 1;
@@ -294,6 +315,7 @@ export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1, noC
     newPage: async () => {
       const page = new Page(await browser.newPage(), wrapped);
       await page.addInitScript(keepDownloads);
+      await page.addInitScript(keepFileChoosers);
       wrapped.pages.push(page);
       return page;
     },
