@@ -17,8 +17,9 @@
 // 32-bit float within the limits; no read gives more frames than asked;
 // every sample handed out is read (a sanitizer sees any read of memory the
 // parser does not own); the silence handed out is the damage tallied, and
-// never beyond the duration limit; at the end, unless refused, every whole
-// frame of the samples has been handed out and the parser says it ended.
+// never beyond the duration limit; at the end the parser says it ended,
+// and, unless refused or stopped before a stamp beyond the limit, every
+// whole frame of the samples has been handed out.
 // Silence is counted, never expanded, so hours of it cost nothing. A crash,
 // a sanitizer report, a leak or a trap is a finding. The seed corpus is
 // ffmpeg's own output for short files (scripts/generate_ffmpeg_streams_seeds.py).
@@ -102,7 +103,7 @@ class Run {
             __builtin_trap();
         }
         const auto& format = streams_.format();
-        if (!format) {
+        if (!format || !streams_.stopped().empty()) {
             return;
         }
         const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format->channels);

@@ -7,11 +7,12 @@
 //
 // The stream enforces the duration limit as samples arrive, and tells a
 // file that ends early apart from one that ends where it says: a FLAC cut
-// short, an MP3 cut in the middle of a frame or a decoding error that the
-// decoder cannot get past give the audio that decoded up to there and a
-// line for the user (earlyEnd()), never an error; damaged stretches that
-// the decoder skipped, kept as silence, get a line of their own
-// (damage()). A file that gives no sample at all is an error.
+// short, an MP3 cut in the middle of a frame, a decoding error that the
+// decoder cannot get past or a time stamp that leaps past the file's end
+// give the audio that decoded up to there and a line for the user
+// (earlyEnd()), never an error; damaged stretches that the decoder
+// skipped, kept as silence, get a line of their own (damage()). A file
+// that gives no sample at all is an error.
 #ifndef MORVANE_HOST_AUDIO_AUDIO_STREAM_H
 #define MORVANE_HOST_AUDIO_AUDIO_STREAM_H
 

@@ -6,10 +6,7 @@
 #include "numeric/truncate.h"
 
 namespace morvane::host {
-namespace {
 
-// "4 hours", "2.5 s": whole hours as such, anything else in seconds
-// without trailing zeros.
 std::string DescribeDuration(double seconds) {
     if (seconds >= 3600.0 && std::fmod(seconds, 3600.0) == 0.0) {
         const double hours = seconds / 3600.0;
@@ -22,8 +19,6 @@ std::string DescribeDuration(double seconds) {
     }
     return text + " s";
 }
-
-}  // namespace
 
 void CheckFormat(int channels, int sampleRate, const DecodeLimits& limits) {
     if (channels < 1) {

@@ -3,6 +3,7 @@
 #define MORVANE_HOST_AUDIO_DECODE_LIMITS_H
 
 #include <stdexcept>
+#include <string>
 
 namespace morvane::host {
 
@@ -27,6 +28,10 @@ class AudioError : public std::runtime_error {
 // Throws AudioError when a stream's channel count or rate is beyond the
 // limits.
 void CheckFormat(int channels, int sampleRate, const DecodeLimits& limits);
+
+// "4 hours", "2.5 s": whole hours as such, anything else in seconds
+// without trailing zeros; for the limits in messages.
+std::string DescribeDuration(double seconds);
 
 // Throws the AudioError of a stream longer than limits.maxSeconds.
 [[noreturn]] void ThrowTooLong(const DecodeLimits& limits);

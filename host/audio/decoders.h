@@ -69,9 +69,10 @@ SndfileOpening OpenWithSndfile(const std::filesystem::path& file, const DecodeLi
 // The ffmpeg program (ffmpeg_decoder.cpp): every channel at the file's own
 // rate through a pipe, a packet that fails to decode skipped and its time
 // kept as silence (damage()). `stated` is the length the file states, when
-// libsndfile has read it. Throws FfmpegMissing when ffmpeg is not
-// installed, AudioError when it cannot start, cannot read the file, or the
-// file is beyond the limits.
+// libsndfile has read it; an exact one also bounds how far ahead a packet's
+// time stamp may leap before the audio ends there (ffmpeg_streams.h).
+// Throws FfmpegMissing when ffmpeg is not installed, AudioError when it
+// cannot start, cannot read the file, or the file is beyond the limits.
 std::unique_ptr<Decoder> OpenWithFfmpeg(const std::filesystem::path& file,
                                         const DecodeLimits& limits, StatedLength stated = {});
 

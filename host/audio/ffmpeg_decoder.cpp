@@ -103,7 +103,10 @@ std::string FfmpegReason(const ChildProcess& ffmpeg, const std::string& input) {
 class FfmpegDecoder final : public Decoder {
   public:
     FfmpegDecoder(std::string input, const DecodeLimits& limits, StatedLength stated)
-        : input_(std::move(input)), stated_(stated), ffmpeg_(StartFfmpeg(input_)), output_(limits) {
+        : input_(std::move(input)),
+          stated_(stated),
+          ffmpeg_(StartFfmpeg(input_)),
+          output_(limits, stated.exact ? stated.frames : 0) {
         while (!output_.format()) {
             if (!Pull()) {
                 Finish();
@@ -133,6 +136,10 @@ class FfmpegDecoder final : public Decoder {
                 continue;
             }
             if (filled > 0) {
+                break;
+            }
+            if (!output_.stopped().empty()) {
+                StopAtTheWildStamp();
                 break;
             }
             if (!Pull()) {
@@ -234,6 +241,22 @@ class FfmpegDecoder final : public Decoder {
             // could not decode, though no packet was lost to it.
             failure_ = "ffmpeg: " + reason;
         }
+    }
+
+    // The audio ends before a time stamp no skipped packet explains: what
+    // ffmpeg would decode after it has no place, so it is stopped, and the
+    // stamp is the reason.
+    void StopAtTheWildStamp() {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        try {
+            ffmpeg_.Kill();
+        } catch (const ChildProcessError& error) {
+            throw AudioError(error.what());
+        }
+        failure_ = output_.stopped();
     }
 
     std::string input_;

@@ -14,15 +14,30 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the WAV stream's little-endian floats are copied as they are");
 
-// A jump in the time stamps shorter than this many frames is rounding in
-// the container's time base, not a skipped packet.
+// A jump in the time stamps of no more than this is rounding, not a
+// skipped packet: a frame or two in the time base's own rounding, and up to
+// a millisecond more where the container keeps its times in milliseconds
+// (Matroska, WebM: a Vorbis or Opus stream's times there are off their
+// samples by up to 22 frames at 44.1 kHz). No packet of these codecs is as
+// short (Opus 2.5 ms, Vorbis 2.9 ms at 44.1 kHz); a shorter one lost would
+// move what follows by less than a millisecond.
 constexpr std::int64_t kJitterFrames = 2;
+std::int64_t JitterFrames(int rate) {
+    return kJitterFrames + (std::int64_t{rate} + 999) / 1000;  // a millisecond, rounded up
+}
 
 // Samples that have come this far ahead of any packet's time are handed
 // out untimed: ffmpeg writes each time with its packet, so only a decoder
 // that writes no times gets here, and it must not make the host hold its
 // whole output (4 MiB).
 constexpr std::size_t kMaxUntimedSamples = std::size_t{1} << 20;
+
+// How far past the length a file states a packet may start and still be
+// one of its own. Measured: ffmpeg's last packet of a FLAC, Ogg Vorbis or
+// Opus file ends exactly on the stated length; a second is far beyond any
+// rounding of a time base, and as long as the longest page a damaged Ogg
+// file loses.
+constexpr double kStatedLengthSlackSeconds = 1.0;
 
 // framecrc's lines are a few dozen characters; a longer one is not one.
 constexpr std::size_t kMaxTimesLine = 4096;
@@ -61,7 +76,8 @@ std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den,
     return std::clamp(frame, -kFarthest, kFarthest);
 }
 
-FfmpegStreams::FfmpegStreams(const DecodeLimits& limits) : limits_(limits) {}
+FfmpegStreams::FfmpegStreams(const DecodeLimits& limits, std::int64_t statedFrames)
+    : limits_(limits), statedFrames_(statedFrames) {}
 
 void FfmpegStreams::AddSamples(std::span<const std::byte> bytes) {
     if (format_) {
@@ -173,12 +189,24 @@ void FfmpegStreams::StartPacket(PacketTicks packet) {
         firstPts_ = pts;
         position_ = pts;
     }
-    if (pts > position_ + kJitterFrames) {
+    if (pts > position_ + JitterFrames(format_->sampleRate)) {
         const std::int64_t gap = pts - position_;
         const std::int64_t at = position_ - firstPts_;
-        if (static_cast<double>(at) + static_cast<double>(gap) >
-            limits_.maxSeconds * format_->sampleRate) {
-            ThrowTooLong(limits_);
+        // Where the gap would take the audio. PacketFrame keeps both times
+        // within 2^61 frames, so their difference fits.
+        const auto to = static_cast<double>(pts - firstPts_);
+        const double rate = format_->sampleRate;
+        std::string past;
+        if (statedFrames_ > 0 &&
+            to > static_cast<double>(statedFrames_) + kStatedLengthSlackSeconds * rate) {
+            past = "the file's end";
+        } else if (to > limits_.maxSeconds * rate) {
+            past = "the limit of " + DescribeDuration(limits_.maxSeconds);
+        }
+        if (!past.empty()) {
+            stopped_ = "a packet time stamp leaps to " +
+                       SecondsText(pts - firstPts_, format_->sampleRate) + ", past " + past;
+            return;
         }
         silence_ = gap;
         damage_.Add(at, gap);
@@ -192,7 +220,7 @@ std::size_t FfmpegStreams::WholeFrames() const {
 }
 
 AudioStretch FfmpegStreams::Next(std::size_t maxFrames) {
-    while (maxFrames > 0) {
+    while (maxFrames > 0 && stopped_.empty()) {
         // Silence waits for the samples it comes before: nothing is handed
         // out for a packet whose samples never come.
         const std::size_t whole = WholeFrames();
@@ -230,7 +258,7 @@ AudioStretch FfmpegStreams::Next(std::size_t maxFrames) {
 }
 
 bool FfmpegStreams::ended() const {
-    return samplesEnded_ && WholeFrames() == 0;
+    return !stopped_.empty() || (samplesEnded_ && WholeFrames() == 0);
 }
 
 }  // namespace morvane::host

@@ -15,13 +15,18 @@
 // dropped. Samples that have no packet time once the times have ended, or
 // that have come far ahead of every time, are handed out as they are.
 //
+// A stamp so far ahead that no skipped packet can explain it (one that
+// would take the audio past the duration limit, or more than a second past
+// the length the file states) is damage in the time stamp itself: the
+// audio ends before that packet, as a file cut short there does, and
+// stopped() says why. Nothing of it or after it is handed out.
+//
 // Bytes may come in any pieces and in any order between the two outputs.
 // Under the limits: the format is checked when its header is complete; a
-// gap that would take the audio past the duration limit, a line too long
-// to be a framecrc line, or a header that is not a 32-bit float WAV stream
-// throws AudioError; a time stamp anywhere in 64 bits is taken as
-// PacketFrame places it. Silence is handed out as a
-// count, so a gap of hours costs no work here.
+// line too long to be a framecrc line, or a header that is not a 32-bit
+// float WAV stream throws AudioError; a time stamp anywhere in 64 bits is
+// taken as PacketFrame places it. Silence is handed out as a count, so a
+// gap of hours costs no work here.
 #ifndef MORVANE_HOST_AUDIO_FFMPEG_STREAMS_H
 #define MORVANE_HOST_AUDIO_FFMPEG_STREAMS_H
 
@@ -58,7 +63,9 @@ std::int64_t PacketFrame(std::int64_t ticks, std::int64_t num, std::int64_t den,
 
 class FfmpegStreams {
   public:
-    explicit FfmpegStreams(const DecodeLimits& limits);
+    // statedFrames: the exact length the file states, in frames at its
+    // rate; 0 when it states none.
+    explicit FfmpegStreams(const DecodeLimits& limits, std::int64_t statedFrames = 0);
 
     // More bytes of standard output, and of the times.
     void AddSamples(std::span<const std::byte> bytes);
@@ -75,8 +82,14 @@ class FfmpegStreams {
     // valid until the next call of any member.
     AudioStretch Next(std::size_t maxFrames);
 
-    // Both outputs have ended and every sample has been handed out.
+    // Both outputs have ended and every sample has been handed out, or
+    // the audio was stopped.
     bool ended() const;
+
+    // Why the audio ended before a time stamp beyond the file's end
+    // ("a packet time stamp leaps to 10800.000 s, past the file's end");
+    // empty while it goes on. The outputs are of no more use then.
+    const std::string& stopped() const { return stopped_; }
 
     // The stretches skipped as damaged so far.
     const DamageTally& damage() const { return damage_; }
@@ -96,6 +109,7 @@ class FfmpegStreams {
     std::size_t WholeFrames() const;
 
     DecodeLimits limits_;
+    std::int64_t statedFrames_;
     std::optional<WavStreamFormat> format_;
     std::vector<std::byte> header_;  // the stream's start, until its header is complete
     // The samples not yet handed out, from next_ on; the bytes of a sample
@@ -118,6 +132,7 @@ class FfmpegStreams {
     std::int64_t packetLeft_ = 0;  // frames of the current packet still to come
     std::int64_t silence_ = 0;     // frames of silence before them
     DamageTally damage_;
+    std::string stopped_;
 };
 
 }  // namespace morvane::host

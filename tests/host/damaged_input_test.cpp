@@ -6,13 +6,17 @@
 // damage, and the line says so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,22 @@ std::vector<float> SoundOf(const std::filesystem::path& video) {
     std::vector<float> samples(result.out.size() / sizeof(float));
     std::memcpy(samples.data(), result.out.data(), samples.size() * sizeof(float));
     return samples;
+}
+
+// The number of pictures in a video, as ffprobe counts them, and its line's end.
+std::string PictureFrames(const std::filesystem::path& video) {
+    return RunProgram({"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                       "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
+                       "file:" + video.string()})
+        .out;
+}
+
+// A small, fast render of file into video, ten pictures a second.
+ProgramResult RenderAtTenFps(const std::filesystem::path& file,
+                             const std::filesystem::path& video) {
+    return RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
+                       kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast",
+                       "-q"});
 }
 
 struct DamageCase {
@@ -99,12 +119,9 @@ TEST_P(DamagedInput, RendersWhatDecodesWithOneWarningAndTheSameSound) {
     }
     EXPECT_LT(std::sqrt(error / signal), 0.05) << "relative error of the sound";
     // And the picture covers it: 30 frames a second of what decoded.
-    const ProgramResult probe = RunProgram(
-        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
-    EXPECT_EQ(probe.out, std::to_string(static_cast<std::int64_t>(
-                             std::ceil(static_cast<double>(decoded.frames()) * 30 / 44100))) +
-                             "\n");
+    EXPECT_EQ(PictureFrames(video), std::to_string(static_cast<std::int64_t>(std::ceil(
+                                        static_cast<double>(decoded.frames()) * 30 / 44100))) +
+                                        "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,12 +167,18 @@ std::size_t Mp3FrameAt(const std::vector<char>& bytes, std::size_t from) {
     return at;
 }
 
+std::vector<char> BytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Rewrite(const std::filesystem::path& file, const std::vector<char>& bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 void DamageAt(const std::filesystem::path& file, double fraction, Damage damage) {
-    std::vector<char> bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::vector<char> bytes = BytesOf(file);
     auto at = static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction);
     switch (damage) {
         case Damage::FlipOneByte:
@@ -180,8 +203,7 @@ void DamageAt(const std::filesystem::path& file, double fraction, Damage damage)
             }
             break;
     }
-    std::ofstream(file, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Rewrite(file, bytes);
 }
 
 struct DamagedFrameCase {
@@ -198,15 +220,18 @@ void PrintTo(const DamagedFrameCase& c, std::ostream* out) {
 }
 
 // Two sweeps of kSweepSeconds, so that sound out of its place differs
-// from what should be there, encoded with `codec` into `file`.
+// from what should be there, encoded with `codec` and ffmpeg's `options`
+// into `file`.
 constexpr double kSweepSeconds = 12.0;
-void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file,
-                  const char* codec) {
+void EncodeSweeps(const ScratchFolder& folder, const std::filesystem::path& file, const char* codec,
+                  const std::vector<std::string>& options = {}) {
     const std::filesystem::path source = folder.path() / "sweep.wav";
     ASSERT_TRUE(morvane::testing::MakeSound(
         source, "aevalsrc=0.4*sin(2*PI*(200+300*t)*t)|0.3*sin(2*PI*(500+200*t)*t):d=12:s=44100"));
-    ASSERT_TRUE(morvane::testing::RunFfmpeg(
-        {"-i", "file:" + source.string(), "-c:a", codec, "file:" + file.string()}));
+    std::vector<std::string> arguments = {"-i", "file:" + source.string(), "-c:a", codec};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back("file:" + file.string());
+    ASSERT_TRUE(morvane::testing::RunFfmpeg(arguments));
 }
 
 class DamagedFrame : public ::testing::TestWithParam<DamagedFrameCase> {};
@@ -221,9 +246,7 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     DamageAt(file, c.fraction, c.damage);
 
     const std::filesystem::path video = folder.path() / "damaged.mp4";
-    const ProgramResult result =
-        RunProgram({MORVANE_PROGRAM, "render", file.string(), "-o", video.string(), "--module",
-                    kRecording, "--size", "32x32", "--fps", "10", "--preset", "ultrafast", "-q"});
+    const ProgramResult result = RenderAtTenFps(file, video);
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::vector<std::string> lines = Lines(result.err);
     if (c.skipsFrames) {
@@ -244,10 +267,7 @@ TEST_P(DamagedFrame, CostsOnlyItsOwnTimeAndSaysWhere) {
     }
 
     // The picture and the sound last as long as the file.
-    const ProgramResult probe = RunProgram(
-        {"/usr/bin/ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
-         "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", "file:" + video.string()});
-    EXPECT_NEAR(std::stod(probe.out), kSeconds * 10, 1.0);
+    EXPECT_NEAR(std::stod(PictureFrames(video)), kSeconds * 10, 1.0);
     const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
     EXPECT_NEAR(static_cast<double>(sound.size() / 2), static_cast<double>(whole.size() / 2),
                 1100.0);
@@ -281,6 +301,203 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedFrameCase{"AacInM4a", ".m4a", "aac", Damage::GarbleBytes, 0.5, true},
         DamagedFrameCase{"WavSamples", ".wav", "pcm_s16le", Damage::FlipSixteenBytes, 0.5, false}),
     [](const ::testing::TestParamInfo<DamagedFrameCase>& param) { return param.param.name; });
+
+// Where a test moved a packet's time stamp: the time it had and the one
+// it has now, in seconds from the start.
+struct Leap {
+    double from = 0.0;
+    double to = 0.0;
+};
+
+// The time of Matroska's second cluster (the time of the blocks it holds, in
+// milliseconds, in a four-byte element right after the cluster's size)
+// moved five hours on: a stretch of packets whose stamps lie far ahead of
+// the rest. The file is written so that the element is there (below).
+Leap ClusterFiveHoursOn(const std::filesystem::path& file) {
+    constexpr std::uint32_t kLaterMs = 5 * 3600 * 1000;
+    std::vector<char> bytes = BytesOf(file);
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    constexpr char kClusterId[] = {'\x1F', '\x43', '\xB6', '\x75'};
+    std::uint32_t firstMs = 0;
+    int seen = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), std::begin(kClusterId),
+                                                    std::end(kClusterId))) != bytes.end();
+         ++at) {
+        auto time = static_cast<std::size_t>(at - bytes.begin()) + 4;
+        time += static_cast<std::size_t>(std::countl_zero(byte(time))) + 1;  // the size's bytes
+        if (time + 6 > bytes.size() || byte(time) != 0xE7 || byte(time + 1) != 0x84) {
+            continue;  // not a cluster with a four-byte time first
+        }
+        std::uint32_t ms = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            ms = ms << 8 | byte(time + 2 + i);
+        }
+        if (seen++ == 0) {
+            firstMs = ms;
+            continue;
+        }
+        const std::uint32_t moved = ms + kLaterMs;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[time + 2 + i] = static_cast<char>(moved >> (8 * (3 - i)));
+        }
+        Rewrite(file, bytes);
+        const double from = (ms - firstMs) / 1000.0;
+        return {from, from + kLaterMs / 1000.0};
+    }
+    ADD_FAILURE() << "no second cluster with a four-byte time in " << file;
+    return {};
+}
+
+// FLAC's checksums, most significant bit first from 0: of a frame's
+// header in 8 bits (polynomial 0x07), of the whole frame in 16 (0x8005).
+unsigned FlacCrc(std::span<const char> bytes, int bits, unsigned polynomial) {
+    const unsigned top = 1U << (bits - 1);
+    const unsigned mask = (top << 1) - 1;
+    unsigned crc = 0;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned>(static_cast<unsigned char>(c)) << (bits - 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = ((crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1) & mask;
+        }
+    }
+    return crc;
+}
+
+// The frame number of the FLAC frame in the middle of a file that ffmpeg
+// wrote (4608 frames a block, 44.1 kHz, a frame number of one byte) moved
+// to three hours, its header's and frame's checksums made good again: a
+// frame whose stamp lies far past the 12 s the file states.
+Leap FlacFrameAtThreeHours(const std::filesystem::path& file) {
+    constexpr std::uint32_t kBlock = 4608;
+    constexpr std::uint32_t kNumber = 3 * 3600 * 44100 / kBlock;  // 103359
+    std::vector<char> bytes = BytesOf(file);
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    // A header: sync 0xFFF8, the codes of the block size (5: 4608) and the
+    // rate, the channels', the frame number (one byte below 128), its
+    // checksum.
+    const auto header = [&](std::size_t at) {
+        return at + 5 < bytes.size() && byte(at) == 0xFF && byte(at + 1) == 0xF8 &&
+               (byte(at + 2) >> 4) == 5 && byte(at + 4) < 0x80 &&
+               FlacCrc(std::span(bytes).subspan(at, 5), 8, 0x07) == byte(at + 5);
+    };
+    std::size_t at = bytes.size() / 2;
+    while (at < bytes.size() && !header(at)) {
+        ++at;
+    }
+    std::size_t end = at + 6;
+    while (end < bytes.size() && !header(end)) {
+        ++end;
+    }
+    if (end >= bytes.size()) {
+        ADD_FAILURE() << "no whole frame in the second half of " << file;
+        return {};
+    }
+    const double from = byte(at + 4) * double{kBlock} / 44100;
+    // The number in four bytes of UTF-8's scheme: 11110xxx 10xxxxxx x 3.
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+    std::vector<char> frame(first, first + 4);
+    frame.push_back(static_cast<char>(0xF0U | (kNumber >> 18)));
+    for (const int shift : {12, 6, 0}) {
+        frame.push_back(static_cast<char>(0x80U | ((kNumber >> shift) & 0x3FU)));
+    }
+    frame.push_back(static_cast<char>(FlacCrc(frame, 8, 0x07)));
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(end);
+    frame.insert(frame.end(), first + 6, last - 2);
+    const unsigned crc = FlacCrc(frame, 16, 0x8005);
+    frame.push_back(static_cast<char>(crc >> 8));
+    frame.push_back(static_cast<char>(crc & 0xFFU));
+    bytes.insert(bytes.erase(first, last), frame.begin(), frame.end());
+    Rewrite(file, bytes);
+    return {from, kNumber * double{kBlock} / 44100};
+}
+
+struct LeapCase {
+    const char* name;
+    const char* extension;
+    const char* codec;
+    std::vector<std::string> options;  // ffmpeg's, for the file before its stamp moves
+    Leap (*move)(const std::filesystem::path&);
+    const char* past;  // what the line says the stamp is past
+};
+
+void PrintTo(const LeapCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamagedTime : public ::testing::TestWithParam<LeapCase> {};
+
+// A packet time stamp that leaps far ahead, past the duration limit or the
+// length the file states, is no skipped packet: the audio ends before it,
+// as in a file cut there, with the one line that says where and why; the
+// render succeeds, and its sound is the audio before the leap.
+TEST_P(DamagedTime, AStampFarAheadEndsTheAudioThereWithOneLine) {
+    const LeapCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path file = folder.path() / (std::string("leap") + c.extension);
+    ASSERT_NO_FATAL_FAILURE(EncodeSweeps(folder, file, c.codec, c.options));
+    const std::vector<float> whole = morvane::testing::DecodedByFfmpeg(file, 44100);
+    const Leap leap = c.move(file);
+    ASSERT_GT(leap.from, 1.0);
+    ASSERT_LT(leap.from, kSweepSeconds - 1.0);
+
+    const std::filesystem::path video = folder.path() / "leap.mp4";
+    const ProgramResult result = RenderAtTenFps(file, video);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // "morvane: FILE: decoding stopped at 4.982 s: a packet time stamp
+    // leaps to 18004.982 s, past the limit of 4 hours; using the audio up
+    // to there"; with "of the 12.000 s the file states" after the first
+    // time where the file states it.
+    const std::vector<std::string> lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 1U) << result.err;
+    const std::string prefix = "morvane: " + file.string() + ": decoding stopped at ";
+    ASSERT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+    EXPECT_TRUE(
+        lines[0].ends_with(std::string(", past ") + c.past + "; using the audio up to there"))
+        << lines[0];
+    const std::string leapText = "a packet time stamp leaps to ";
+    const std::size_t leapAt = lines[0].find(leapText);
+    ASSERT_NE(leapAt, std::string::npos) << lines[0];
+    const double stopped = std::stod(lines[0].substr(prefix.size()));
+    const double leapTo = std::stod(lines[0].substr(leapAt + leapText.size()));
+    EXPECT_NEAR(stopped, leap.from, 0.05) << lines[0];
+    EXPECT_NEAR(leapTo, leap.to, 0.05) << lines[0];
+
+    // The picture and the sound end there, and the sound is the audio
+    // before the leap.
+    EXPECT_NEAR(std::stod(PictureFrames(video)), stopped * 10, 1.0);
+    const std::vector<float> sound = morvane::testing::DecodedByFfmpeg(video, 44100);
+    EXPECT_NEAR(static_cast<double>(sound.size() / 2), stopped * 44100, 1100.0);
+    double error = 0.0;
+    double signal = 0.0;
+    const auto end = static_cast<std::size_t>((stopped - 0.1) * 44100);
+    ASSERT_LE(2 * end, std::min(sound.size(), whole.size()));
+    for (std::size_t i = 0; i < 2 * end; ++i) {
+        error += std::pow(sound[i] - whole[i], 2);
+        signal += std::pow(whole[i], 2);
+    }
+    EXPECT_LT(std::sqrt(error / signal), 0.2) << "the sound before the leap differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTime,
+                         ::testing::Values(
+                             // Clusters' times 20,000 s on, so that each takes four bytes and one
+                             // five hours later fits in place; ffmpeg starts the audio at 0 all
+                             // the same. No checksum elements, which would come before the time.
+                             LeapCase{"MatroskaClusterPastTheLimit",
+                                      ".mka",
+                                      "libvorbis",
+                                      {"-output_ts_offset", "20000", "-write_crc32", "0"},
+                                      ClusterFiveHoursOn,
+                                      "the limit of 4 hours"},
+                             LeapCase{"FlacFramePastItsLength",
+                                      ".flac",
+                                      "flac",
+                                      {},
+                                      FlacFrameAtThreeHours,
+                                      "the file's end"}),
+                         [](const ::testing::TestParamInfo<LeapCase>& param) {
+                             return param.param.name;
+                         });
 
 struct NoFfmpegCase {
     const char* name;

@@ -240,6 +240,27 @@ TEST(FfmpegStreams, AJumpInTheTimeStampsBecomesSilenceOfItsLength) {
               "damaged audio skipped at 0.046 s (0.023 s), kept as silence");
 }
 
+// Matroska and WebM keep times in milliseconds: a stamp rounded through
+// them is off its samples by up to a millisecond (44.1 frames here, plus
+// the time base's own rounding), which is no gap. A stamp just further
+// ahead is one.
+TEST(FfmpegStreams, StampsRoundedToMillisecondsLeaveNoGap) {
+    const Bytes samples = Joined(WavHeader({}), Samples(0, 4096, 2));
+    // Packets of 1024 frames at 0, 23, 46 and 70 ms: 0, 1014, 2029, 3087.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> lastStampAndSilence = {
+        {3087, 0}, {3072 + 47, 0}, {3072 + 48, 48}};
+    for (const auto& [last, silence] : lastStampAndSilence) {
+        SCOPED_TRACE(last);
+        const Drained out =
+            Feed(samples, Text(Times("1/44100", {0, 1014, 2029, last}, 1024)), samples.size());
+        std::vector<std::int64_t> want = Count(0, 3072);
+        want.insert(want.end(), static_cast<std::size_t>(silence), -1);
+        const std::vector<std::int64_t> rest = Count(3072, 4096);
+        want.insert(want.end(), rest.begin(), rest.end());
+        EXPECT_EQ(out.frames, want);
+    }
+}
+
 // Whatever pieces the bytes come in, and however little is read at a
 // time, the same frames come out.
 TEST(FfmpegStreams, AnyPiecesGiveTheSameFrames) {
@@ -332,47 +353,75 @@ TEST(PacketFrame, RoundsAndNeverOverflows) {
     }
 }
 
-// A gap that would take the audio past the duration limit is refused
-// before any silence is handed out, also where a stamp's frames would not
-// fit 64 bits (PacketFrame holds it far away).
-TEST(FfmpegStreams, RefusesAGapBeyondTheLimits) {
-    const Bytes samples = Joined(WavHeader({}), Samples(0, 2048, 2));
+// A stamp so far ahead that no skipped packet explains it ends the audio
+// before it, as a file cut there does: nothing of that packet or after it
+// comes out, no silence is tallied, and stopped() says why. "Beyond" is
+// past the duration limit, also where the stamp's frames would not fit 64
+// bits (PacketFrame holds it far away), or more than a second past the
+// length the file states. Just within either, the gap is kept as silence.
+TEST(FfmpegStreams, AStampBeyondTheLimitOrTheStatedLengthEndsTheAudio) {
+    const Bytes samples = Joined(WavHeader({}), Samples(0, 4096, 2));
+    constexpr std::int64_t kRate = 44100;
+    const std::int64_t limit = static_cast<std::int64_t>(DecodeLimits{}.maxSeconds) * kRate;
+    const std::int64_t threeMinutes = 180 * kRate;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     struct Case {
+        const char* name;
         std::string times;
-        std::string message;
+        std::int64_t statedFrames;
+        std::int64_t framesOut;  // of samples: all 4096, or those before the stamp
+        std::int64_t silence;
+        std::string stopped;
     };
-    const std::int64_t fiveHours = std::int64_t{5} * 3600 * 44100;
     const std::vector<Case> cases = {
-        {Times("1/44100", {0, fiveHours}, 1024), "longer than the limit of 4 hours"},
-        {Times("1/44100", {-fiveHours, 0}, 1024), "longer than the limit of 4 hours"},
-        {Times("1/44100", {0, std::numeric_limits<std::int64_t>::max()}, 1024),
-         "longer than the limit of 4 hours"},
-        {Times("1/1", {0, std::int64_t{1} << 50}, 0), "longer than the limit of 4 hours"},
+        {"five hours ahead", Times("1/44100", {0, 1024, 5 * 3600 * kRate, 3072}, 1024), 0, 2048, 0,
+         "a packet time stamp leaps to 18000.000 s, past the limit of 4 hours"},
+        {"first stamp five hours behind the next", Times("1/44100", {-5 * 3600 * kRate, 0}, 1024),
+         0, 1024, 0, "a packet time stamp leaps to 18000.000 s, past the limit of 4 hours"},
+        {"beyond 64 bits' frames", Times("1/44100", {0, kMost}, 1024), 0, 1024, 0,
+         "a packet time stamp leaps to 52286689551330.930 s, past the limit of 4 hours"},
+        {"in a time base of seconds", Times("1/1", {0, std::int64_t{1} << 50}, 0), 0, 0, 0,
+         "a packet time stamp leaps to 52286689551330.930 s, past the limit of 4 hours"},
+        {"three hours into three minutes", Times("1/44100", {0, 1024, 3 * 3600 * kRate}, 1024),
+         threeMinutes, 2048, 0, "a packet time stamp leaps to 10800.000 s, past the file's end"},
+        {"a second and a frame past three minutes",
+         Times("1/44100", {0, threeMinutes + kRate + 1}, 1024), threeMinutes, 1024, 0,
+         "a packet time stamp leaps to 181.000 s, past the file's end"},
+        {"just within three minutes and a second",
+         Times("1/44100", {0, threeMinutes + kRate - 1024}, 1024), threeMinutes, 4096,
+         threeMinutes + kRate - 2048, ""},
+        {"just within the limit, no length stated", Times("1/44100", {0, limit - 1024}, 1024), 0,
+         4096, limit - 2048, ""},
+        {"hours ahead in a file that states hours", Times("1/44100", {0, 3 * 3600 * kRate}, 1024),
+         limit, 4096, 3 * 3600 * kRate - 1024, ""},
     };
-    for (const Case& c : cases) {
-        try {
-            const Drained out = Feed(samples, Text(c.times), samples.size());
-            ADD_FAILURE() << "accepted, " << out.silence << " frames of silence: " << c.message;
-        } catch (const AudioError& error) {
-            EXPECT_EQ(error.what(), c.message);
-        }
-    }
-    // Just within: a gap that takes the audio to 4 hours less a packet.
-    DecodeLimits limits;
-    const auto limit = static_cast<std::int64_t>(limits.maxSeconds * 44100);
-    FfmpegStreams streams(limits);
-    streams.AddSamples(samples);
-    streams.AddTimes(Text(Times("1/44100", {0, limit - 1024}, 1024)));
-    streams.EndTimes();
-    // Counted, not expanded: hours of silence come as one stretch.
-    std::int64_t silence = 0;
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
-    for (AudioStretch stretch = streams.Next(kAll); stretch.frames > 0;
-         stretch = streams.Next(kAll)) {
-        silence += stretch.samples == nullptr ? static_cast<std::int64_t>(stretch.frames) : 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FfmpegStreams streams({}, c.statedFrames);
+        streams.AddTimes(Text(c.times));
+        streams.AddSamples(samples);
+        streams.EndTimes();
+        streams.EndSamples();
+        // Counted, not expanded: hours of silence come as one stretch.
+        std::int64_t framesOut = 0;
+        std::int64_t silence = 0;
+        for (AudioStretch stretch = streams.Next(kAll); stretch.frames > 0;
+             stretch = streams.Next(kAll)) {
+            const auto frames = static_cast<std::int64_t>(stretch.frames);
+            if (stretch.samples == nullptr) {
+                silence += frames;
+            } else {
+                EXPECT_EQ(stretch.samples[0], static_cast<float>(framesOut));
+                framesOut += frames;
+            }
+        }
+        EXPECT_EQ(framesOut, c.framesOut);
+        EXPECT_EQ(silence, c.silence);
+        EXPECT_EQ(streams.damage().lostFrames(), silence);
+        EXPECT_EQ(streams.stopped(), c.stopped);
+        EXPECT_TRUE(streams.ended());
     }
-    EXPECT_EQ(silence, limit - 2048);
-    EXPECT_EQ(streams.damage().lostFrames(), silence);
 }
 
 // Samples that have no times wait for them while they may come; once the
