@@ -75,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CodecCase{"Opus", ".opus", "libopus"},
                       CodecCase{"OggVorbis", ".ogg", "libvorbis"},
                       CodecCase{"Mp3", ".mp3", "libmp3lame"}, CodecCase{"AacInM4a", ".m4a", "aac"},
-                      CodecCase{"Flac", ".flac", "flac"}, CodecCase{"Wav", ".wav", "pcm_s16le"}),
+                      CodecCase{"Flac", ".flac", "flac"}, CodecCase{"Wav", ".wav", "pcm_s16le"},
+                      // Their times kept in milliseconds, off the samples
+                      // by up to one: no gap.
+                      CodecCase{"VorbisInMatroska", ".mka", "libvorbis"},
+                      CodecCase{"OpusInWebm", ".webm", "libopus"}),
     [](const ::testing::TestParamInfo<CodecCase>& param) { return param.param.name; });
 
 struct LateSnapshotCase {
