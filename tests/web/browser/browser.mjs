@@ -39,9 +39,11 @@ const quietFlags = [
 
 // Serves `site` at / and each { prefix: dir } below it, in this process
 // (web/tools/serve.mjs): resolves to { url, bytesRead(urlPath), close() }.
-// { ranges: false }: a server that serves no byte ranges.
+// { ranges: false }: a server that serves no byte ranges. An empty page is
+// served at /blank/, where firefox.mjs first takes a tab to reach another
+// origin.
 export function serve(site, mounts = {}, options = {}) {
-  return startServer(site, Object.entries(mounts), options);
+  return startServer(site, [["/blank", path.join(here, "blank")], ...Object.entries(mounts)], options);
 }
 
 // Chromium's flags for a compositor that draws as fast as it can, standing

@@ -5,7 +5,22 @@
 //
 // What BiDi does not offer is done in the page: a download (the page saves
 // a file by clicking a link to a Blob) is kept by a script that every page
-// runs first, and read back from there.
+// runs first, and read back from there. So is a file chooser that the page
+// opens (by clicking its file input), which Firefox ESR 140 does not report
+// through BiDi at all: the script notes it, if the user has just acted on
+// the page (else no browser would open one), and opens no dialog.
+//
+// Firefox ESR 140 (Debian 12 as released) runs a tab's scripts for new
+// documents (BiDi's preload scripts) from the handler of the document the
+// tab leaves as well as from the new document's own, when the old handler
+// has not gone yet; 153 runs them only from the new document's. Coming
+// from a document of another origin, that run fails before the script
+// starts: the call's arguments belong to the old document, and the page
+// reports "Permission denied to access property "length"" as its error.
+// From a document of the same origin the script runs twice. So every such
+// script here runs once in a document, and another origin is reached
+// through its empty page (browser.mjs serves one) with the scripts taken
+// away for that step.
 //
 // Firefox plays sound only into a sound server (headless Chromium has a
 // silent output of its own): each browser gets a PulseAudio server of its
@@ -50,6 +65,16 @@ function keepDownloads() {
   };
 }
 
+// Keeps each file chooser the page opens, { multiple }, instead of opening it.
+function keepFileChoosers() {
+  window.morvaneFileChoosers = [];
+  const click = HTMLInputElement.prototype.click;
+  HTMLInputElement.prototype.click = function keep() {
+    if (this.type !== "file") return click.call(this);
+    if (navigator.userActivation.isActive) window.morvaneFileChoosers.push({ multiple: this.multiple });
+  };
+}
+
 class Download {
   constructor(name, bytes, work) {
     this.name = name;
@@ -80,6 +105,8 @@ class Page {
     // Keys by playwright's names; puppeteer calls the space bar " ".
     this.keyboard = { press: (key) => page.keyboard.press(key === "Space" ? " " : key) };
     this.downloadsTaken = 0;
+    this.fileChoosersTaken = 0;
+    this.newDocumentScripts = []; // { source, identifier } in the order added
   }
 
   on(event, handler) {
@@ -90,14 +117,23 @@ class Page {
     else throw new Error(`firefox.mjs: no page event ${event}`);
   }
 
-  addInitScript(script) {
-    return this.page.evaluateOnNewDocument(script);
+  // A script run before the page's own in every new document of the tab,
+  // once in each (the header says why).
+  async addInitScript(script) {
+    const index = this.newDocumentScripts.length;
+    const source = `if (!(window.morvaneScriptsRun ??= new Set()).has(${index})) { window.morvaneScriptsRun.add(${index}); (${script})(); }`;
+    const { identifier } = await this.page.evaluateOnNewDocument(source);
+    this.newDocumentScripts.push({ source, identifier });
   }
 
   async goto(url) {
-    if (!this.keepingDownloads) await this.page.evaluateOnNewDocument(keepDownloads);
-    this.keepingDownloads = true;
+    if (new URL(this.page.url()).origin !== new URL(url).origin) {
+      for (const script of this.newDocumentScripts) await this.page.removeScriptToEvaluateOnNewDocument(script.identifier);
+      await this.page.goto(new URL("/blank/", url).href);
+      for (const script of this.newDocumentScripts) script.identifier = (await this.page.evaluateOnNewDocument(script.source)).identifier;
+    }
     this.downloadsTaken = 0;
+    this.fileChoosersTaken = 0;
     return this.page.goto(url);
   }
 
@@ -199,7 +235,13 @@ class Page {
 
   // A download, or a file chooser ({ isMultiple() }) that the page opens.
   async waitForEvent(event, { timeout = 30000 } = {}) {
-    if (event === "filechooser") return this.page.waitForFileChooser({ timeout });
+    if (event === "filechooser") {
+      const index = this.fileChoosersTaken;
+      this.fileChoosersTaken += 1;
+      const handle = await this.page.waitForFunction((at) => window.morvaneFileChoosers?.[at], { timeout, polling: 50 }, index);
+      const { multiple } = await handle.jsonValue();
+      return { isMultiple: () => multiple };
+    }
     if (event !== "download") throw new Error(`firefox.mjs: no page event ${event}`);
     const index = this.downloadsTaken;
     this.downloadsTaken += 1;
@@ -272,6 +314,8 @@ export async function launchFirefox(extraArgs = [], { deviceScaleFactor = 1, noC
     // fullscreen.
     newPage: async () => {
       const page = new Page(await browser.newPage(), wrapped);
+      await page.addInitScript(keepDownloads);
+      await page.addInitScript(keepFileChoosers);
       wrapped.pages.push(page);
       return page;
     },
