@@ -373,13 +373,31 @@ TEST_F(HostBadOutput, ChildSignalInheritedAsIgnored) {
 
 // --- Ctrl-C --------------------------------------------------------------
 
+// Whether `pid` holds a file of `folder` open: an unnamed temporary output
+// (O_TMPFILE) is nowhere in the folder's listing, only among the
+// descriptors of the host, which shows it as "FOLDER/#INODE (deleted)".
+bool HoldsFileIn(pid_t pid, const fs::path& folder) {
+    std::error_code error;
+    const std::string prefix = fs::canonical(folder, error).string() + "/";
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (fs::read_symlink(fd.path(), unreadable).string().starts_with(prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Waits until the render is under way (the encoder runs and the temporary
-// output exists), sends the signal and returns the encoders it saw.
+// output exists, named in the folder or held unnamed), sends the signal and
+// returns the encoders it saw.
 std::vector<pid_t> SignalWhenRendering(RunningProgram& program, const fs::path& out,
                                        int signalNumber) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline &&
-           (program.Children().empty() || ScratchFolder::Entries(out).empty())) {
+           (program.Children().empty() ||
+            (ScratchFolder::Entries(out).empty() && !HoldsFileIn(program.pid(), out)))) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::vector<pid_t> encoders = program.Children();
