@@ -1,4 +1,4 @@
-// The element's properties: their values, defaults and GObject specs. Each
+// The element's properties: their values, defaults and GObject descriptions. Each
 // is the host's option of the same name (docs/host.md); all are read when
 // the element starts, except settings, which the element reads again at
 // every frame.

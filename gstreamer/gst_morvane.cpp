@@ -43,21 +43,21 @@ State& StateOf(gpointer object) {
     return *GST_MORVANE(object)->state;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
     GST_OBJECT_LOCK(object);
     const bool known = mg::SetProperty(StateOf(object).properties, id, value);
     GST_OBJECT_UNLOCK(object);
     if (!known) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
     GST_OBJECT_LOCK(object);
     const bool known = mg::GetProperty(StateOf(object).properties, id, value);
     GST_OBJECT_UNLOCK(object);
     if (!known) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
     }
 }
 
